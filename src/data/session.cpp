@@ -1,0 +1,10 @@
+#include "data/session.h"
+
+namespace data {
+
+std::string gUsuarioLogeado;
+std::string gClaveUsuario;
+bool gConfidencialidad = false;
+int gTimeOut = 90;
+
+}  // namespace data

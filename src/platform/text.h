@@ -1,0 +1,21 @@
+#pragma once
+// Windows-1252 at the file boundary, HTML and SQL quoting, and small text
+// helpers shared by every layer.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// UTF-8 -> Windows-1252; characters without a mapping become "?".
+std::string toCp1252(std::string_view utf8);
+// Windows-1252 -> UTF-8 (the five unassigned bytes map to U+0081 etc.).
+std::string fromCp1252(std::string_view bytes);
+
+// Doubles single quotes: every value from users, links or the database that
+// goes into SQL text passes here.
+std::string sqlQuote(std::string_view s);
+// & < > " ' escaped for HTML text.
+std::string htmlText(std::string_view s);
+
+}  // namespace platform
