@@ -19,6 +19,14 @@
 
 #include "platform/vb.h"
 
+// The recordset keeps ADO's EOF() member name; the C library's EOF macro
+// would turn every `rs.EOF()` into nonsense, so it is retired here (stdio's
+// include guard keeps it from coming back). Use std::char_traits<char>::eof().
+#include <cstdio>
+#ifdef EOF
+#undef EOF
+#endif
+
 namespace data {
 
 // ADO data type numbers reported by Field::Type.
@@ -62,6 +70,7 @@ struct Column {
   std::string name;
   int type = ado::VarChar;   // ADO type number
   int definedSize = 0;
+  std::string baseName;      // the source column's own name (for writing), "" when an expression
 };
 
 // A fully read result: exact row count, values as Variants (Null distinct
@@ -88,6 +97,7 @@ struct BackendSpec {
   std::string odbc;          // ODBC: the driver connection string
   bool oracle = false;
   bool mustExist = true;     // SQLite: never create a new empty database
+  bool jet = false;          // SQLite file named by a Jet "Data Source" (Jet error states)
 };
 
 class Backend {

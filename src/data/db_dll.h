@@ -43,6 +43,8 @@ class DB_Dll {
   bool gOpenFlag = false;
   vb::Variant gIgnoraPassWord;
   Connection& gCnn();                  // created on first use
+  Recordset glrcs;                     // spare slot; nothing uses it
+  vb::Variant gCursorLocation;         // kept for callers; not used
   std::string gProveedor;
   std::string gDsn;
   std::string gServidor;
@@ -61,12 +63,31 @@ class DB_Dll {
 
   // ---- connection
   // Opens the SQL Server / Oracle connection, optionally through the login dialog.
+  // Returns gOpenFlag, which is True only when gCnn is really open.
   bool OpenServerADODB(const std::string& ConnString = {}, bool PideParametrosSQL = false,
-                       bool MuestraError = true, bool ValidaAdmin = true);
+                       bool MuestraError = true, bool ValidaAdmin = true, int lCursor = 3);
   bool ReintentaConectar();
-  bool OpenLocalADODB(const std::string& ConnString = {});
-  // Decides gEsAdmin for the user now logged in (called again after each login).
-  void DecideAdmin(bool ValidaAdmin = true);
+  // Opens a local database file (Jet provider string; SQLite underneath). A
+  // blank gDBName asks for the file. Returns whether gCnn was opened;
+  // gOpenFlag is left alone.
+  bool OpenLocalADODB(const std::string& ConnString = {}, const std::string& CadenaID = "User Id",
+                      const std::string& CadenaPWD = "Password");
+  // Decides gEsAdmin for the user now logged in (gUsuarioLogeado); called at
+  // open and again after each successful login.
+  void DecideAdmin(bool ValidaAdmin = true, bool MuestraError = true);
+
+  static std::string pJETOLEDB40() { return "Microsoft.Jet.OLEDB.4.0"; }
+  static std::string pJETOLEDB35() { return "Microsoft.Jet.OLEDB.3.51"; }
+  static std::string pSQLOLEDB() { return "SQLOLEDB"; }
+
+  // Lost-connection recovery shared by the queries and the lookups. Estandar:
+  // a failed first reconnect is followed by attempts until one succeeds
+  // (retry, not counted) or the counter reaches 3 (then the dialog).
+  // Existencia: one more attempt, counted on success, else the dialog at once.
+  // "No" in the dialog ends the program.
+  enum class Variante { Estandar, Existencia };
+  enum class Recuperacion { Reintentar, Abandonar };
+  Recuperacion RecuperarConexion(int& contador, Variante v = Variante::Estandar);
 
   // ---- queries and statements
   void AbrirRecordset(std::string& SentenciaSQL, Recordset& LRCS, Connection* Conexionactiva = nullptr,
@@ -93,21 +114,61 @@ class DB_Dll {
                          vb::Variant Tipodato = 8, const std::string& Condicion = {},
                          bool UsaTrim = true, bool IgnoraError = false);
 
+  // ---- aggregates (untrapped; Empty when the query gives no row)
+  // Tipo 7 gives the text of the maximum; anything else a number. A passed
+  // Condicion (even empty) adds " WHERE "; on V_MA_ARTICULOS a maximum
+  // starting with "0" adds a filter (written back) and runs once more.
+  vb::Variant BuscaMaximo(const std::string& QueTabla, const std::string& QueCampo,
+                          const vb::Variant& Tipo, std::optional<std::string>& Condicion);
+  vb::Variant BuscaMaximo(const std::string& QueTabla, const std::string& QueCampo,
+                          const vb::Variant& Tipo = vb::Empty{});
+  vb::Variant BuscaMinimo(const std::string& QueTabla, const std::string& QueCampo,
+                          const vb::Variant& Tipo = vb::Empty{},
+                          const std::optional<std::string>& Condicion = std::nullopt);
+  vb::Variant BuscaUltimoCodigo(const std::string& QueTabla, const std::string& QueCampo,
+                                const vb::Variant& Tipo = 8, const std::string& Condicion = {});
+
   // ---- schema
   bool ExisteTablaDB(const std::string& Tabla);
   bool ExisteCampoDB(const std::string& Tabla, const std::string& Campo);
+  void AddField(const std::string& Tabla, const std::string& Campo, const std::string& Tipo,
+                bool PermiteNulos, const std::optional<vb::Variant>& ValorDefault = std::nullopt);
+  bool VerCampoDB(const std::string& Tabla, const std::string& Campo, bool Agregar = true,
+                  const std::string& Tipo = {}, bool PermiteNulos = false,
+                  const std::optional<vb::Variant>& ValorDefault = std::nullopt);
+
+  // ---- SQL values and object names (see sql_values.h)
+  static bool adodate(int Qtype);
+  static bool ADOText(int Qtype);
+  static bool ADONumeric(int Qtype);
+  static bool ADOCurrency(int Qtype);
+  static bool ADOBoolean(int Qtype);
+  static std::string ADOComilla(int Qtype);
+  static std::string SQLValue(const vb::Variant& Valor, const std::string& Tipo);
+  static std::string SQLValue2(const vb::Variant& Valor, const std::string& Tipo);
+  static std::string stSTF(std::string& rsName, bool rnPart);
+  static std::string AddBrackets(const std::string& rObjName);
+  static std::string StripConnect(const std::string& rsTblName);
+  static std::string StripBrackets(const std::string& rsObjName);
+  static std::string StripOwner(std::string& rsTblName);
+  static std::string StripFileName(const std::string& rsFileName);
 
   // ---- rewriting
   std::string SS_TSinonimos(const std::string& sql);
   std::string ORACLE_Dicc(const std::string& sql);
 
  private:
+  bool loginExchange();
+  void buildConnString();
+  std::string connectionFailureText() const;
+  vb::Variant aggregate(const std::string& sql, const char* field, bool asText);
   std::unique_ptr<Connection> cnn_;
 };
 
 // The shared instances, created on first use and released by the shutdown routine.
 DB_Dll& gBase();
 DB_Dll& gBaseEstadisticas();
+DB_Dll& gBaseR();          // read only by EjecutaConsultaRSQL; nothing opens it
 void releaseGlobals();
 
 }  // namespace data

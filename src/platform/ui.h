@@ -33,6 +33,7 @@ class Ui {
 // The Ui in use: a QtUi unless one was installed.
 Ui& ui();
 void setUi(Ui* u);  // nullptr restores the default
+Ui* installedUi();  // the one set with setUi, nullptr when the default is in use
 
 // Qt dialogs; CR, LF and CR LF all show as one line break.
 class QtUi : public Ui {

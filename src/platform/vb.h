@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace vb {
@@ -134,6 +135,10 @@ class Variant {
   Variant(bool b) : v_(b) {}
   Variant(int i) : v_(int64_t(i)) {}
   Variant(int64_t i) : v_(i) {}
+  // long long where it is not int64_t (sqlite3_int64, qint64).
+  template <class T>
+    requires(std::is_same_v<T, long long> && !std::is_same_v<long long, int64_t>)
+  Variant(T i) : v_(int64_t(i)) {}
   Variant(double d) : v_(d) {}
   Variant(Currency c) : v_(c) {}
   Variant(Date d) : v_(d) {}

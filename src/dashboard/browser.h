@@ -1,0 +1,36 @@
+#pragma once
+// The embedded browser behind a small interface, so the windows can be
+// tested with a fake that never starts Chromium.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+class QUrl;
+
+namespace dashboard {
+
+class IBrowser {
+ public:
+  virtual ~IBrowser() = default;
+  virtual QWidget* widget() = 0;
+  // Shows a page file (always loaded from the file, never as HTML text).
+  virtual void show(const std::string& path) = 0;
+  // Text of the page shown (tests and smoke checks).
+  virtual void plainText(std::function<void(const std::string&)> cb) = 0;
+  virtual std::string currentUrl() const = 0;
+
+  // Asked at once for every navigation the page is about to make; returning
+  // false refuses it. Work a link triggers must be queued, not done here.
+  std::function<bool(const QUrl& url, bool userClick)> onNavigate;
+  // Every load ends here, whether finished, halted or failed.
+  std::function<void(bool ok)> onLoadFinished;
+};
+
+// The real browser: a QWebEngineView whose page decides navigations through
+// onNavigate, with windows-1252 as the default text encoding and no context
+// menu (Back, Save or open-link would bypass the link dispatcher).
+std::unique_ptr<IBrowser> makeWebBrowser(QWidget* parent);
+
+}  // namespace dashboard

@@ -1,0 +1,616 @@
+#include "dashboard/frm_dsh60.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <unordered_map>
+
+#include "dashboard/accounts_tree.h"
+#include "dashboard/filter_lists.h"
+#include "dashboard/progress_box.h"
+#include "data/db_dll.h"
+#include "platform/folders.h"
+#include "platform/terminator.h"
+#include "platform/trap.h"
+#include "platform/ui.h"
+#include "report/link_parser.h"
+#include "startup/config.h"
+#include "startup/error_report.h"
+#include "startup/params.h"
+#include "platform/zeltnet.h"
+
+namespace dashboard {
+namespace {
+
+struct FieldDef {
+  const char* dataField;
+  const char* tag;
+  int maxLen;
+};
+// Bound field, lookup tag and typing limit of txtFields(0..8).
+constexpr FieldDef kFields[9] = {
+    {"FechaDESDE", "FECHA", 10}, {"FechaHASTA", "FECHA", 10}, {"CUENTA", "Ma_cuentas", 15},
+    {"TC", "VT_TA_CPTE", 4},     {"SUCURSAL", "", 4},         {"NUMERO", "VT_V_TA_CPTE", 8},
+    {"LETRA", "VT_V_TA_CPTE", 1}, {"ImpDesde", "", 12},       {"ImpHasta", "", 12}};
+
+const char* kTiposListado[4] = {"Consolidado", "Abierto por Unidad de Negocio",
+                                "Abierto por Centro de Costo",
+                                "Abierto por Unidad de Negocio y Centro de Costo"};
+
+// Limits what can be typed without truncating text set by the program
+// (setMaxLength would cut a longer value assigned with setText).
+class TypingLimit : public QObject {
+ public:
+  TypingLimit(QLineEdit* edit, int max) : QObject(edit), edit_(edit), max_(max) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->text().isEmpty() || k->text().at(0).category() == QChar::Other_Control) return false;
+    return edit_->text().size() - edit_->selectedText().size() >= max_;
+  }
+
+ private:
+  QLineEdit* edit_;
+  int max_;
+};
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, bool checkable, bool checked,
+                        const QString& text) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  b->setText(text);
+  b->setCheckable(checkable);
+  b->setChecked(checked);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setMinimumSize(47, 39);
+  return b;
+}
+
+}  // namespace
+
+frmDSH60::frmDSH60(DashboardDeps deps, QWidget* parent) : QMainWindow(parent), deps_(std::move(deps)) {
+  setObjectName("frmDSH60");
+  setWindowTitle("Tablero de Control");
+  buildControls();
+  resize(792, 550);
+}
+
+frmDSH60::~frmDSH60() = default;
+
+void frmDSH60::buildControls() {
+  auto* central = new QWidget(this);
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(2, 2, 2, 2);
+  outer->setSpacing(2);
+
+  // Command strip and filter fields.
+  auto* top = new QHBoxLayout;
+  Frmbotones = new QFrame(central);
+  Frmbotones->setObjectName("Frmbotones");
+  auto* bl = new QHBoxLayout(Frmbotones);
+  bl->setContentsMargins(0, 0, 0, 0);
+  ChkRama[0] = toolButton(Frmbotones, "ChkRama_0", "Contraer/Expander", true, true, "+/-");
+  ChkRama[1] = toolButton(Frmbotones, "ChkRama_1", "Ampliar", true, true, "<>");
+  ChkRama[2] = toolButton(Frmbotones, "ChkRama_2", "Normal / Abierto", true, false, "N/A");
+  CmdActualizar = toolButton(Frmbotones, "CmdActualizar", "Actualizar", false, false, "Actualizar");
+  cmdClose = toolButton(Frmbotones, "cmdClose", "Cerrar", false, false, "Cerrar");
+  for (auto* b : {ChkRama[0], ChkRama[1], ChkRama[2], CmdActualizar, cmdClose}) bl->addWidget(b);
+  top->addWidget(Frmbotones);
+  connect(cmdClose, &QToolButton::clicked, this, [this] { close(); });
+
+  Frame1 = new QFrame(central);
+  Frame1->setObjectName("Frame1");
+  auto* fl = new QGridLayout(Frame1);
+  fl->setContentsMargins(4, 0, 4, 0);
+  fl->setVerticalSpacing(1);
+  for (int i = 0; i < 9; ++i) {
+    auto* e = new QLineEdit(Frame1);
+    e->setObjectName(QString("txtFields_%1").arg(i));
+    e->setProperty("DataField", kFields[i].dataField);
+    e->setProperty("Tag", kFields[i].tag);
+    e->installEventFilter(new TypingLimit(e, kFields[i].maxLen));
+    txtFields[size_t(i)] = e;
+  }
+  auto label = [&](const char* t) {
+    auto* l = new QLabel(t, Frame1);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+  };
+  fl->addWidget(label("Fecha Desde"), 0, 0);
+  fl->addWidget(txtFields[0], 0, 1);
+  fl->addWidget(label("Hasta"), 0, 2);
+  fl->addWidget(txtFields[1], 0, 3);
+  fl->addWidget(label("Cuenta:"), 0, 4);
+  fl->addWidget(txtFields[2], 0, 5);
+  fl->addWidget(label("TC:"), 1, 0);
+  fl->addWidget(txtFields[3], 1, 1);
+  auto* nro = new QHBoxLayout;
+  nro->addWidget(txtFields[4]);
+  nro->addWidget(txtFields[5]);
+  nro->addWidget(txtFields[6]);
+  fl->addWidget(label("Nro:"), 1, 2);
+  fl->addLayout(nro, 1, 3);
+  fl->addWidget(label("Importe Desde:"), 1, 4);
+  fl->addWidget(txtFields[7], 1, 5);
+  fl->addWidget(label("Importe Hasta:"), 1, 6);
+  fl->addWidget(txtFields[8], 1, 7);
+  chkResumido = new QCheckBox("Resumido", Frame1);
+  chkResumido->setObjectName("chkResumido");
+  ChkIVA = new QCheckBox("&Mostrar Columna libro de iva", Frame1);
+  ChkIVA->setObjectName("ChkIVA");
+  fl->addWidget(chkResumido, 2, 1);
+  fl->addWidget(ChkIVA, 2, 3, 1, 3);
+  connect(ChkIVA, &QCheckBox::clicked, this, [this] { ChkIVA_Click(); });
+  top->addWidget(Frame1, 1);
+  outer->addLayout(top);
+
+  // Tree, splitter bar and browser.
+  auto* mid = new QHBoxLayout;
+  mid->setSpacing(0);
+  TreeV = new QTreeWidget(central);
+  TreeV->setObjectName("TreeV");
+  TreeV->setHeaderHidden(true);
+  TreeV->setRootIsDecorated(true);
+  TreeV->setMinimumWidth(233);
+  connect(TreeV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) {
+    try {
+      TreeV_NodeClick(it);
+    } catch (const platform::ProgramEnded&) {
+      throw;
+    } catch (...) {
+    }
+  });
+  picNivel = new QFrame(central);
+  picNivel->setObjectName("picNivel");
+  picNivel->setFixedWidth(6);
+  picNivel->setCursor(Qt::SplitHCursor);
+  browser_ = deps_.makeBrowser ? deps_.makeBrowser(central) : makeWebBrowser(central);
+  browser_->onNavigate = [this](const QUrl& u, bool click) { return onNavigate(u, click); };
+  browser_->onLoadFinished = [this](bool ok) { onLoadFinished(ok); };
+  mid->addWidget(TreeV, 0);
+  mid->addWidget(picNivel, 0);
+  mid->addWidget(browser_->widget(), 1);
+  outer->addLayout(mid, 1);
+
+  // Progress box and Cancel button, hidden until a page is written.
+  Pic = new ProgressBox(central);
+  Pic->setObjectName("Pic");
+  Pic->hide();
+  CmdCancelar = new QPushButton("&Cancelar", central);
+  CmdCancelar->setObjectName("CmdCancelar");
+  CmdCancelar->hide();
+  connect(CmdCancelar, &QPushButton::clicked, this, [this] { Cancelado = true; });
+
+  // Bottom frame: units, cost centres, listing type.
+  FrmPie = new QGroupBox("Frame2", central);
+  FrmPie->setObjectName("FrmPie");
+  auto* pl = new QHBoxLayout(FrmPie);
+  frmUnidadDeNegocio = new QGroupBox("Unidad De Negocio", FrmPie);
+  frmUnidadDeNegocio->setObjectName("frmUnidadDeNegocio");
+  lstUnidadNegocio = new QListWidget(frmUnidadDeNegocio);
+  lstUnidadNegocio->setObjectName("lstUnidadNegocio");
+  lstUnidadNegocio->setSelectionMode(QAbstractItemView::MultiSelection);
+  (new QVBoxLayout(frmUnidadDeNegocio))->addWidget(lstUnidadNegocio);
+  frmCentroCostos = new QGroupBox("Centro de Costos", FrmPie);
+  frmCentroCostos->setObjectName("frmCentroCostos");
+  lstCentroCostos = new QListWidget(frmCentroCostos);
+  lstCentroCostos->setObjectName("lstCentroCostos");
+  lstCentroCostos->setSelectionMode(QAbstractItemView::MultiSelection);
+  (new QVBoxLayout(frmCentroCostos))->addWidget(lstCentroCostos);
+  frmOption = new QGroupBox("Tipo de Listado", FrmPie);
+  frmOption->setObjectName("frmOption");
+  auto* ol = new QVBoxLayout(frmOption);
+  tipoListadoGroup = new QButtonGroup(this);
+  tipoListadoGroup->setExclusive(true);
+  for (int i = 0; i < 4; ++i) {
+    auto* r = new QRadioButton(kTiposListado[i], frmOption);
+    r->setObjectName(QString("OptTipoListado_%1").arg(i));
+    OptTipoListado[size_t(i)] = r;
+    tipoListadoGroup->addButton(r, i);
+    ol->addWidget(r);
+  }
+  OptTipoListado[0]->setChecked(true);
+  pl->addWidget(frmUnidadDeNegocio, 1);
+  pl->addWidget(frmCentroCostos, 1);
+  pl->addWidget(frmOption, 1);
+  FrmPie->setMaximumHeight(113);
+  outer->addWidget(FrmPie);
+
+  setCentralWidget(central);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  statusPanel = new QLabel(StatusBar1);
+  statusPanel->setTextFormat(Qt::PlainText);
+  StatusBar1->addWidget(statusPanel, 1);
+  setStatusBar(StatusBar1);
+
+  // F5 anywhere in the window runs the lookup of the current filter field
+  // (the lookup itself arrives with the filter-field handling).
+  auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  f5->setContext(Qt::WindowShortcut);
+}
+
+report::ClassHTML& frmDSH60::writer() {
+  if (!writer_) {
+    writer_ = deps_.makeWriter ? deps_.makeWriter(this) : std::make_unique<report::ClassHTML>(this);
+  }
+  return *writer_;
+}
+
+QLineEdit* frmDSH60::field(const std::string& dataField) const {
+  for (auto* e : txtFields)
+    if (vb::EqualsCI(e->property("DataField").toString().toStdString(), dataField)) return e;
+  return nullptr;
+}
+
+std::string frmDSH60::fieldText(const std::string& dataField) const {
+  QLineEdit* e = field(dataField);
+  return e ? e->text().toStdString() : std::string();
+}
+
+void frmDSH60::start() {
+  load();
+  initialise();
+  show();
+}
+
+void frmDSH60::load() {
+  int step = 0;
+  // One trap for every step: a box naming the page file and folder, then
+  // the error dialog; 4 runs the step again, 5 the next one, else stop here.
+  platform::Trap trap([&](const vb::Error& e) {
+    platform::ui().msgBox("Archivo temporal: " + pagePath_ + " Dir Temp: " + tempFolder_, 0,
+                          platform::appTitle());
+    return platform::actionFromAnswer(zeltnet::clsUtilidades().MostrarError(e, "LOAD"));
+  });
+  std::vector<std::function<void()>> steps = {
+      [&] { tempFolder_ = platform::tempFolder(); },
+      [&] { tempFolder_ = platform::normalizeFolder(tempFolder_); },
+      [&] { pagePath_ = tempFolder_ + "DSH60.htm"; },
+      [&] {
+        if (deps_.iniciarAplicacion) deps_.iniciarAplicacion();
+      },
+      [&] { /* skin: the look stays Qt's own */ },
+      [&] { /* per-window set-up: nothing to do here */ },
+      [&] { setWindowIcon(QIcon::fromTheme("office-chart-area")); },
+      [&] { ArmarTreeVAutomatico(); },
+      [&] { Generar("Ma_Cuentas"); },
+      [&] { AsignarDatos(); },
+      [&] { gatherSelections(unidades_, centros_); },
+      [&] { writer().writeStyleCSS(tempFolder_); },
+      [&] { runWrite(wholeChartRequest()); },
+  };
+  for (step = 0; step < int(steps.size()); ++step)
+    if (!trap(steps[size_t(step)])) return;
+}
+
+void frmDSH60::initialise() {
+  try {
+    TreeV_NodeClick(TreeV->currentItem());
+  } catch (const vb::Error&) {
+  }
+}
+
+report::PageRequest frmDSH60::wholeChartRequest() {
+  report::PageRequest r = requestFor("Plan General de Cuentas", "", false);
+  return r;
+}
+
+report::PageRequest frmDSH60::requestFor(const std::string& titulo, const std::string& cuenta, bool esHoja) {
+  report::PageRequest r;
+  r.TituloListado = ObtenerTituloListado();
+  r.strNombreArchivo = pagePath_;
+  r.Titulo = titulo;
+  r.Cuenta = cuenta;
+  r.EsHoja = esHoja;
+  r.FechaDesde = fieldText("fechadesde");
+  r.FechaHasta = fieldText("fechahasta");
+  r.eTipoListado = tipoListado();
+  // The arrays gathered by the caller just before (the lists select every
+  // item when nothing was selected, but that request's array stays empty).
+  r.eUnidadesNegocio = unidades_;
+  r.eCentrosCostos = centros_;
+  // ChkRama(1) is put down again after every click, so a page asked for here
+  // is always in next-level mode.
+  r.eNormal = ChkRama[1]->isChecked();
+  r.eNiveles = chkResumido->isChecked() ? 4 : 6;
+  return r;
+}
+
+int frmDSH60::tipoListado() const {
+  for (int i = 0; i < 3; ++i)
+    if (OptTipoListado[size_t(i)]->isChecked()) return i;
+  return 3;
+}
+
+std::string frmDSH60::ObtenerTituloListado() const {
+  std::string t;
+  for (int i = 0; i < 4; ++i)
+    if (OptTipoListado[size_t(i)]->isChecked()) t = kTiposListado[i];
+  return t;
+}
+
+void frmDSH60::ChkIVA_Click() { writer().ColIVA = ChkIVA->isChecked(); }
+
+void frmDSH60::gatherSelections(std::vector<std::string>& units, std::vector<std::string>& centres) {
+  // Fresh arrays per request: an empty selection leaves them untouched.
+  units.clear();
+  centres.clear();
+  if (ListaSeleccionados(lstUnidadNegocio, units, 4, false) == 0) MarcaLista(lstUnidadNegocio, true, -1);
+  if (ListaSeleccionados(lstCentroCostos, centres, 4, true) == 0) MarcaLista(lstCentroCostos, true, -1);
+}
+
+void frmDSH60::ArmarTreeVAutomatico() {
+  std::string opcion;
+  if (vb::Trim(startup::Cfg("PlanCuentas_ClyPr", nullptr, "DATOS")).empty())
+    opcion = "NO";
+  else
+    opcion = startup::Cfg("PlanCuentas_ClyPr", nullptr, "DATOS");
+  std::string sql =
+      vb::EqualsCI(opcion, "NO")
+          ? "SELECT CODIGO,DESCRIPCION FROM MA_Cuentas  with(nolock) WHERE DADA_DE_BAJA = 0 AND (TIPOVISTA "
+            "<> 'CL' AND TIPOVISTA <> 'PR' OR TIPOVISTA IS NULL) ORDER BY codigo"
+          : "SELECT CODIGO,DESCRIPCION FROM MA_Cuentas  with(nolock) WHERE DADA_DE_BAJA = 0 ORDER BY codigo";
+  data::Recordset rs;
+  data::DB_Dll& base = data::gBase();
+  base.AbrirRecordset(sql, rs, &base.gCnn(), 0, 1, -1, true);
+  std::vector<AccountRow> rows;
+  {
+    platform::Trap trap([](const vb::Error& e) {
+      return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, "ArmarTreeVAutomatico"));
+    });
+    bool empty = true;
+    if (!trap([&] { empty = rs.BOF() && rs.EOF(); })) return;
+    if (empty) return;
+    if (!trap([&] {
+          for (rs.MoveFirst(); !rs.EOF(); rs.MoveNext())
+            rows.push_back({rs.Fields(0).Value(), rs.Fields(1).Value()});
+        }))
+      return;
+  }
+  base.CierraRecordset(rs);
+
+  std::vector<TreeNode> nodes = placeAccounts(rows, [](const vb::Error& e) {
+    return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, "ArmarTreeVAutomatico"));
+  });
+  TreeV->clear();
+  std::unordered_map<std::string, QTreeWidgetItem*> items;
+  for (const TreeNode& n : nodes) {
+    QTreeWidgetItem* it = n.parentKey.empty() ? new QTreeWidgetItem(TreeV)
+                                              : new QTreeWidgetItem(items.at(n.parentKey));
+    it->setText(0, QString::fromStdString(n.text));
+    it->setData(0, Qt::UserRole, QString::fromStdString(n.key));
+    items.emplace(n.key, it);
+  }
+  QTreeWidgetItem* root = items.at(kRootKey);
+  root->setExpanded(true);
+  TreeV->setCurrentItem(root);
+}
+
+void frmDSH60::Generar(const std::string& tabla) {
+  platform::Trap trap([](const vb::Error& e) {
+    return platform::actionFromAnswer(zeltnet::clsUtilidades().MostrarError(e, "Generar"));
+  });
+  std::string sql = "SELECT top 1 * FROM " + tabla + " with(nolock) ";
+  data::DB_Dll& base = data::gBase();
+  if (!trap([&] { base.AbrirRecordset(sql, windowRs_, &base.gCnn(), 0, 1, -1, true); })) return;
+  auto notBof = trap.test([&] { return !windowRs_.BOF(); });
+  if (!notBof) return;
+  if (*notBof) trap([&] { windowRs_.MoveFirst(); });
+}
+
+void frmDSH60::AsignarDatos() {
+  platform::Trap trap([](const vb::Error& e) {
+    int a = zeltnet::clsUtilidades().MostrarError(e, "AsignarDatos");
+    return platform::actionFromAnswer(a);
+  });
+  data::DB_Dll& base = data::gBase();
+  std::string sql = "select codigo, descripcion from V_TA_UNIDADNEGOCIO with(nolock) order by codigo";
+  if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return;
+  auto bof = trap.test([&] { return windowRs_.BOF(); });
+  if (!bof) return;
+  if (!*bof) {
+    if (!trap([&] {
+          windowRs_.MoveFirst();
+          lstUnidadNegocio->clear();
+          for (; !windowRs_.EOF(); windowRs_.MoveNext())
+            lstUnidadNegocio->addItem(QString::fromStdString(
+                unitItem(windowRs_["codigo"], windowRs_["descripcion"])));
+        }))
+      return;
+  }
+  if (!trap([&] { selectAll(lstUnidadNegocio); })) return;
+
+  sql = "select codigo, descripcion from TA_CCOSTO  with(nolock) order by codigo";
+  if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return;
+  bof = trap.test([&] { return windowRs_.BOF(); });
+  if (!bof) return;
+  if (!*bof) {
+    if (!trap([&] {
+          windowRs_.MoveFirst();
+          lstCentroCostos->clear();
+          for (; !windowRs_.EOF(); windowRs_.MoveNext())
+            lstCentroCostos->addItem(QString::fromStdString(
+                costCentreItem(windowRs_["codigo"], windowRs_["descripcion"])));
+        }))
+      return;
+  }
+  if (!trap([&] { selectAll(lstCentroCostos); })) return;
+
+  sql = "select [FECHA DESDE] as FECHADESDE, [FECHA HASTA] as FECHAHASTA from MV_EJERCICIOS  with(nolock) "
+        "where periodo='" +
+        std::to_string(startup::gPeriodo) + "'";
+  if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return;
+  // The row is read without an end-of-file test: a period without a row
+  // raises once per box.
+  if (!trap([&] { field("FechaDesde")->setText(QString::fromStdString(vb::CStr(windowRs_["FECHADESDE"]))); }))
+    return;
+  trap([&] { field("FechaHasta")->setText(QString::fromStdString(vb::CStr(windowRs_["FECHAHASTA"]))); });
+}
+
+void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
+  // Every statement runs with errors ignored.
+  auto ignored = [](auto&& f) {
+    try {
+      f();
+    } catch (const vb::Error&) {
+    }
+  };
+  std::string code;
+  ignored([&] { code = node ? codeOfKey(node->data(0, Qt::UserRole).toString().toStdString()) : ""; });
+  ignored([&] {
+    if (node) TreeV->scrollToItem(node);
+  });
+  ignored([&] { gatherSelections(unidades_, centros_); });
+  vb::Variant titulo;
+  ignored([&] { titulo = data::gBase().DatosTabla("MA_CUENTAS", code, "TITULO", "CODIGO", 8, "", true, false); });
+  ignored([&] {
+    std::optional<bool> esTitulo = vb::CBool(titulo);
+    if (!esTitulo) return;  // no account (the root): no page, the file is shown again
+    if (!node) return;
+    report::PageRequest r = requestFor(node->text(0).toStdString(), code, !*esTitulo);
+    runWrite(r);
+  });
+  ignored([&] { MostrarPagina(pagePath_); });
+}
+
+void frmDSH60::runWrite(const report::PageRequest& r) {
+  if (!writer().writeHTML(r)) queued_ = r;  // a page is being written: run it afterwards
+}
+
+void frmDSH60::MostrarPagina(const std::string& path) {
+  if (!path.empty()) browser_->show(path);
+}
+
+bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
+  statusPanel->setText(" Generando ...");
+  std::vector<std::string> u, c;
+  gatherSelections(u, c);
+  report::LinkParser parser(QUrl::fromLocalFile(QString::fromStdString(tempFolder_)).toString(QUrl::FullyEncoded).toStdString(),
+                            report::LinkParser::Window::Account);
+  report::Link link = parser.parse(url.toString(QUrl::FullyEncoded).toStdString());
+  statusPanel->setText(" Listo ...");
+  // Drill-down links are not followed yet: refused, so the browser never
+  // tries to open "CUENTA_..." as a file.
+  return link.kind == report::LinkKind::None;
+}
+
+void frmDSH60::onLoadFinished(bool) {
+  // A stale load can arrive while a page is being written (the writer lets
+  // events run); the writer's own display of the page brings the next one.
+  if (writing_) return;
+  Pic->hide();
+  CmdCancelar->hide();
+  TreeV->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- IPageHost
+bool frmDSH60::beginPage() {
+  if (writing_) return false;
+  writing_ = true;
+  Cancelado = false;
+  Pic->reset();
+  placeProgress();
+  Pic->show();
+  Pic->raise();
+  CmdCancelar->show();
+  CmdCancelar->raise();
+  TreeV->setEnabled(false);
+  return true;
+}
+
+void frmDSH60::recordPage(const std::string& cuenta, const std::string& titulo, bool esHoja) {
+  FCuenta = cuenta;
+  FTitulo = titulo;
+  FEsHoja = esHoja;
+}
+
+bool frmDSH60::cancelled() { return Cancelado; }
+
+void frmDSH60::progress(double percent) { Pic->setPercent(percent); }
+
+void frmDSH60::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void frmDSH60::endPage() {
+  writing_ = false;
+  if (closeAfterPage_) {
+    QTimer::singleShot(0, this, [this] { close(); });
+    return;
+  }
+  if (queued_) {
+    report::PageRequest r = *queued_;
+    queued_.reset();
+    QTimer::singleShot(0, this, [this, r] {
+      runWrite(r);
+      MostrarPagina(pagePath_);
+    });
+  }
+}
+
+void frmDSH60::placeProgress() {
+  // Centred over the browser: the progress box (design width 5000 twips)
+  // and the Cancel button below it.
+  QWidget* b = browser_->widget();
+  QWidget* c = centralWidget();
+  QPoint origin = b->mapTo(c, QPoint(0, 0));
+  const int w = 333, h = 24;
+  int x = origin.x() + (b->width() - w) / 2;
+  int y = origin.y() + (b->height() - h) / 2;
+  Pic->setGeometry(x, y, w, h);
+  CmdCancelar->adjustSize();
+  CmdCancelar->move(x + (w - CmdCancelar->width()) / 2, y + h + 6);
+}
+
+void frmDSH60::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  if (writing_) placeProgress();
+}
+
+bool frmDSH60::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && writer_) writer_->ColIVA = ChkIVA->isChecked();
+  return QMainWindow::event(e);
+}
+
+void frmDSH60::closeEvent(QCloseEvent* e) {
+  if (writing_) {
+    // Closing mid-page cancels it and closes once the writer has returned,
+    // so the connection is never released under it.
+    Cancelado = true;
+    closeAfterPage_ = true;
+    e->ignore();
+    return;
+  }
+  if (!shutDown_) {
+    shutDown_ = true;
+    try {
+      if (windowRs_.isOpen()) windowRs_.Close();
+      if (deps_.finalizarAplicacion) deps_.finalizarAplicacion();
+    } catch (const vb::Error&) {
+    }
+  }
+  e->accept();
+}
+
+}  // namespace dashboard

@@ -1,0 +1,63 @@
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "dashboard/browser.h"
+
+namespace dashboard {
+namespace {
+
+class DashPage : public QWebEnginePage {
+ public:
+  explicit DashPage(IBrowser* owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (!isMainFrame) return true;
+    if (!owner_->onNavigate) return true;
+    try {
+      return owner_->onNavigate(url, type == NavigationTypeLinkClicked);
+    } catch (...) {
+      return false;  // never let an exception cross the event loop
+    }
+  }
+
+ private:
+  IBrowser* owner_;
+};
+
+class WebBrowser : public IBrowser {
+ public:
+  explicit WebBrowser(QWidget* parent) : view_(new QWebEngineView(parent)) {
+    view_->setObjectName("wbExplorer");
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* page = new DashPage(this, view_);
+    page->settings()->setDefaultTextEncoding("windows-1252");
+    view_->setPage(page);
+    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
+      if (!onLoadFinished) return;
+      try {
+        onLoadFinished(ok);
+      } catch (...) {
+      }
+    });
+  }
+  QWidget* widget() override { return view_; }
+  void show(const std::string& path) override {
+    view_->load(QUrl::fromLocalFile(QString::fromStdString(path)));
+  }
+  void plainText(std::function<void(const std::string&)> cb) override {
+    view_->page()->toPlainText([cb](const QString& t) { cb(t.toStdString()); });
+  }
+  std::string currentUrl() const override { return view_->url().toString().toStdString(); }
+
+ private:
+  QWebEngineView* view_;
+};
+
+}  // namespace
+
+std::unique_ptr<IBrowser> makeWebBrowser(QWidget* parent) { return std::make_unique<WebBrowser>(parent); }
+
+}  // namespace dashboard

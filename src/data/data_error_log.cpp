@@ -1,0 +1,64 @@
+#include "data/data_error_log.h"
+
+#include <cstdio>
+
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace data {
+
+std::string errorReportMessage(const vb::Error& e) {
+  return "Ha ocurrido el Siguiente Error (" + std::to_string(e.number) + ") " +
+         vb::Trim(e.description);
+}
+
+std::string errorReportTitle(const vb::Error& e, const std::string& rutina,
+                             const std::string& suffix) {
+  std::string t = e.source;
+  if (!rutina.empty()) t += " - " + rutina;
+  return t + suffix;
+}
+
+std::string errorLogLine(const vb::Date& when, const std::string& rutina,
+                         const std::string& message, int answer) {
+  std::string part = rutina.empty() ? std::string() : vb::Trim(" - " + rutina);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d %02d:%02d:%02d", when.month, when.day,
+                when.year, when.hour, when.minute, when.second);
+  return std::string(stamp) + " Rutina: " + part + " Mensaje " + vb::Trim(message) + " Respondió : " +
+         vb::answerWord(answer);
+}
+
+int reportError(const vb::Error& e, int buttons, const std::string& rutina,
+                const ErrorReportStyle& style) {
+  // Each step survives its own failure, as the old report did.
+  if (style.openLogFirst) {
+    if (std::FILE* f = std::fopen(style.logPath.c_str(), "ab")) std::fclose(f);
+  }
+  if (e.number == 0) return 0;
+  std::string message, title;
+  try {
+    message = errorReportMessage(e);
+    title = errorReportTitle(e, rutina, style.titleSuffix);
+  } catch (const vb::Error&) {
+  }
+  int answer = 0;
+  try {
+    answer = platform::ui().msgBox(message, buttons ? buttons : 18, title);
+  } catch (const vb::Error&) {
+  }
+  try {
+    platform::appendLineCp1252(style.logPath, errorLogLine(platform::now(), rutina, message, answer));
+  } catch (const vb::Error&) {
+  } catch (const std::exception&) {
+  }
+  return answer;
+}
+
+std::string defaultDataErrorLog() {
+  return platform::joinPath(platform::dataFolder(), "KVERR.LOG");
+}
+
+}  // namespace data

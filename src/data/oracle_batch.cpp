@@ -1,0 +1,137 @@
+#include "data/oracle_batch.h"
+
+#include "data/connection.h"
+#include "data/oracle_dialect.h"
+#include "platform/vb.h"
+
+namespace data {
+namespace {
+
+// Searched without regard to case; the trailing blank is part of the keyword.
+constexpr const char* kKeywords[] = {"INSERT ",   "DELETE ",         "UPDATE ", "CREATE ",
+                                     "DROP ",     "ALTER ",          "SET TRANSACTION",
+                                     "COMMIT",    "ROLLBACK",        "IF NOT EXIST",
+                                     "IF EXIST",  "GRANT "};
+
+// OLE DB status "no result" (DB_S_NORESULT) left alone in Errors by some statements.
+constexpr int32_t kNoResult = 265929;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+size_t findCI(const std::string& hay, std::string_view needle, size_t from) {
+  if (needle.empty() || needle.size() > hay.size()) return std::string::npos;
+  for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && lower(hay[i + k]) == lower(needle[k])) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string::npos;
+}
+
+size_t firstKeyword(const std::string& text, size_t from) {
+  size_t best = std::string::npos;
+  for (const char* k : kKeywords) {
+    size_t p = findCI(text, k, from);
+    if (p < best) best = p;
+  }
+  return best;
+}
+
+// Blanks and line feeds: a CR LF script would otherwise leave "SET TRANSACTION"
+// followed by a line feed, which is no longer the verb.
+std::string trimStatement(const std::string& s) {
+  size_t b = s.find_first_not_of(" \n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \n");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::string normalizeOracleScript(const std::string& script) {
+  std::string t = script;
+  t = vb::ReplaceCI(t, "SET NOCOUNT ON", "");
+  t = vb::ReplaceCI(t, "SET NOCOUNT OFF", "");
+  t = vb::ReplaceCI(t, " GO ", " ");
+  t = vb::ReplaceCI(t, "\r\nGO ", " ");
+  t = vb::ReplaceCI(t, "\r\nGO ", " ");
+  t = vb::ReplaceCI(t, "\r\nGO\r\n", " ");
+  t = vb::Replace(t, "\r", " ");
+  t = vb::ReplaceCI(t, "BEGIN TRANSACTION", "SET TRANSACTION");
+  t = vb::ReplaceCI(t, "BEGIN TRANS", "SET TRANSACTION");
+  t = vb::ReplaceCI(t, "COMMIT TRANSACTION", "COMMIT");
+  t = vb::ReplaceCI(t, "COMMIT TRANS", "COMMIT");
+  t = vb::ReplaceCI(t, "ROLLBACK TRANSACTION", "ROLLBACK");
+  t = vb::ReplaceCI(t, "ROLLBACK TRANS", "ROLLBACK");
+  return t;
+}
+
+OracleCut cutOracleStatement(const std::string& text) {
+  OracleCut cut;
+  size_t start = firstKeyword(text, 0);
+  if (start == std::string::npos) return cut;
+  cut.found = true;
+  size_t next = firstKeyword(text, start + 1);
+  if (next == std::string::npos) {
+    cut.statement = trimStatement(text.substr(start));
+  } else {
+    cut.statement = trimStatement(text.substr(start, next - start));
+    cut.rest = text.substr(next);
+  }
+  return cut;
+}
+
+OracleStep::Kind oracleStepKind(const std::string& statement) {
+  if (vb::EqualsCI(statement, "SET TRANSACTION")) return OracleStep::Kind::Begin;
+  if (vb::EqualsCI(statement, "COMMIT")) return OracleStep::Kind::Commit;
+  if (vb::EqualsCI(statement, "ROLLBACK")) return OracleStep::Kind::Rollback;
+  return OracleStep::Kind::Exec;
+}
+
+OracleScript cutOracleScript(const std::string& script) {
+  OracleScript out;
+  std::string text = normalizeOracleScript(script);
+  for (;;) {
+    OracleCut cut = cutOracleStatement(text);
+    if (!cut.found) break;
+    OracleStep::Kind kind = oracleStepKind(cut.statement);
+    out.steps.push_back({kind, kind == OracleStep::Kind::Exec ? cut.statement : std::string()});
+    text = cut.rest;
+  }
+  out.leftover = text;
+  return out;
+}
+
+std::string FiltraSentenciaOracle(std::string& Sentencia) {
+  if (vb::InStrCI(Sentencia, "SET NOCOUNT") > 0 || vb::InStrCI(Sentencia, "IF NOT EXIST") > 0)
+    Sentencia.clear();
+  return Sentencia;
+}
+
+std::string EjecutaScriptOracle(Connection& cn, std::string& SentenciaSQL, long& RecordsAffected) {
+  SentenciaSQL = normalizeOracleScript(SentenciaSQL);
+  for (;;) {
+    OracleCut cut = cutOracleStatement(SentenciaSQL);
+    if (!cut.found) break;
+    switch (oracleStepKind(cut.statement)) {
+      case OracleStep::Kind::Begin: cn.BeginTrans(); break;
+      case OracleStep::Kind::Commit: cn.CommitTrans(); break;
+      case OracleStep::Kind::Rollback: cn.RollbackTrans(); break;
+      case OracleStep::Kind::Exec: {
+        std::string sentencia = oracleDicc(cut.statement);
+        FiltraSentenciaOracle(sentencia);
+        if (!vb::Trim(sentencia).empty()) {
+          long n = 0;
+          cn.Execute(sentencia, &n);
+          RecordsAffected += n;
+        }
+        break;
+      }
+    }
+    SentenciaSQL = cut.rest;
+  }
+  if (cn.errors().Count() == 1 && cn.errors().Item(0).number == kNoResult) cn.errors().Clear();
+  return {};
+}
+
+}  // namespace data

@@ -1,0 +1,827 @@
+#include "data/sqlite_backend.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "data/backends.h"
+#include "data/connection_string.h"
+#include "data/sqlite_dialect.h"
+#include "platform/environment.h"
+
+namespace data {
+
+// ---------------------------------------------------------------- text helpers
+namespace {
+
+const char* kSource = "dsh60 SQLite";
+
+// Next code point of UTF-8 text; invalid bytes come back as themselves.
+uint32_t nextCp(const unsigned char*& p, const unsigned char* end) {
+  uint32_t c = *p++;
+  if (c < 0x80) return c;
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (extra == 0 || end - p < extra) return c;
+  uint32_t cp = c & (0x3F >> extra);
+  for (int i = 0; i < extra; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return c;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  p += extra;
+  return cp;
+}
+
+uint32_t fold(uint32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+std::vector<uint32_t> foldedCps(std::string_view s) {
+  std::vector<uint32_t> out;
+  auto p = reinterpret_cast<const unsigned char*>(s.data());
+  auto e = p + s.size();
+  while (p < e) out.push_back(fold(nextCp(p, e)));
+  return out;
+}
+
+std::vector<uint32_t> rawCps(std::string_view s) {
+  std::vector<uint32_t> out;
+  auto p = reinterpret_cast<const unsigned char*>(s.data());
+  auto e = p + s.size();
+  while (p < e) out.push_back(nextCp(p, e));
+  return out;
+}
+
+std::string encode(const std::vector<uint32_t>& cps, size_t from, size_t to) {
+  std::string out;
+  for (size_t i = from; i < to && i < cps.size(); ++i) {
+    uint32_t c = cps[i];
+    if (c < 0x80) out += char(c);
+    else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
+    else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string_view rtrimBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool likeAt(const std::vector<uint32_t>& p, size_t pi, const std::vector<uint32_t>& t, size_t ti, int esc) {
+  while (pi < p.size()) {
+    uint32_t c = p[pi];
+    if (esc >= 0 && c == uint32_t(esc) && pi + 1 < p.size()) {
+      if (ti >= t.size() || t[ti] != p[pi + 1]) return false;
+      pi += 2;
+      ++ti;
+      continue;
+    }
+    if (c == '%') {
+      while (pi < p.size() && p[pi] == '%') ++pi;
+      if (pi == p.size()) return true;
+      for (size_t k = ti; k <= t.size(); ++k)
+        if (likeAt(p, pi, t, k, esc)) return true;
+      return false;
+    }
+    if (ti >= t.size()) return false;
+    if (c == '_') { ++pi; ++ti; continue; }
+    if (c == '[') {
+      size_t close = pi + 1;
+      if (close < p.size() && p[close] == '^') ++close;
+      if (close < p.size() && p[close] == ']') ++close;
+      while (close < p.size() && p[close] != ']') ++close;
+      if (close < p.size()) {
+        size_t k = pi + 1;
+        bool neg = false;
+        if (p[k] == '^') { neg = true; ++k; }
+        bool hit = false;
+        for (; k < close; ++k) {
+          if (k + 2 < close && p[k + 1] == '-') {
+            if (t[ti] >= p[k] && t[ti] <= p[k + 2]) hit = true;
+            k += 2;
+          } else if (t[ti] == p[k]) {
+            hit = true;
+          }
+        }
+        if (hit == neg) return false;
+        pi = close + 1;
+        ++ti;
+        continue;
+      }
+    }
+    if (t[ti] != c) return false;
+    ++pi;
+    ++ti;
+  }
+  return ti == t.size();
+}
+
+}  // namespace
+
+int compareTsqlCi(std::string_view a, std::string_view b) {
+  a = rtrimBlanks(a);
+  b = rtrimBlanks(b);
+  auto pa = reinterpret_cast<const unsigned char*>(a.data());
+  auto ea = pa + a.size();
+  auto pb = reinterpret_cast<const unsigned char*>(b.data());
+  auto eb = pb + b.size();
+  while (pa < ea && pb < eb) {
+    uint32_t x = fold(nextCp(pa, ea)), y = fold(nextCp(pb, eb));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (pa < ea) return 1;
+  if (pb < eb) return -1;
+  return 0;
+}
+
+bool likeTsql(std::string_view pattern, std::string_view text, int escape) {
+  return likeAt(foldedCps(pattern), 0, foldedCps(text), 0, escape >= 0 ? int(fold(uint32_t(escape))) : -1);
+}
+
+MappedError mapSqliteError(int code, std::string_view msg) {
+  int primary = code & 0xFF;
+  auto has = [&](const char* s) { return msg.find(s) != std::string_view::npos; };
+  switch (primary) {
+    case SQLITE_CONSTRAINT:
+      if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ||
+          code == SQLITE_CONSTRAINT_ROWID)
+        return {2627, "23000", false};
+      if (code == SQLITE_CONSTRAINT_NOTNULL) return {515, "23000", false};
+      return {547, "23000", false};  // foreign key, check, trigger
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return {11, "08S01", true};
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return {1222, "HYT00", false};
+    case SQLITE_READONLY:
+      return {3906, "25000", false};
+    case SQLITE_FULL:
+      return {1105, "HY000", false};
+    case SQLITE_TOOBIG:
+      return {8152, "22001", false};
+    case SQLITE_MISMATCH:
+      return {245, "22018", false};
+    default:
+      break;
+  }
+  if (has("no such table")) return {208, "42S02", false};
+  if (has("no such column")) return {207, "42S22", false};
+  if (has("ambiguous column")) return {209, "42000", false};
+  if (has("syntax error") || has("incomplete input") || has("unrecognized token")) return {102, "42000", false};
+  if (has("cannot commit - no transaction")) return {3902, "25000", false};
+  if (has("cannot rollback - no transaction")) return {3903, "25000", false};
+  if (has("within a transaction")) return {3902, "25000", false};
+  if (has("already exists")) return {2714, "42S01", false};
+  if (has("no such function")) return {195, "42000", false};
+  return {50000, "42000", false};
+}
+
+// ---------------------------------------------------------------- SQL functions
+namespace {
+
+std::string valueText(sqlite3_value* v) {
+  const unsigned char* t = sqlite3_value_text(v);
+  return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_value_bytes(v))) : std::string();
+}
+
+void resultText(sqlite3_context* ctx, const std::string& s) {
+  sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) {
+  return compareTsqlCi(std::string_view(static_cast<const char*>(p1), size_t(n1)),
+                       std::string_view(static_cast<const char*>(p2), size_t(n2)));
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  sqlite3_result_int64(ctx, int64_t(rawCps(rtrimBlanks(valueText(a[0]))).size()));
+}
+
+void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, platform::now().iso()); }
+
+void fnCharIndex(sqlite3_context* ctx, int n, sqlite3_value** a) {
+  for (int i = 0; i < n; ++i)
+    if (sqlite3_value_type(a[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  auto needle = foldedCps(valueText(a[0]));
+  auto hay = foldedCps(valueText(a[1]));
+  int64_t start = n > 2 ? sqlite3_value_int64(a[2]) : 1;
+  if (start < 1) start = 1;
+  if (needle.empty()) return sqlite3_result_int64(ctx, 0);
+  for (size_t i = size_t(start - 1); i + needle.size() <= hay.size(); ++i)
+    if (std::equal(needle.begin(), needle.end(), hay.begin() + long(i)))
+      return sqlite3_result_int64(ctx, int64_t(i + 1));
+  sqlite3_result_int64(ctx, 0);
+}
+
+// SUBSTRING with the server's rule: positions before 1 eat into the length.
+void fnSubstring(sqlite3_context* ctx, int n, sqlite3_value** a) {
+  for (int i = 0; i < n; ++i)
+    if (sqlite3_value_type(a[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  auto cps = rawCps(valueText(a[0]));
+  int64_t start = sqlite3_value_int64(a[1]);
+  int64_t len = n > 2 ? sqlite3_value_int64(a[2]) : int64_t(cps.size()) + 1;
+  if (len < 0) return sqlite3_result_error(ctx, "Invalid length parameter passed to the substring function.", -1);
+  int64_t from = std::max<int64_t>(start, 1), to = std::min<int64_t>(start + len, int64_t(cps.size()) + 1);
+  if (to <= from) return resultText(ctx, "");
+  resultText(ctx, encode(cps, size_t(from - 1), size_t(to - 1)));
+}
+
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
+    return sqlite3_result_null(ctx);
+  auto cps = rawCps(valueText(a[0]));
+  int64_t k = std::max<int64_t>(0, sqlite3_value_int64(a[1]));
+  resultText(ctx, encode(cps, 0, size_t(std::min<int64_t>(k, int64_t(cps.size())))));
+}
+
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
+    return sqlite3_result_null(ctx);
+  auto cps = rawCps(valueText(a[0]));
+  int64_t k = std::min<int64_t>(std::max<int64_t>(0, sqlite3_value_int64(a[1])), int64_t(cps.size()));
+  resultText(ctx, encode(cps, cps.size() - size_t(k), cps.size()));
+}
+
+void fnSpace(sqlite3_context* ctx, int, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  int64_t k = sqlite3_value_int64(a[0]);
+  if (k < 0) return sqlite3_result_null(ctx);
+  resultText(ctx, std::string(size_t(std::min<int64_t>(k, 8000)), ' '));
+}
+
+void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
+    return sqlite3_result_null(ctx);
+  int64_t k = sqlite3_value_int64(a[1]);
+  if (k < 0) return sqlite3_result_null(ctx);
+  std::string s = valueText(a[0]), out;
+  for (int64_t i = 0; i < k && out.size() < 8000; ++i) out += s;
+  resultText(ctx, out);
+}
+
+void fnLike(sqlite3_context* ctx, int n, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
+    return sqlite3_result_null(ctx);
+  int esc = -1;
+  if (n > 2) {
+    auto e = rawCps(valueText(a[2]));
+    if (e.size() != 1) return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+    esc = int(e[0]);
+  }
+  sqlite3_result_int(ctx, likeTsql(valueText(a[0]), valueText(a[1]), esc) ? 1 : 0);
+}
+
+// Exact decimal sum: money adds up to the cent (0.10 + 0.20 = 0.30). Values
+// with more than four decimals fall back to a plain double sum.
+struct SumState {
+  bool any = false;
+  bool allInt = true;
+  bool exact = true;
+  int64_t isum = 0;
+  vb::Currency csum;
+  double dsum = 0;
+};
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
+  auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+  if (!st) return sqlite3_result_error_nomem(ctx);
+  int t = sqlite3_value_numeric_type(a[0]);
+  if (t == SQLITE_NULL) return;
+  if (!st->any) *st = SumState{};
+  st->any = true;
+  if (t == SQLITE_INTEGER) {
+    int64_t v = sqlite3_value_int64(a[0]);
+    st->isum += v;
+    st->csum += vb::Currency::fromRaw(v * vb::Currency::Scale);
+    st->dsum += double(v);
+    return;
+  }
+  st->allInt = false;
+  double d = sqlite3_value_double(a[0]);
+  st->dsum += d;
+  if (!st->exact) return;
+  std::string txt = valueText(a[0]);
+  size_t dot = txt.find('.');
+  bool plain = txt.find_first_of("eE") == std::string::npos && (dot == std::string::npos || txt.size() - dot - 1 <= 4);
+  auto c = plain ? vb::Currency::parsePlain(txt) : std::nullopt;
+  if (c) st->csum += *c;
+  else if (t == SQLITE_TEXT) {}  // text that is no number adds 0, as SQLite's sum
+  else st->exact = false;
+}
+
+void sumFinal(sqlite3_context* ctx) {
+  auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+  if (!st || !st->any) return sqlite3_result_null(ctx);
+  if (st->allInt) return sqlite3_result_int64(ctx, st->isum);
+  if (st->exact) return sqlite3_result_double(ctx, st->csum.toDouble());
+  sqlite3_result_double(ctx, st->dsum);
+}
+
+void registerAll(sqlite3* db) {
+  sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateTsqlCi);
+  const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(db, "len", 1, det, nullptr, fnLen, nullptr, nullptr);
+  sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, fnGetDate, nullptr, nullptr);
+  sqlite3_create_function(db, "charindex", 2, det, nullptr, fnCharIndex, nullptr, nullptr);
+  sqlite3_create_function(db, "charindex", 3, det, nullptr, fnCharIndex, nullptr, nullptr);
+  sqlite3_create_function(db, "substring", 2, det, nullptr, fnSubstring, nullptr, nullptr);
+  sqlite3_create_function(db, "substring", 3, det, nullptr, fnSubstring, nullptr, nullptr);
+  sqlite3_create_function(db, "left", 2, det, nullptr, fnLeft, nullptr, nullptr);
+  sqlite3_create_function(db, "right", 2, det, nullptr, fnRight, nullptr, nullptr);
+  sqlite3_create_function(db, "space", 1, det, nullptr, fnSpace, nullptr, nullptr);
+  sqlite3_create_function(db, "replicate", 2, det, nullptr, fnReplicate, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 2, det, nullptr, fnLike, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 3, det, nullptr, fnLike, nullptr, nullptr);
+  sqlite3_create_function(db, "sum", 1, det, nullptr, nullptr, sumStep, sumFinal);
+}
+
+// ---------------------------------------------------------------- values
+struct TypeInfo {
+  int ado = 0;  // 0: no declared type
+  int size = 0;
+};
+
+TypeInfo typeFromDecl(const char* decl) {
+  if (!decl || !*decl) return {};
+  std::string d;
+  for (const char* p = decl; *p; ++p) d += char(std::toupper(static_cast<unsigned char>(*p)));
+  std::string base;
+  size_t i = 0;
+  while (i < d.size() && (std::isalpha(static_cast<unsigned char>(d[i])) || d[i] == '_')) base += d[i++];
+  int len = 0;
+  size_t par = d.find('(');
+  if (par != std::string::npos) len = std::atoi(d.c_str() + par + 1);
+  if (base == "VARCHAR" || base == "NVARCHAR") return {ado::VarChar, len > 0 ? len : 8000};
+  if (base == "CHAR" || base == "NCHAR" || base == "CHARACTER") return {ado::Char, len > 0 ? len : 1};
+  if (base == "TEXT" || base == "NTEXT" || base == "CLOB") return {ado::LongVarChar, 2147483647};
+  if (base == "INTEGER" || base == "INT") return {ado::Integer, 4};
+  if (base == "BIGINT") return {ado::BigInt, 8};
+  if (base == "SMALLINT") return {ado::SmallInt, 2};
+  if (base == "TINYINT") return {ado::TinyInt, 1};
+  if (base == "BIT" || base == "BOOLEAN") return {ado::Boolean, 2};
+  if (base == "MONEY" || base == "SMALLMONEY") return {ado::Currency, 8};
+  if (base == "DECIMAL" || base == "NUMERIC") return {ado::Numeric, 19};
+  if (base == "DATETIME" || base == "DATE" || base == "SMALLDATETIME" || base == "TIMESTAMP")
+    return {ado::DBTimeStamp, 16};
+  if (base == "REAL" || base == "FLOAT" || base == "DOUBLE") return {ado::Double, 8};
+  return {ado::VarChar, 8000};
+}
+
+std::string columnText(sqlite3_stmt* st, int i) {
+  const unsigned char* t = sqlite3_column_text(st, i);
+  return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(st, i))) : std::string();
+}
+
+bool looksIsoDateTime(const std::string& s) {
+  static const char* mask = "dddd-dd-dd dd:dd:dd";
+  if (s.size() != 19) return false;
+  for (size_t i = 0; i < 19; ++i) {
+    if (mask[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != mask[i]) return false;
+  }
+  return true;
+}
+
+// A REAL read back as its 15-digit text; with at most four decimals it is money.
+vb::Variant realValue(sqlite3_stmt* st, int i) {
+  std::string txt = columnText(st, i);
+  size_t dot = txt.find('.');
+  if (txt.find_first_of("eEnN") == std::string::npos && (dot == std::string::npos || txt.size() - dot - 1 <= 4))
+    if (auto c = vb::Currency::parsePlain(txt)) return *c;
+  return sqlite3_column_double(st, i);
+}
+
+vb::Variant readValue(sqlite3_stmt* st, int i, int adoType) {
+  int t = sqlite3_column_type(st, i);
+  if (t == SQLITE_NULL) return vb::Null{};
+  switch (adoType) {
+    case ado::DBTimeStamp:
+      if (t == SQLITE_TEXT) {
+        std::string s = columnText(st, i);
+        if (auto d = vb::Date::parseIso(s)) return *d;
+        return s;
+      }
+      break;
+    case ado::Currency:
+    case ado::Numeric:
+      if (t == SQLITE_INTEGER) return vb::Currency::fromInt(sqlite3_column_int64(st, i));
+      if (auto c = vb::Currency::parsePlain(columnText(st, i))) return *c;
+      break;
+    case ado::Boolean:
+      if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_column_double(st, i) != 0;
+      if (auto b = vb::CBool(vb::Variant(columnText(st, i)))) return *b;
+      break;
+    case ado::Integer:
+    case ado::SmallInt:
+    case ado::TinyInt:
+    case ado::BigInt:
+      if (t == SQLITE_INTEGER) return sqlite3_column_int64(st, i);
+      break;
+    case ado::VarChar:
+    case ado::Char:
+    case ado::LongVarChar:
+      return columnText(st, i);
+    case ado::Double:
+      if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_column_double(st, i);
+      break;
+    default:
+      break;
+  }
+  switch (t) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(st, i);
+    case SQLITE_FLOAT: return realValue(st, i);
+    default: {
+      std::string s = columnText(st, i);
+      if (adoType == 0 && looksIsoDateTime(s))
+        if (auto d = vb::Date::parseIso(s)) return *d;
+      return s;
+    }
+  }
+}
+
+int adoTypeOfValue(const vb::Variant& v) {
+  if (v.isInteger()) return ado::Integer;
+  if (v.isCurrency()) return ado::Currency;
+  if (v.isDouble()) return ado::Double;
+  if (v.isDate()) return ado::DBTimeStamp;
+  if (v.isBool()) return ado::Boolean;
+  return ado::VarChar;
+}
+
+void bindValue(sqlite3_stmt* st, int idx, const vb::Variant& v) {
+  if (v.isNull() || v.isEmpty()) sqlite3_bind_null(st, idx);
+  else if (v.isBool()) sqlite3_bind_int(st, idx, v.get<bool>() ? 1 : 0);
+  else if (v.isInteger()) sqlite3_bind_int64(st, idx, v.get<int64_t>());
+  else if (v.isDouble()) sqlite3_bind_double(st, idx, v.get<double>());
+  else if (v.isCurrency()) {
+    auto c = v.get<vb::Currency>();
+    if (c.raw() % vb::Currency::Scale == 0) sqlite3_bind_int64(st, idx, c.raw() / vb::Currency::Scale);
+    else sqlite3_bind_double(st, idx, c.toDouble());
+  } else if (v.isDate()) {
+    std::string s = v.get<vb::Date>().iso();
+    sqlite3_bind_text(st, idx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+  } else {
+    const std::string& s = v.get<std::string>();
+    sqlite3_bind_text(st, idx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+  }
+}
+
+std::string quoteName(const std::string& n) {
+  std::string r = "[";
+  for (char c : n) {
+    r += c;
+    if (c == ']') r += ']';
+  }
+  return r + "]";
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+bool startsWithWord(const std::string& s, const char* w) {
+  std::string t = lowerAscii(trimmed(s).substr(0, std::strlen(w) + 1));
+  size_t n = std::strlen(w);
+  return t.compare(0, n, w) == 0 && (t.size() == n || !std::isalnum(static_cast<unsigned char>(t[n])));
+}
+
+// ---------------------------------------------------------------- back end
+class SqliteBackend final : public Backend {
+ public:
+  ~SqliteBackend() override { close(); }
+
+  void open(const BackendSpec& spec) override {
+    close();
+    spec_ = spec;
+    struct stat st {};
+    bool exists = ::stat(spec.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (spec.mustExist && !exists)
+      throw failureOpen(spec.jet ? "3024" : "08001",
+                        spec.jet ? "Could not find file '" + spec.path + "'."
+                                 : "Database file not found: " + spec.path,
+                        spec.jet ? 3024 : 0);
+    int flags = SQLITE_OPEN_READWRITE | (spec.mustExist ? 0 : SQLITE_OPEN_CREATE);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(spec.path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close_v2(db);
+      throw failureOpen(spec.jet ? "3024" : "08001", "Cannot open database: " + msg, spec.jet ? 3024 : 0);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    registerAll(db);
+    sqlite3_busy_timeout(db, timeoutMs_);
+    // Reading the schema is what shows a file that is no database.
+    char* err = nullptr;
+    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      std::string msg = err ? err : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      sqlite3_close_v2(db);
+      throw failureOpen(spec.jet ? "3051" : "08001", "Cannot open database: " + msg, spec.jet ? 3051 : 0);
+    }
+    db_ = db;
+  }
+
+  void close() override {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+  bool isOpen() const override { return db_ != nullptr; }
+
+  void setCommandTimeout(int seconds) override {
+    timeoutMs_ = seconds <= 0 ? 600000 : seconds * 1000;
+    if (db_) sqlite3_busy_timeout(db_, timeoutMs_);
+  }
+
+  std::vector<ResultSet> run(const std::string& sql, long& affected) override {
+    requireOpen();
+    std::vector<ResultSet> results;
+    std::vector<ErrorEntry> entries;
+    bool lost = false;
+    for (const std::string& piece : splitBatch(sql)) {
+      bool inTransaction = !sqlite3_get_autocommit(db_);
+      std::string text = rewriteForSqlite(piece);
+      try {
+        runPiece(text, results, affected);
+      } catch (const DbFailure& f) {
+        entries.insert(entries.end(), f.entries.begin(), f.entries.end());
+        lost = f.number == vb::err::E_FAIL;
+        if (lost) break;
+        // SQLite ended the transaction itself: nothing after it may run outside one.
+        if (inTransaction && sqlite3_get_autocommit(db_)) break;
+      }
+    }
+    if (!entries.empty()) {
+      DbFailure f;
+      f.number = lost ? vb::err::E_FAIL : vb::err::DB_E_ERRORSINCOMMAND;
+      f.entries = std::move(entries);
+      throw f;
+    }
+    return results;
+  }
+
+  void beginTrans() override { exec("BEGIN"); }
+  void commitTrans() override { exec("COMMIT"); }
+  void rollbackTrans() override { exec("ROLLBACK"); }
+
+  ResultSet tables() override {
+    return query(
+        "SELECT name AS TABLE_NAME, upper(type) AS TABLE_TYPE FROM sqlite_schema "
+        "WHERE type IN ('table','view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name",
+        {});
+  }
+
+  ResultSet columns(const std::string& table) override {
+    return query(
+        "SELECT ? AS TABLE_NAME, name AS COLUMN_NAME, type AS DATA_TYPE, cid + 1 AS ORDINAL_POSITION "
+        "FROM pragma_table_info(?) ORDER BY cid",
+        {table, table});
+  }
+
+  int64_t lastInsertId() override {
+    requireOpen();
+    return sqlite3_last_insert_rowid(db_);
+  }
+
+  void insertRow(const std::string& table, const std::vector<std::string>& cols,
+                 const std::vector<vb::Variant>& values) override {
+    std::string sql = "INSERT INTO " + quoteName(table);
+    if (cols.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      std::string names, marks;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        names += (i ? "," : "") + quoteName(cols[i]);
+        marks += i ? ",?" : "?";
+      }
+      sql += " (" + names + ") VALUES (" + marks + ")";
+    }
+    runBound(sql, values);
+  }
+
+  void updateRow(const std::string& table, const ResultSet& source, size_t row,
+                 const std::vector<std::string>& cols, const std::vector<vb::Variant>& values) override {
+    if (cols.empty()) return;
+    std::string sql = "UPDATE " + quoteName(table) + " SET ";
+    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? "," : "") + quoteName(cols[i]) + " = ?";
+    std::vector<vb::Variant> params = values;
+    if (row < source.rowids.size()) {
+      sql += " WHERE rowid = ?";
+      params.push_back(source.rowids[row]);
+    } else {
+      // No rowid (a view or a complex source): the first row holding the values read.
+      std::string where;
+      for (size_t c = 0; c < source.columns.size(); ++c) {
+        const Column& col = source.columns[c];
+        if (col.baseName.empty()) continue;
+        where += (where.empty() ? "" : " AND ") + quoteName(col.baseName) + " IS ?";
+        params.push_back(source.rows.at(row).at(c));
+      }
+      if (where.empty()) throw failureStatement(50000, "42000", "Row cannot be located for updating.");
+      sql += " WHERE rowid = (SELECT rowid FROM " + quoteName(table) + " WHERE " + where + " LIMIT 1)";
+    }
+    runBound(sql, params);
+    if (sqlite3_changes(db_) == 0)
+      throw failureStatement(50000, "42000",
+                             "Row cannot be located for updating. Some values may have been changed since it was last read.");
+  }
+
+ private:
+  static DbFailure failureOpen(const std::string& state, const std::string& text, int32_t native) {
+    DbFailure f;
+    f.number = vb::err::E_FAIL;
+    ErrorEntry e = openError(state, text, native);
+    e.source = kSource;
+    f.entries.push_back(e);
+    return f;
+  }
+
+  static DbFailure failureStatement(int32_t native, const std::string& state, const std::string& text) {
+    DbFailure f;
+    f.number = vb::err::DB_E_ERRORSINCOMMAND;
+    f.entries.push_back({vb::err::DB_E_ERRORSINCOMMAND, text, kSource, state, native});
+    return f;
+  }
+
+  DbFailure failure(int rc) const {
+    int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+    if ((code & 0xFF) != (rc & 0xFF)) code = rc;
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    MappedError m = mapSqliteError(code, msg);
+    DbFailure f;
+    f.number = m.lostLink ? vb::err::E_FAIL : vb::err::DB_E_ERRORSINCOMMAND;
+    f.entries.push_back({f.number, msg, kSource, m.sqlState, m.native});
+    return f;
+  }
+
+  void requireOpen() const {
+    if (!db_) {
+      DbFailure f;
+      f.number = vb::err::E_FAIL;
+      f.entries.push_back({vb::err::E_FAIL, "Connection is not open.", kSource, "08003", 11});
+      throw f;
+    }
+  }
+
+  void exec(const char* sql) {
+    requireOpen();
+    long ignored = 0;
+    std::vector<ResultSet> r;
+    runPiece(sql, r, ignored);
+  }
+
+  struct Stmt {
+    sqlite3_stmt* p = nullptr;
+    ~Stmt() { sqlite3_finalize(p); }
+  };
+
+  // Runs every ";"-separated statement of one piece; the first failure ends it.
+  void runPiece(const std::string& text, std::vector<ResultSet>& results, long& affected) {
+    const char* tail = text.c_str();
+    const char* end = tail + text.size();
+    while (tail < end) {
+      Stmt st;
+      const char* next = nullptr;
+      int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &st.p, &next);
+      if (rc != SQLITE_OK) throw failure(rc);
+      std::string one(tail, size_t(next - tail));
+      tail = next;
+      if (!st.p) continue;  // blanks or comments
+      if (sqlite3_column_count(st.p) > 0) {
+        results.push_back(read(st, one));
+      } else {
+        while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) throw failure(rc);
+        if (startsWithWord(one, "insert") || startsWithWord(one, "update") || startsWithWord(one, "delete") ||
+            startsWithWord(one, "replace"))
+          affected += long(sqlite3_changes(db_));
+      }
+    }
+  }
+
+  ResultSet read(Stmt& st, const std::string& text, bool source = true) {
+    ResultSet rs;
+    if (source) rs.table = singleSourceTable(text);
+    bool withRowid = false;
+    if (!rs.table.empty()) {
+      // Same statement with the rowid in front, so Update can find its row.
+      std::string low = lowerAscii(text);
+      if (low.find("distinct") == std::string::npos && low.find("group") == std::string::npos &&
+          low.find("having") == std::string::npos) {
+        size_t sel = low.find("select");
+        std::string alt = text.substr(0, sel + 6) + " rowid AS dsh60_rowid__," + text.substr(sel + 6);
+        Stmt alt2;
+        if (sqlite3_prepare_v2(db_, alt.c_str(), int(alt.size()), &alt2.p, nullptr) == SQLITE_OK && alt2.p &&
+            sqlite3_column_count(alt2.p) == sqlite3_column_count(st.p) + 1) {
+          std::swap(st.p, alt2.p);
+          withRowid = true;
+        }
+      }
+    }
+    int first = withRowid ? 1 : 0;
+    int n = sqlite3_column_count(st.p);
+    std::vector<TypeInfo> types;
+    for (int i = first; i < n; ++i) {
+      Column c;
+      c.name = sqlite3_column_name(st.p, i);
+      const char* origin = sqlite3_column_origin_name(st.p, i);
+      c.baseName = origin ? origin : "";
+      TypeInfo ti = typeFromDecl(sqlite3_column_decltype(st.p, i));
+      c.type = ti.ado ? ti.ado : ado::VarChar;
+      c.definedSize = ti.size;
+      types.push_back(ti);
+      rs.columns.push_back(c);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
+      std::vector<vb::Variant> row;
+      row.reserve(size_t(n - first));
+      for (int i = first; i < n; ++i) row.push_back(readValue(st.p, i, types[size_t(i - first)].ado));
+      if (withRowid) rs.rowids.push_back(sqlite3_column_int64(st.p, 0));
+      rs.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) throw failure(rc);
+    // Expressions carry no declared type: report what the values are.
+    for (size_t c = 0; c < rs.columns.size(); ++c) {
+      if (types[c].ado) continue;
+      int size = 0;
+      bool typed = false;
+      for (const auto& row : rs.rows) {
+        const vb::Variant& v = row[c];
+        if (v.isNull()) continue;
+        if (!typed) { rs.columns[c].type = adoTypeOfValue(v); typed = true; }
+        if (v.isString()) size = std::max(size, int(v.get<std::string>().size()));
+      }
+      switch (rs.columns[c].type) {
+        case ado::Integer: size = 4; break;
+        case ado::Currency: case ado::Double: case ado::DBTimeStamp: size = 8; break;
+        case ado::Boolean: size = 2; break;
+        default: size = std::max(size, 1);
+      }
+      rs.columns[c].definedSize = size;
+    }
+    return rs;
+  }
+
+  ResultSet query(const std::string& sql, const std::vector<vb::Variant>& params) {
+    requireOpen();
+    Stmt st;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st.p, nullptr);
+    if (rc != SQLITE_OK) throw failure(rc);
+    for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
+    return read(st, sql, false);
+  }
+
+  void runBound(const std::string& sql, const std::vector<vb::Variant>& params) {
+    requireOpen();
+    Stmt st;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st.p, nullptr);
+    if (rc != SQLITE_OK) throw failure(rc);
+    for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
+    while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) throw failure(rc);
+  }
+
+  sqlite3* db_ = nullptr;
+  BackendSpec spec_;
+  int timeoutMs_ = 30000;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
+
+void createSqliteDatabase(const std::string& path) {
+  SqliteBackend be;
+  BackendSpec spec;
+  spec.path = path;
+  spec.mustExist = false;
+  be.open(spec);
+  be.close();
+}
+
+}  // namespace data

@@ -1,0 +1,35 @@
+#pragma once
+// The embedded SQLite back end (makeSqliteBackend() in backends.h) and the
+// pieces of it that are worth testing on their own.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace data {
+
+// The server's case-insensitive comparison: ASCII and Latin-1 letters fold,
+// trailing blanks are ignored; accents and leading blanks count. <0, 0, >0.
+int compareTsqlCi(std::string_view a, std::string_view b);
+
+// SQL Server LIKE: % _ and [set], [^set], [a-z]; Latin-1 case folded.
+bool likeTsql(std::string_view pattern, std::string_view text, int escape = -1);
+
+// SQL Server native error number and SQLSTATE for an SQLite failure
+// (extended result code + message). Never an SQLite code itself.
+struct MappedError {
+  int32_t native;
+  std::string sqlState;
+  bool lostLink;
+};
+MappedError mapSqliteError(int extendedCode, std::string_view message);
+
+}  // namespace data
+
+namespace data {
+
+// Creates an empty SQLite database file (the only path that may create one:
+// the demo builder and test fixtures). An existing file is left as it is.
+void createSqliteDatabase(const std::string& path);
+
+}  // namespace data

@@ -1,0 +1,558 @@
+#include "data/sqlite_dialect.h"
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+
+namespace data {
+namespace {
+
+enum class Kind { Space, Comment, String, Quoted, Number, Word, Punct };
+
+struct Token {
+  Kind kind;
+  std::string text;
+  bool fromPlus = false;  // a "||" that was a "+"
+  bool date = false;      // a date literal already in ISO form
+};
+
+bool isWordStart(unsigned char c) {
+  return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80;
+}
+bool isWordChar(unsigned char c) { return isWordStart(c) || std::isdigit(c) || c == '$'; }
+
+std::vector<Token> tokenize(std::string_view s) {
+  std::vector<Token> out;
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t start = i;
+    Kind k;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+      while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      k = Kind::Space;
+    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
+      k = Kind::Comment;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t e = s.find("*/", i + 2);
+      i = e == std::string_view::npos ? n : e + 2;
+      k = Kind::Comment;
+    } else if (c == '\'') {
+      ++i;
+      while (i < n) {
+        if (s[i] == '\'') {
+          if (i + 1 < n && s[i + 1] == '\'') { i += 2; continue; }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      k = Kind::String;
+    } else if (c == '[' || c == '"' || c == '`') {
+      char close = c == '[' ? ']' : char(c);
+      ++i;
+      while (i < n) {
+        if (s[i] == close) {
+          if (close != ']' && i + 1 < n && s[i + 1] == close) { i += 2; continue; }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      k = Kind::Quoted;
+    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      if (c == '0' && i + 2 < n && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+          std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        i += 2;
+        while (i < n && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
+      } else {
+        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        if (i < n && s[i] == '.') {
+          ++i;
+          while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        }
+        // An exponent only when digits follow: "5and" stays 5 + and.
+        if (i + 1 < n && (s[i] == 'e' || s[i] == 'E')) {
+          size_t j = i + 1;
+          if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+          if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            i = j;
+            while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+          }
+        }
+      }
+      k = Kind::Number;
+    } else if (isWordStart(c)) {
+      while (i < n && isWordChar(static_cast<unsigned char>(s[i]))) ++i;
+      k = Kind::Word;
+    } else {
+      static const char* two[] = {"<>", "!=", "<=", ">=", "||", "!<", "!>", "=="};
+      k = Kind::Punct;
+      i += 1;
+      for (const char* t : two)
+        if (s.substr(start, 2) == t) { i = start + 2; break; }
+    }
+    out.push_back({k, std::string(s.substr(start, i - start))});
+  }
+  return out;
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool isWord(const Token& t, std::string_view w) { return t.kind == Kind::Word && ieq(t.text, w); }
+bool isPunct(const Token& t, std::string_view p) { return t.kind == Kind::Punct && t.text == p; }
+bool significant(const Token& t) { return t.kind != Kind::Space && t.kind != Kind::Comment && !t.text.empty(); }
+
+// Index of the next / previous significant token, or npos / -1.
+size_t nextSig(const std::vector<Token>& v, size_t i) {
+  for (size_t j = i + 1; j < v.size(); ++j)
+    if (significant(v[j])) return j;
+  return std::string::npos;
+}
+long prevSig(const std::vector<Token>& v, long i) {
+  for (long j = i - 1; j >= 0; --j)
+    if (significant(v[size_t(j)])) return j;
+  return -1;
+}
+
+std::string join(const std::vector<Token>& v) {
+  std::string out;
+  const Token* last = nullptr;
+  for (const Token& t : v) {
+    if (t.text.empty()) continue;
+    // "5and" was glued; SQLite refuses it, SQL Server reads "5 and".
+    if (last && last->kind == Kind::Number && t.kind == Kind::Word) out += ' ';
+    out += t.text;
+    last = &t;
+  }
+  return out;
+}
+
+void clear(std::vector<Token>& v, size_t from, size_t to) {  // inclusive
+  for (size_t j = from; j <= to && j < v.size(); ++j) v[j].text.clear();
+}
+
+bool isComparison(const Token& t) {
+  if (t.kind != Kind::Punct) return false;
+  static const std::set<std::string> ops = {"=", "<>", "!=", "<", ">", "<=", ">=", "==", "!<", "!>"};
+  return ops.count(t.text) > 0;
+}
+
+bool isStringLiteral(const Token& t) { return t.kind == Kind::String && !t.text.empty(); }
+
+// Drops with(nolock), (nolock), dbo., SET NOCOUNT; ISNULL -> IFNULL; TRAN -> TRANSACTION.
+void simpleRules(std::vector<Token>& v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    Token& t = v[i];
+    if (!significant(t)) continue;
+    if (isPunct(t, "(")) {
+      size_t a = nextSig(v, i);
+      if (a != std::string::npos && isWord(v[a], "nolock")) {
+        size_t b = nextSig(v, a);
+        if (b != std::string::npos && isPunct(v[b], ")")) {
+          long w = prevSig(v, long(i));
+          size_t from = (w >= 0 && isWord(v[size_t(w)], "with")) ? size_t(w) : i;
+          clear(v, from, b);
+          i = b;
+          continue;
+        }
+      }
+    }
+    if ((isWord(t, "dbo") || (t.kind == Kind::Quoted && ieq(t.text, "[dbo]")))) {
+      size_t d = i + 1;
+      if (d < v.size() && isPunct(v[d], ".")) {
+        t.text.clear();
+        v[d].text.clear();
+        continue;
+      }
+    }
+    if (isWord(t, "isnull")) {
+      size_t p = nextSig(v, i);
+      if (p != std::string::npos && isPunct(v[p], "(")) t.text = "IFNULL";
+      continue;
+    }
+    if (isWord(t, "set")) {
+      size_t a = nextSig(v, i);
+      if (a != std::string::npos && isWord(v[a], "nocount")) {
+        size_t b = nextSig(v, a);
+        size_t last = a;
+        if (b != std::string::npos && (isWord(v[b], "on") || isWord(v[b], "off"))) last = b;
+        size_t c = nextSig(v, last);
+        if (c != std::string::npos && isPunct(v[c], ";")) last = c;
+        clear(v, i, last);
+        i = last;
+        continue;
+      }
+    }
+    if (isWord(t, "begin") || isWord(t, "commit") || isWord(t, "rollback")) {
+      size_t a = nextSig(v, i);
+      if (a != std::string::npos && isWord(v[a], "tran")) v[a].text = "TRANSACTION";
+      continue;
+    }
+    if (t.kind == Kind::String) {
+      std::string inner = t.text.size() >= 2 ? t.text.substr(1, t.text.size() - 2) : std::string();
+      std::string iso = dayFirstToIso(inner);
+      if (!iso.empty()) {
+        t.text = "'" + iso + "'";
+        t.date = true;  // compared as a date, never collated
+      }
+    }
+  }
+}
+
+// SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n
+void topToLimit(std::vector<Token>& v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!isWord(v[i], "select")) continue;
+    size_t t = nextSig(v, i);
+    if (t != std::string::npos && (isWord(v[t], "distinct") || isWord(v[t], "all"))) t = nextSig(v, t);
+    if (t == std::string::npos || !isWord(v[t], "top")) continue;
+    size_t n = nextSig(v, t);
+    if (n == std::string::npos) continue;
+    std::string count;
+    size_t lastTop;
+    if (v[n].kind == Kind::Number) {
+      count = v[n].text;
+      lastTop = n;
+    } else if (isPunct(v[n], "(")) {
+      size_t num = nextSig(v, n);
+      size_t close = num == std::string::npos ? num : nextSig(v, num);
+      if (close == std::string::npos || !isPunct(v[close], ")")) continue;
+      count = v[num].text;
+      lastTop = close;
+    } else {
+      continue;
+    }
+    clear(v, t, lastTop);
+    // The end of this SELECT: its closing parenthesis, ";" or the end.
+    size_t end = v.size();
+    int depth = 0;
+    for (size_t j = lastTop + 1; j < v.size(); ++j) {
+      if (isPunct(v[j], "(")) ++depth;
+      else if (isPunct(v[j], ")")) {
+        if (depth == 0) { end = j; break; }
+        --depth;
+      } else if (depth == 0 && (isPunct(v[j], ";") || isWord(v[j], "union") || isWord(v[j], "except") ||
+                                isWord(v[j], "intersect"))) {
+        end = j;
+        break;
+      }
+    }
+    size_t at = end;
+    while (at > lastTop + 1 && !significant(v[at - 1])) --at;
+    std::vector<Token> ins = {{Kind::Space, " "}, {Kind::Word, "LIMIT"}, {Kind::Space, " "},
+                              {Kind::Number, count}};
+    v.insert(v.begin() + long(at), ins.begin(), ins.end());
+  }
+}
+
+// First token of the operand that ends at `i`, walking over calls, groups and a.b names.
+long operandStart(const std::vector<Token>& v, long i) {
+  if (i < 0) return -1;
+  long j = i;
+  if (isPunct(v[size_t(j)], ")")) {
+    int depth = 0;
+    for (; j >= 0; --j) {
+      if (isPunct(v[size_t(j)], ")")) ++depth;
+      else if (isPunct(v[size_t(j)], "(") && --depth == 0) break;
+    }
+    long f = prevSig(v, j);
+    if (f >= 0 && v[size_t(f)].kind == Kind::Word) j = f;
+    return j;
+  }
+  while (true) {
+    long d = prevSig(v, j);
+    if (d >= 0 && isPunct(v[size_t(d)], ".")) {
+      long w = prevSig(v, d);
+      if (w >= 0 && (v[size_t(w)].kind == Kind::Word || v[size_t(w)].kind == Kind::Quoted)) { j = w; continue; }
+    }
+    break;
+  }
+  return j;
+}
+
+size_t operandEnd(const std::vector<Token>& v, size_t i) {
+  if (i == std::string::npos) return i;
+  size_t j = i;
+  if (v[j].kind == Kind::Word) {
+    size_t p = nextSig(v, j);
+    if (p != std::string::npos && isPunct(v[p], "(")) j = p;
+  }
+  if (isPunct(v[j], "(")) {
+    int depth = 0;
+    for (; j < v.size(); ++j) {
+      if (isPunct(v[j], "(")) ++depth;
+      else if (isPunct(v[j], ")") && --depth == 0) break;
+    }
+    return j;
+  }
+  while (true) {
+    size_t d = nextSig(v, j);
+    if (d != std::string::npos && isPunct(v[d], ".")) {
+      size_t w = nextSig(v, d);
+      if (w != std::string::npos && (v[w].kind == Kind::Word || v[w].kind == Kind::Quoted)) { j = w; continue; }
+    }
+    break;
+  }
+  return j;
+}
+
+// "+" beside a string literal is concatenation; so is every "+" chained to one.
+void plusToConcat(std::vector<Token>& v) {
+  auto toConcat = [](Token& t) { t.text = "||"; t.fromPlus = true; };
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!isPunct(v[i], "+")) continue;
+    long p = prevSig(v, long(i));
+    size_t n = nextSig(v, i);
+    bool leftStr = p >= 0 && isStringLiteral(v[size_t(p)]);
+    bool rightStr = n != std::string::npos && isStringLiteral(v[n]);
+    if (leftStr || rightStr) toConcat(v[i]);
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (!isPunct(v[i], "+")) continue;
+      long ls = operandStart(v, prevSig(v, long(i)));
+      long before = ls >= 0 ? prevSig(v, ls) : -1;
+      size_t re = operandEnd(v, nextSig(v, i));
+      size_t after = re == std::string::npos ? re : nextSig(v, re);
+      bool chained = (before >= 0 && v[size_t(before)].fromPlus && isPunct(v[size_t(before)], "||")) ||
+                     (after != std::string::npos && v[after].fromPlus && isPunct(v[after], "||"));
+      if (chained) {
+        toConcat(v[i]);
+        changed = true;
+      }
+    }
+  }
+}
+
+const Token kCollate[] = {{Kind::Space, " "}, {Kind::Word, "COLLATE"}, {Kind::Space, " "},
+                          {Kind::Word, "TSQL_CI"}};
+
+void insertCollate(std::vector<Token>& v, size_t after) {
+  v.insert(v.begin() + long(after) + 1, std::begin(kCollate), std::end(kCollate));
+}
+
+bool followedByCollate(const std::vector<Token>& v, size_t i) {
+  size_t n = nextSig(v, i);
+  return n != std::string::npos && isWord(v[n], "collate");
+}
+
+// Text literals compared with an expression keep the server's
+// case- and trailing-blank-insensitive comparison.
+void collateLiterals(std::vector<Token>& v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    Token& t = v[i];
+    if (t.kind == Kind::String && !t.text.empty() && !t.date) {
+      long p = prevSig(v, long(i));
+      if (p < 0 || !isComparison(v[size_t(p)])) continue;
+      size_t n = nextSig(v, i);
+      if (n != std::string::npos && (isPunct(v[n], "||") || isPunct(v[n], "+") || isWord(v[n], "collate")))
+        continue;
+      insertCollate(v, i);
+      i += 4;
+    } else if (isWord(t, "in")) {
+      size_t p = nextSig(v, i);
+      if (p == std::string::npos || !isPunct(v[p], "(")) continue;
+      size_t first = nextSig(v, p);
+      if (first == std::string::npos || !isStringLiteral(v[first]) || v[first].date) continue;
+      long left = prevSig(v, long(i));
+      if (left >= 0 && isWord(v[size_t(left)], "not")) left = prevSig(v, left);
+      if (left < 0) continue;
+      long before = prevSig(v, operandStart(v, left));
+      if (before >= 0 && isWord(v[size_t(before)], "collate")) continue;
+      insertCollate(v, size_t(left));
+      i += 4;
+    }
+  }
+}
+
+// Text columns of CREATE TABLE / ALTER TABLE ... ADD get the server collation.
+void collateColumns(std::vector<Token>& v) {
+  size_t first = nextSig(v, size_t(-1));
+  if (first == std::string::npos) return;
+  bool create = isWord(v[first], "create");
+  bool alter = isWord(v[first], "alter");
+  if (!create && !alter) return;
+  size_t second = nextSig(v, first);
+  if (create && second != std::string::npos && (isWord(v[second], "temp") || isWord(v[second], "temporary")))
+    second = nextSig(v, second);
+  if (second == std::string::npos || !isWord(v[second], "table")) return;
+  static const std::set<std::string> textTypes = {"char", "varchar", "nchar", "nvarchar", "text", "ntext",
+                                                  "character", "clob"};
+  int depth = 0;
+  for (size_t i = second + 1; i < v.size(); ++i) {
+    Token& t = v[i];
+    if (isPunct(t, "(")) { ++depth; continue; }
+    if (isPunct(t, ")")) { --depth; continue; }
+    if (isPunct(t, ";") && depth == 0) return;
+    if (t.kind != Kind::Word) continue;
+    std::string low;
+    for (char c : t.text) low += char(std::tolower(static_cast<unsigned char>(c)));
+    if (!textTypes.count(low)) continue;
+    long name = prevSig(v, long(i));
+    if (name < 0 || (v[size_t(name)].kind != Kind::Word && v[size_t(name)].kind != Kind::Quoted)) continue;
+    long lead = prevSig(v, name);
+    if (lead < 0) continue;
+    const Token& L = v[size_t(lead)];
+    bool typePos = (create && depth == 1 && (isPunct(L, "(") || isPunct(L, ","))) ||
+                   (alter && (isWord(L, "add") || isWord(L, "column")));
+    if (!typePos) continue;
+    size_t end = i;
+    size_t p = nextSig(v, i);
+    if (p != std::string::npos && isPunct(v[p], "(")) {
+      size_t q = nextSig(v, p);
+      size_t c = q == std::string::npos ? q : nextSig(v, q);
+      if (c != std::string::npos && isPunct(v[c], ")")) {
+        if (isWord(v[q], "max")) clear(v, p, c);  // varchar(max): SQLite wants a number or nothing
+        end = c;
+      }
+    }
+    if (!followedByCollate(v, end)) insertCollate(v, end);
+  }
+}
+
+}  // namespace
+
+std::string dayFirstToIso(std::string_view s) {
+  size_t i = 0, n = s.size();
+  auto digits = [&](int minD, int maxD, int& val) {
+    size_t st = i;
+    val = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(s[i])) && int(i - st) < maxD) val = val * 10 + (s[i++] - '0');
+    int len = int(i - st);
+    return len >= minD && len <= maxD;
+  };
+  int d, m, y;
+  if (!digits(1, 2, d)) return {};
+  if (i >= n || (s[i] != '/' && s[i] != '-')) return {};
+  char sep = s[i++];
+  if (!digits(1, 2, m)) return {};
+  if (i >= n || s[i] != sep) return {};
+  ++i;
+  size_t ys = i;
+  if (!digits(2, 4, y)) return {};
+  size_t ylen = i - ys;
+  if (ylen == 3) return {};
+  if (ylen == 2) y += 2000;
+  if (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) return {};
+  int hh = 0, mi = 0, ss = 0;
+  if (i < n) {
+    if (s[i] != ' ') return {};
+    while (i < n && s[i] == ' ') ++i;
+    if (!digits(1, 2, hh)) return {};
+    if (i >= n || s[i] != ':') return {};
+    ++i;
+    if (!digits(2, 2, mi)) return {};
+    if (i < n && s[i] == ':') {
+      ++i;
+      if (!digits(2, 2, ss)) return {};
+    }
+    if (i != n) return {};
+  }
+  static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || y < 1753) return {};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  int maxDay = mdays[m - 1] + (m == 2 && leap ? 1 : 0);
+  if (d > maxDay || hh > 23 || mi > 59 || ss > 59) return {};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mi, ss);
+  return buf;
+}
+
+std::string rewriteForSqlite(std::string_view sql) {
+  std::vector<Token> v = tokenize(sql);
+  simpleRules(v);
+  topToLimit(v);
+  plusToConcat(v);
+  collateLiterals(v);
+  collateColumns(v);
+  return join(v);
+}
+
+std::vector<std::string> splitBatch(std::string_view sql) {
+  static const std::set<std::string> starters = {"begin", "commit", "rollback", "insert", "update",
+                                                 "delete", "create", "drop", "alter"};
+  std::vector<Token> v = tokenize(sql);
+  std::vector<std::string> pieces;
+  std::string cur;
+  int depth = 0;
+  auto flush = [&] {
+    bool blank = true;
+    for (char c : cur)
+      if (!std::isspace(static_cast<unsigned char>(c))) { blank = false; break; }
+    if (!blank) pieces.push_back(cur);
+    cur.clear();
+  };
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Token& t = v[i];
+    if (isPunct(t, "(")) ++depth;
+    else if (isPunct(t, ")") && depth > 0) --depth;
+    if (t.kind == Kind::Space && depth == 0 && t.text.find_first_of("\r\n") != std::string::npos &&
+        i + 1 < v.size() && v[i + 1].kind == Kind::Word) {
+      std::string low;
+      for (char c : v[i + 1].text) low += char(std::tolower(static_cast<unsigned char>(c)));
+      if (starters.count(low)) {
+        cur += t.text;
+        flush();
+        continue;
+      }
+    }
+    cur += t.text;
+  }
+  flush();
+  return pieces;
+}
+
+std::string singleSourceTable(std::string_view sql) {
+  std::vector<Token> v = tokenize(sql);
+  size_t s = nextSig(v, size_t(-1));
+  if (s == std::string::npos || !isWord(v[s], "select")) return {};
+  int depth = 0;
+  size_t from = std::string::npos;
+  for (size_t i = s + 1; i < v.size(); ++i) {
+    if (isPunct(v[i], "(")) ++depth;
+    else if (isPunct(v[i], ")")) --depth;
+    else if (depth == 0 && (isWord(v[i], "union") || isWord(v[i], "except") || isWord(v[i], "intersect")))
+      return {};
+    else if (depth == 0 && from == std::string::npos && isWord(v[i], "from")) from = i;
+  }
+  if (from == std::string::npos) return {};
+  size_t nm = nextSig(v, from);
+  if (nm == std::string::npos || (v[nm].kind != Kind::Word && v[nm].kind != Kind::Quoted)) return {};
+  size_t last = nm;
+  for (size_t d = nextSig(v, last); d != std::string::npos && isPunct(v[d], ".");) {
+    size_t w = nextSig(v, d);
+    if (w == std::string::npos) return {};
+    last = w;
+    d = nextSig(v, last);
+  }
+  static const std::set<std::string> enders = {"where", "order", "group", "limit", "having", ""};
+  size_t a = nextSig(v, last);
+  auto lower = [](const std::string& x) {
+    std::string r;
+    for (char c : x) r += char(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+  };
+  if (a != std::string::npos && isWord(v[a], "as")) a = nextSig(v, nextSig(v, a));
+  else if (a != std::string::npos && (v[a].kind == Kind::Word || v[a].kind == Kind::Quoted) &&
+           !enders.count(lower(v[a].text)) && !isWord(v[a], "join") && !isWord(v[a], "inner") &&
+           !isWord(v[a], "left") && !isWord(v[a], "right") && !isWord(v[a], "cross") &&
+           !isWord(v[a], "full") && !isWord(v[a], "natural"))
+    a = nextSig(v, a);
+  if (a != std::string::npos && !isPunct(v[a], ";") &&
+      !(v[a].kind == Kind::Word && enders.count(lower(v[a].text))))
+    return {};
+  std::string name = v[last].text;
+  if (v[last].kind == Kind::Quoted && name.size() >= 2) name = name.substr(1, name.size() - 2);
+  return name;
+}
+
+}  // namespace data

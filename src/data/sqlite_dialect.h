@@ -1,0 +1,33 @@
+#pragma once
+// SQL Server text -> SQLite text. Pure functions over tokens: no database is
+// touched, so each rule is testable as a table of input -> output.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace data {
+
+// Rewrites one statement (or a ";"-separated run of statements) written for
+// SQL Server so SQLite runs it with the same meaning: with(nolock) and dbo.
+// dropped, ISNULL( -> IFNULL(, TOP n -> LIMIT n, string + -> ||, SET NOCOUNT
+// dropped, day-first date literals -> 'YYYY-MM-DD HH:MM:SS', a digit glued to
+// a keyword split, BEGIN/COMMIT/ROLLBACK TRAN[SACTION] normalised, and
+// COLLATE TSQL_CI added where a text comparison would otherwise lose it.
+std::string rewriteForSqlite(std::string_view sql);
+
+// Cuts a batch sent without ";" into pieces: at a line break outside
+// literals, brackets and parentheses whose next word is BEGIN, COMMIT,
+// ROLLBACK, INSERT, UPDATE, DELETE, CREATE, DROP or ALTER. Pieces that are
+// blank are left out; the others keep their text.
+std::vector<std::string> splitBatch(std::string_view sql);
+
+// 'd/m/yyyy', 'dd/mm/yy', optionally ' hh:mm[:ss]' -> 'YYYY-MM-DD HH:MM:SS';
+// empty when the text is not such a date. Two-digit years are 20yy.
+std::string dayFirstToIso(std::string_view text);
+
+// The name of the one table a SELECT reads ("" when it joins, reads a
+// sub-query or is not a SELECT). Brackets and quotes are removed.
+std::string singleSourceTable(std::string_view sql);
+
+}  // namespace data

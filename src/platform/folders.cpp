@@ -1,0 +1,202 @@
+#include "platform/folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/text.h"
+#include "platform/vb.h"
+
+namespace platform {
+
+namespace {
+
+std::string gAppFolder, gDataFolder, gTempFolder, gExeName;
+
+std::string selfExe() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, size_t(n));
+}
+
+std::string envOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// mkdir -p; true when the folder exists afterwards.
+bool makeFolders(const std::string& path, mode_t mode) {
+  if (path.empty()) return false;
+  std::string cur;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string::npos) slash = path.size();
+    cur = path.substr(0, slash);
+    if (!cur.empty()) {
+      if (mkdir(cur.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    i = slash + 1;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string stripTrailing(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string normalizeFolder(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::string s = folder;
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s + "/";
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  std::string n = name;
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  if (folder.empty()) return n;
+  size_t lead = n.find_first_not_of('/');
+  n = lead == std::string::npos ? std::string() : n.substr(lead);
+  return normalizeFolder(folder) + n;
+}
+
+std::string appFolder() {
+  if (!gAppFolder.empty()) return gAppFolder;
+  std::string exe = selfExe();
+  size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return normalizeFolder(exe.substr(0, slash + 1));
+}
+
+std::string dataFolder() {
+  std::string f = gDataFolder;
+  if (f.empty()) f = envOr("DSH60_DATA");
+  if (f.empty()) {
+    std::string xdg = envOr("XDG_DATA_HOME");
+    if (!xdg.empty()) f = joinPath(xdg, "dsh60");
+  }
+  if (f.empty()) {
+    std::string home = envOr("HOME");
+    if (home.empty()) home = "/tmp";
+    f = joinPath(home, ".local/share/dsh60");
+  }
+  makeFolders(stripTrailing(normalizeFolder(f)), 0755);
+  return normalizeFolder(f);
+}
+
+std::string tempFolder() {
+  if (!gTempFolder.empty()) {
+    makeFolders(stripTrailing(gTempFolder), 0700);
+    return gTempFolder;
+  }
+  std::string base;
+  for (const char* v : {"TEMP", "TMP", "TMPDIR"}) {
+    base = envOr(v);
+    if (!base.empty()) break;
+  }
+  if (base.empty()) base = "/tmp";
+  makeFolders(stripTrailing(normalizeFolder(base)), 0755);
+  const std::string mine = joinPath(base, "dsh60-" + std::to_string(geteuid()));
+  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return normalizeFolder(base);
+  // Someone else's folder or a link must never receive our pages.
+  struct stat st;
+  if (lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+    if ((st.st_mode & 0777) != 0700) chmod(mine.c_str(), 0700);
+    return normalizeFolder(mine);
+  }
+  std::string tmpl = mine + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data())) {
+    gTempFolder = normalizeFolder(buf.data());
+    return gTempFolder;
+  }
+  return normalizeFolder(base);
+}
+
+void setAppFolder(const std::string& f) { gAppFolder = f.empty() ? f : normalizeFolder(f); }
+void setDataFolder(const std::string& f) { gDataFolder = f.empty() ? f : normalizeFolder(f); }
+void setTempFolder(const std::string& f) { gTempFolder = f.empty() ? f : normalizeFolder(f); }
+
+std::optional<std::string> findFile(const std::string& folder, const std::string& name) {
+  std::string rel = joinPath("", name);
+  std::string cur = folder.empty() ? std::string("./") : normalizeFolder(folder);
+  size_t i = rel.find_first_not_of('/');
+  if (i == std::string::npos) return std::nullopt;
+  // Resolve each component of the name on its own, ignoring case.
+  while (i < rel.size()) {
+    size_t slash = rel.find('/', i);
+    std::string part = rel.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
+    bool last = slash == std::string::npos || rel.find_first_not_of('/', slash) == std::string::npos;
+    std::string found;
+    struct stat st;
+    if (stat((cur + part).c_str(), &st) == 0) {
+      found = part;
+    } else if (DIR* d = opendir(cur.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (vb::EqualsCI(e->d_name, part) || vb::UCase(e->d_name) == vb::UCase(part)) {
+          found = e->d_name;
+          break;
+        }
+      }
+      closedir(d);
+    }
+    if (found.empty()) return std::nullopt;
+    if (last) return cur + found;
+    cur += found + "/";
+    i = rel.find_first_not_of('/', slash);
+  }
+  return std::nullopt;
+}
+
+bool appendLineCp1252(const std::string& path, const std::string& utf8Line) {
+  try {
+    std::string bytes = toCp1252(utf8Line) + "\r\n";
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      done += size_t(n);
+    }
+    if (close(fd) != 0) ok = false;
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string exeName() {
+  if (!gExeName.empty()) return gExeName;
+  std::string exe = selfExe();
+  size_t slash = exe.rfind('/');
+  std::string base = slash == std::string::npos ? exe : exe.substr(slash + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+  return base.empty() ? std::string("dsh60") : base;
+}
+
+void setExeName(const std::string& n) { gExeName = n; }
+
+}  // namespace platform

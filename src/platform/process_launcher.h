@@ -1,0 +1,51 @@
+#pragma once
+// Starting sibling programs and opening documents. Production uses Qt;
+// tests install a RecordingLauncher and read what would have been started.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class ProcessLauncher {
+ public:
+  virtual ~ProcessLauncher() = default;
+  // Starts `program` without waiting for it, handing it `argument` as ONE
+  // argument (never split by a shell; none when empty). Fills *pid.
+  virtual bool startDetached(const std::string& program, const std::string& argument,
+                             int64_t* pid) = 0;
+  // Opens a document or an address with the program the desktop associates with it.
+  virtual bool openDocument(const std::string& text) = 0;
+};
+
+class QtLauncher : public ProcessLauncher {
+ public:
+  bool startDetached(const std::string& program, const std::string& argument,
+                     int64_t* pid) override;
+  // QDesktopServices::openUrl(QUrl::fromUserInput(text, current folder, AssumeLocalFile)).
+  bool openDocument(const std::string& text) override;
+};
+
+class RecordingLauncher : public ProcessLauncher {
+ public:
+  struct Call {
+    enum class Kind { Start, Open } kind;
+    std::string program;   // the document for Open
+    std::string argument;
+  };
+  bool startDetached(const std::string& program, const std::string& argument,
+                     int64_t* pid) override;
+  bool openDocument(const std::string& text) override;
+
+  std::vector<Call> calls;
+  bool startResult = true;   // what startDetached reports
+  int64_t nextPid = 4242;    // pid handed out on success (0 on failure)
+  bool openResult = true;
+};
+
+// The launcher in use: a QtLauncher unless one was installed (nullptr restores it).
+ProcessLauncher& launcher();
+void setLauncher(ProcessLauncher* l);
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/text.h"
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+// Code points of bytes 0x80..0x9F in Windows-1252; the five unassigned bytes
+// keep their C1 code point so every byte survives a round trip.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+int cp1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
+  for (int k = 0; k < 32; ++k)
+    if (kHigh[k] == c) return 0x80 + k;
+  return -1;
+}
+
+}  // namespace
+
+std::string toCp1252(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = (unsigned char)s[i];
+    int n = b < 0x80 ? 0 : (b >= 0xC2 && b < 0xE0) ? 1 : (b >= 0xE0 && b < 0xF0) ? 2
+                                                      : (b >= 0xF0 && b < 0xF5) ? 3 : -1;
+    char32_t c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = n >= 0;
+    for (int k = 1; ok && k <= n; ++k) {
+      if (i + size_t(k) >= s.size() || ((unsigned char)s[i + k] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | ((unsigned char)s[i + k] & 0x3F);
+    }
+    if (!ok) {
+      out += '?';  // not UTF-8: nothing sensible to map it to
+      ++i;
+      continue;
+    }
+    int byte = cp1252Byte(c);
+    out += byte < 0 ? '?' : char(byte);
+    i += size_t(n) + 1;
+  }
+  return out;
+}
+
+std::string fromCp1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (char ch : bytes) {
+    unsigned char b = (unsigned char)ch;
+    if (b < 0x80) out += ch;
+    else if (b < 0xA0) appendUtf8(out, kHigh[b - 0x80]);
+    else appendUtf8(out, b);
+  }
+  return out;
+}
+
+std::string sqlQuote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  for (char c : s) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+std::string htmlText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 8);
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,329 @@
+#include "report/class_html.h"
+
+#include <cmath>
+
+#include "report/link_parser.h"
+#include "report/page_context.h"
+
+#include "data/db_dll.h"
+#include "data/sql_values.h"
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "platform/trap.h"
+#include "platform/ui.h"
+#include "startup/error_report.h"
+#include "startup/formatting.h"
+#include "startup/sql_builders.h"
+
+namespace report {
+
+namespace {
+
+// The error dialog the writer's traps show; callers act on 4 and 5.
+int mostrarError(const vb::Error& e, const std::string& rutina) {
+  return startup::MuestraError(e, std::nullopt, rutina);
+}
+
+// A host for writers without a window: never busy, never cancelled.
+class SilentHost : public IPageHost {
+ public:
+  bool beginPage() override { return true; }
+  void recordPage(const std::string&, const std::string&, bool) override {}
+  bool cancelled() override { return false; }
+  void progress(double) override {}
+  void yield() override {}
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+std::string sqlText(std::string_view v) { return platform::sqlQuote(v); }
+std::string html(std::string_view v) { return platform::htmlText(v); }
+
+std::string plainText(const vb::Variant& v) {
+  if (v.isNull() || v.isEmpty()) return {};
+  return vb::CStr(v);
+}
+
+vb::Variant absValue(const vb::Variant& v) {
+  if (v.isCurrency()) return v.get<vb::Currency>().abs();
+  if (v.isDouble()) return std::fabs(v.get<double>());
+  if (v.isInteger()) {
+    int64_t i = v.get<int64_t>();
+    return i < 0 ? -i : i;
+  }
+  if (v.isString()) return std::fabs(vb::CDbl(v));
+  return v;
+}
+
+int signOf(const vb::Variant& v) {
+  if (v.isNull() || v.isEmpty()) return 0;
+  if (v.isCurrency()) {
+    auto c = v.get<vb::Currency>();
+    return c.raw() > 0 ? 1 : c.raw() < 0 ? -1 : 0;
+  }
+  if (v.isInteger()) {
+    auto i = v.get<int64_t>();
+    return i > 0 ? 1 : i < 0 ? -1 : 0;
+  }
+  double d = vb::CDbl(v);
+  return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+std::string marker(int sign) { return sign > 0 ? "(D) " : sign < 0 ? "(H) " : ""; }
+
+std::string formatted(const vb::Variant& v) {
+  vb::Variant a = (v.isNull() || v.isEmpty()) ? vb::Variant(0) : absValue(v);
+  return startup::FmtMoneda(vb::CStr(a), -1);
+}
+
+std::string unitFilter(const std::string& word, const PageRequest& r, bool nulls) {
+  return startup::ArmaFiltro(word, " = ", r.eUnidadesNegocio, " OR ", "'", nulls, false);
+}
+
+std::string accountBand(const std::string& code, const std::string& titulo, const std::string& tail) {
+  return "<TABLE Border=0 CellPadding=3 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=left ><A HREF=" +
+         cuentaLink(code) + "> <font color=white>" + html(titulo) +
+         "</a></td><TD ALIGN=right >" + tail + "</td></TR></TABLE>&nbsp";
+}
+
+// ---------------------------------------------------------------- context
+
+void PageContext::open(std::string sql) {
+  step([&] {
+    std::string s = sql;
+    data::gBase().AbrirRecordset(s, rs, nullptr, 0, 1, -1, true);
+  });
+}
+
+void PageContext::progressRs() {
+  long n = rs.RecordCount();
+  host.progress(double(rs.AbsolutePosition() * 100) / double(n));
+}
+
+void PageContext::progressIndex(size_t i, size_t ubound) {
+  host.progress(double(i * 100) / double(ubound == 0 ? 1 : ubound));
+}
+
+std::string PageContext::text(std::string_view field) { return plainText(rs[field]); }
+
+bool PageContext::onError(const vb::Error& e) {
+  try {
+    file.close();
+  } catch (const vb::Error&) {
+  }
+  int answer = mostrarError(e, "Generar");
+  if (answer == 4) return true;
+  if (answer == 5) return false;
+  throw PageLeft{};
+}
+
+// ---------------------------------------------------------------- class
+
+ClassHTML::ClassHTML(IPageHost* host) : host_(host) {}
+ClassHTML::~ClassHTML() = default;
+
+const std::vector<std::string>& ClassHTML::styleSheetLines() {
+  static const std::vector<std::string> lines = {
+      "/* Style.css: hoja de estilos HTML del Tablero de Control */",
+      "/* Define colores, fuentes y atributos de estilo  */",
+      "/* Background de página */",
+      "body { background-color: #FFFFFF }",
+      "/* Colores de los enlaces */",
+      "A:active { COLOR: red; text-decoration: none}",
+      "A:link { COLOR: black; text-decoration: none }",
+      "A:visited { COLOR: black; text-decoration: none }",
+      "A {COLOR: black; text-decoration: none }",
+      "/* Colores generales */",
+      ".Header { background: #EEEEEE; font-size: 17; FONT-WEIGHT: bolder; color: black;}",
+      ".SubroutineHeader { COLOR: #3333cc; FONT-SIZE: 15; FONT-WEIGHT: bolder; Text-Decoration: Underline;}",
+      "/* Colores de tabla */",
+      ".TableTitulo{ background: #000066; font-size: 11; FONT-FAMILY: Verdana; Text-Decoration: Bold; color: #FFFFFF; }",
+      ".TableCaption { background: #000066; font-size: 10; FONT-FAMILY: Verdana; color: #FFFFFF;}",
+      ".TableSubcaption { background: #EEEEEE; font-size: 12; FONT-WEIGHT: bolder; color: #AA00AA;}",
+      ".TableDetalles{ Border=0 CellPadding=3 CellSpacing=1;}",
+      ".TableRow{ background: #f0dab9; font-size: 10; FONT-FAMILY: Verdana; font-color: black;}",
+      ".TableRowAbierto{  font-size: 10; FONT-FAMILY: Verdana; font-color: black;}",
+      ".TableRowColor { background: #FFFFFF; }",
+      ".RowHeader { background: #EEEEFF;}",
+      ".TableCABDetalle{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Bold;}",
+      ".TableRowDetalle{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Italic;}",
+      ".TableCabeceraCaption{ font-size: 11; FONT-FAMILY: arial; font-color: black; Text-Decoration: Bold;}",
+      ".TableCabeceraValor{ font-size: 10; FONT-FAMILY: arial; font-color: black; Text-Decoration: Bold;}",
+      ".TableCABpIE{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Bold;}",
+      "/* Barra de navegación */",
+      ".BotonEnabled {background-color:#EEEEFF; color:#0000FF;}",
+      ".BotonDisabled {background-color:#CCCCFF; color:#000000;}",
+  };
+  return lines;
+}
+
+void ClassHTML::writeStyleCSS(const std::string& strDirectorioDocumentacion) {
+  const std::string path = platform::normalizeFolder(strDirectorioDocumentacion) + "Style.css";
+  PageFile f;
+  platform::Trap trap([&](const vb::Error& e) {
+    platform::ui().msgBox("Archivo temporal: " + path, platform::mb::OKOnly, platform::appTitle());
+    return platform::actionFromAnswer(mostrarError(e, "ClassHTML.WriteStyleCSS"));
+  });
+  if (!trap([&] { f.open(path); })) return;
+  for (const auto& l : styleSheetLines())
+    if (!trap([&] { f.writeLine(l); })) return;
+  trap([&] { f.close(); });
+}
+
+std::string ClassHTML::getCabeceraHTML(const std::string& Titulo, bool WithFrames) const {
+  const std::string qq = "\"\"";
+  std::string s = "<HTML><HEAD>";
+  s += "<META NAME=" + qq + "; GENERATOR; " + qq + "; CONTENT = " + qq + kProducto + qq + " > ";
+  s += "<META HTTP-EQUIV=" + qq + "Content-Type" + qq + "; CONTENT = " + qq +
+       "; Text / html; Charset = iso - 8859 - 1; " + qq + " > ";
+  s += std::string("<!-- ") + kNotaGenerador + " - " + vb::formatDate(platform::now(), "dd-mm-yyyy") + "-->";
+  s += "<TITLE> " + Titulo + "</TITLE>";
+  s += "<LINK REL =\"stylesheet\" TYPE=\"text/css\" HREF=\"Style.css\" TITLE=\"Style\">";
+  s += "</HEAD>";
+  if (!WithFrames) s += "<BODY>";
+  return s;
+}
+
+std::string ClassHTML::getHipertexto(const std::string& strURL, const std::string& strCaption,
+                                     const std::string& strFrame) {
+  if (strFrame.empty()) return "<A HREF=\"" + strURL + "\">" + strCaption + "</A>";
+  return "<A HREF=\"" + strURL + "\" TARGET=\"" + strFrame + "\">" + strCaption + "</A>";
+}
+
+std::string ClassHTML::getBotonHTML(bool enabled, const std::string& strURL, const std::string& strCaption) {
+  return std::string("<TD CLASS=") + (enabled ? "BotonEnabled" : "BotonDisabled") + "> " +
+         (enabled ? getHipertexto(strURL, strCaption, "") : strCaption) + " </TD>";
+}
+
+std::string ClassHTML::getBarraNavegadorHTML(bool WithIndex, bool blnDescripcion, bool blnControles,
+                                             bool blnVariables, bool blnRutinas) const {
+  return "<TABLE BORDER=0 WIDTH=100% CELLPADDING=1 CELLSPACING=0><TR>" +
+         getBotonHTML(WithIndex, fichero_, "Indice") +
+         getBotonHTML(blnDescripcion, "#Descripcion", "Descripción") +
+         getBotonHTML(blnControles, "#Controles", "Controles") +
+         getBotonHTML(blnVariables, "#Variables", "Variables") +
+         getBotonHTML(blnRutinas, "#Rutinas", "Rutinas") + "</TR></TABLE><HR><BR>";
+}
+
+std::string ClassHTML::getCierreHTML(bool WithFrames) const {
+  std::string s;
+  if (!WithFrames)
+    s += "<font size=-1>Envíe sus sugerencias a " +
+         getHipertexto("mailto:soporte@example.com", "soporte@example.com", "") + "</font></BODY>";
+  return s + "</HTML>";
+}
+
+std::string ClassHTML::getCadenaConColor(const std::string& Color, const std::string& Cadena) {
+  return "<FONT COLOR=" + Color + "> " + Cadena + "</FONT>";
+}
+std::string ClassHTML::getCadenaNegrita(const std::string& Cadena) {
+  return "<STRONG> " + Cadena + " </STRONG>";
+}
+std::string ClassHTML::getAnchor(const std::string& strCaption) {
+  return "<A NAME=\"" + strCaption + "\"></A>";
+}
+std::string ClassHTML::getTable(const std::string& strCaption, const std::string& strDescriptionRows,
+                                bool blnConSalto) {
+  return "<TABLE BORDER=1 CELLPADDING=3 CELLSPACING=0 WIDTH=100%><TR ALIGN=Center BORDER=1 CLASS=TableCaption>" +
+         strCaption + " </TR>" + strDescriptionRows + "</TABLE>" + (blnConSalto ? "<HR> <BR>" : "&nbsp");
+}
+std::string ClassHTML::getCadenaVacia(const std::string& strCaption) {
+  return vb::Trim(strCaption).empty() ? "&nbsp" : strCaption;
+}
+
+// ---------------------------------------------------------------- levels
+
+const startup::LevelLayout& ClassHTML::layout() {
+  if (inPage_) {
+    if (!pageLayout_) pageLayout_ = startup::RecargaNiveles();
+    return *pageLayout_;
+  }
+  callLayout_ = startup::RecargaNiveles();
+  return callLayout_;
+}
+
+std::string ClassHTML::ObtenerColorNivel(const std::string& Cuenta) {
+  static const char* colores[] = {"#f9aba9", "#f0aaa8", "#f0bab7", "#f0cac6",
+                                  "#ffcac4", "#ffcac3", "#f0cac0"};
+  int n = layout().nivel(vb::Len(Cuenta));
+  if (n < 1) n = 1;
+  if (n > 7) n = 7;
+  return colores[n - 1];
+}
+
+int ClassHTML::ObtenerProximaCuenta(const std::string& Cuenta) {
+  return layout().largoHijos(vb::Len(Cuenta));
+}
+
+int ClassHTML::ObtenerAnteriorCuenta(const std::string& Cuenta) {
+  return layout().largoPadre(vb::Len(Cuenta));
+}
+
+// ---------------------------------------------------------------- page frame
+
+bool ClassHTML::writeHTML(const PageRequest& r) {
+  SilentHost silent;
+  IPageHost& host = host_ ? *host_ : silent;
+  if (!host.beginPage()) return false;
+  struct PageEnd {
+    ClassHTML& self;
+    IPageHost& host;
+    ~PageEnd() {
+      self.inPage_ = false;
+      self.pageLayout_.reset();
+      host.endPage();
+    }
+  } pageEnd{*this, host};
+  inPage_ = true;
+  pageLayout_.reset();
+  host.recordPage(r.Cuenta, r.Titulo, r.EsHoja);
+
+  PageContext c(*this, r, host);
+  try {
+    c.step([&] {
+      std::string f;
+      if (!r.pTc.empty()) f += " AND TC='" + sqlText(r.pTc) + "' ";
+      if (!r.pSuc.empty()) f += " AND SUCURSAL='" + sqlText(r.pSuc) + "' ";
+      if (!r.pNro.empty()) f += " AND NUMERO='" + sqlText(r.pNro) + "' ";
+      if (!r.pLetra.empty()) f += " AND LETRA='" + sqlText(r.pLetra) + "' ";
+      if (!r.pImpDesde.empty() && vb::IsNumeric(vb::Variant(r.pImpDesde)))
+        f += " AND IMPORTE>=" + data::SQLValue(vb::Variant(r.pImpDesde), "@") + " ";
+      if (!r.pImpHasta.empty() && vb::IsNumeric(vb::Variant(r.pImpHasta)))
+        f += " AND IMPORTE<=" + data::SQLValue(vb::Variant(r.pImpHasta), "@") + " ";
+      c.filtroCpte = f;
+    });
+    c.step([&] { c.file.open(r.strNombreArchivo); });
+    c.line(getCabeceraHTML("DSH600", false));
+    c.line("<TABLE Border=0 CellPadding=0 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=center ><font color=white> Listado " +
+           html(r.TituloListado) + "</a></td><TD ALIGN=right ></td></TR></TABLE>&nbsp");
+
+    if (!c.filtroCpte.empty() || r.EsHoja) {
+      if (r.eTipoListado == 0 || r.eTipoListado == 1) writeMovementsBody(c);
+      // Listing types 2 and 3 of this mode are not written yet.
+      c.line("&nbsp <TABLE Border=0 CellPadding=2 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=left ><font color=white>Resultados ordenados por fecha descendente </td></TR></TABLE>");
+    } else if (r.eNormal) {
+      if (r.eTipoListado == 0 || r.eTipoListado == 1) writeNextLevelBody(c);
+    } else {
+      c.line(accountBand(r.Cuenta, r.Titulo, ""));
+      // The all-levels bodies are not written yet.
+    }
+    c.line("</body></html>");
+    c.step([&] { c.file.close(); });
+  } catch (const PageCancelled&) {
+    try {
+      c.file.close();
+    } catch (const vb::Error&) {
+    }
+  } catch (const PageLeft&) {
+    try {
+      c.file.close();
+    } catch (const vb::Error&) {
+    }
+  }
+  return true;
+}
+
+}  // namespace report

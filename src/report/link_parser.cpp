@@ -1,0 +1,202 @@
+#include "report/link_parser.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/vb.h"
+
+namespace report {
+
+namespace {
+
+bool needsEncoding(unsigned char c) {
+  if (c >= 0x80 || c < 0x20 || c == 0x7F) return true;
+  return std::strchr(" %#?/\\<>\"'&", c) != nullptr;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Case-insensitive find (ASCII), npos when absent.
+size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
+  size_t p = vb::InStrCI(hay, needle, from + 1);
+  return p == 0 ? std::string_view::npos : p - 1;
+}
+
+// Text from `from` up to the first of `ends` (or the end); sets `next` to
+// the position of the marker found (npos at the end).
+std::string_view cut(std::string_view s, size_t from, std::initializer_list<std::string_view> ends,
+                     size_t* next = nullptr) {
+  size_t best = std::string_view::npos;
+  for (auto e : ends) {
+    size_t p = findCI(s, e, from);
+    if (p < best) best = p;
+  }
+  if (next) *next = best;
+  if (from > s.size()) return {};
+  return s.substr(from, best == std::string_view::npos ? std::string_view::npos : best - from);
+}
+
+// Field after `marker` up to the next of `ends`; "" when the marker is missing.
+std::string field(std::string_view s, std::string_view marker,
+                  std::initializer_list<std::string_view> ends, bool* found = nullptr) {
+  size_t p = findCI(s, marker);
+  if (found) *found = p != std::string_view::npos;
+  if (p == std::string_view::npos) return {};
+  return std::string(cut(s, p + marker.size(), ends));
+}
+
+constexpr std::string_view kCuenta = "CUENTA_", kPopup = "CUENTAPOPUP_", kTc = "_TC_",
+                           kEntry = "_VER_ASIENTOTC_", kArticulo = "ARTICULO_", kSuc = "_SUCURSAL_",
+                           kNum = "_NUMERO_", kLetra = "_LETRA_", kCab = "_CUENTACAB_",
+                           kFiltro = "_CUENTAFILTRO_", kConcepto = "_CONCEPTO_",
+                           kConceptoDet = "_CONCEPTODET_";
+
+}  // namespace
+
+std::string linkField(std::string_view value) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (unsigned char c : value) {
+    if (needsEncoding(c)) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+std::string linkDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int h = hexValue(s[i + 1]), l = hexValue(s[i + 2]);
+      if (h >= 0 && l >= 0) {
+        out += char(h * 16 + l);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string cuentaLink(std::string_view cuenta) { return std::string(kCuenta) + linkField(cuenta); }
+std::string cuentaPopupLink(std::string_view cuenta) {
+  return std::string(kPopup) + linkField(cuenta);
+}
+
+static std::string voucherHead(const VoucherLinkFields& f) {
+  std::string s(kTc);
+  s += linkField(f.tc);
+  s += kSuc;
+  s += linkField(f.sucursal);
+  s += kNum;
+  s += linkField(f.numero);
+  s += kLetra;
+  s += linkField(f.letra);
+  return s;
+}
+
+std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva) {
+  std::string s = voucherHead(f);
+  s += kCab;
+  s += linkField(f.cuentaCab);
+  s += kFiltro;
+  s += linkField(f.cuentaFiltro);
+  s += colIva ? kConcepto : kConceptoDet;
+  s += linkField(f.concepto);
+  return s;
+}
+
+std::string voucherLinkAccount(const VoucherLinkFields& f) {
+  std::string s = voucherHead(f);
+  s += kFiltro;
+  s += linkField(f.cuentaFiltro);
+  return s;
+}
+
+LinkParser::LinkParser(std::string folderUrl, Window w) : folder_(std::move(folderUrl)), window_(w) {
+  if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+}
+
+std::string LinkParser::linkPart(std::string_view url, bool* inFolder) const {
+  bool in = url.size() >= folder_.size() &&
+            (url.substr(0, folder_.size()) == folder_ ||
+             vb::EqualsCI(url.substr(0, folder_.size()), folder_));
+  if (inFolder) *inFolder = in;
+  if (!in) return {};
+  std::string_view rest = url.substr(folder_.size());
+  // A raw "?" or "#" was never written by us (values are encoded): the
+  // browser split the address there, so the link ends before it.
+  size_t q = rest.find_first_of("?#");
+  if (q != std::string_view::npos) rest = rest.substr(0, q);
+  return std::string(rest);
+}
+
+Link LinkParser::parse(std::string_view url) const {
+  Link l;
+  bool in = false;
+  std::string part = linkPart(url, &in);
+  if (!in) return l;
+  std::string_view s = part;
+  auto starts = [&](std::string_view m) { return vb::StartsWithCI(s, m); };
+  const bool account = window_ == Window::Account;
+
+  if (account && starts(kPopup)) {
+    l.kind = LinkKind::CuentaPopup;
+    l.cuenta = linkDecode(s.substr(kPopup.size()));
+    return l;
+  }
+  if (account && starts(kCuenta)) {
+    l.kind = LinkKind::Cuenta;
+    l.cuenta = linkDecode(s.substr(kCuenta.size()));
+    return l;
+  }
+  if (!account && starts(kArticulo)) {
+    l.kind = LinkKind::Articulo;
+    l.articulo = linkDecode(s.substr(kArticulo.size()));
+    return l;
+  }
+  std::string_view head;
+  if (!account && starts(kEntry)) {
+    l.kind = LinkKind::Entry;
+    head = kEntry;
+  } else if (starts(kTc)) {
+    l.kind = LinkKind::Voucher;
+    head = kTc;
+  } else {
+    return l;
+  }
+
+  const auto after = {kSuc, kNum, kLetra, kCab, kFiltro, kConcepto, kConceptoDet};
+  l.tc = linkDecode(cut(s, head.size(), after));
+  l.sucursal = linkDecode(field(s, kSuc, {kNum, kLetra, kCab, kFiltro, kConcepto, kConceptoDet}));
+  l.numero = linkDecode(field(s, kNum, {kLetra, kCab, kFiltro, kConcepto, kConceptoDet}));
+  std::string letra = linkDecode(field(s, kLetra, {kCab, kFiltro, kConcepto, kConceptoDet}));
+  if (account) letra = vb::Left(letra, 1);
+  l.letra = letra;
+  l.cuentaCab = linkDecode(field(s, kCab, {kFiltro, kConcepto, kConceptoDet}, &l.hasCuentaCab));
+  l.cuentaFiltro = linkDecode(field(s, kFiltro, {kConcepto, kConceptoDet}, &l.hasCuentaFiltro));
+
+  size_t pc = findCI(s, kConcepto), pd = findCI(s, kConceptoDet);
+  if (pc != std::string_view::npos || pd != std::string_view::npos) {
+    l.hasConcepto = true;
+    l.conceptoIva = pc < pd;
+    size_t start = l.conceptoIva ? pc + kConcepto.size() : pd + kConceptoDet.size();
+    l.concepto = linkDecode(s.substr(start));
+  }
+  return l;
+}
+
+}  // namespace report

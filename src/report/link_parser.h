@@ -1,0 +1,72 @@
+#pragma once
+// Drill-down links inside the generated pages. A link address is a marker
+// text ("CUENTA_1101", "_TC_FC_SUCURSAL_0001..."), written as HREF=address>
+// without quotes. Field values are percent-encoded where they hold a blank,
+// % # ? / \ < > " ' & or a non-ASCII byte, so the browser passes them on
+// whole; ordinary codes keep their bytes.
+//
+// The browser resolves the address against the page's folder; LinkParser
+// looks only at what follows the folder's URL, classifies by the leading
+// marker (ignoring case) and decodes each field once.
+
+#include <string>
+#include <string_view>
+
+namespace report {
+
+// Percent-encodes one field value (UTF-8 bytes as "%XX").
+std::string linkField(std::string_view value);
+// Decodes "%XX" sequences once; malformed sequences stay as they are.
+std::string linkDecode(std::string_view encoded);
+
+// Writers of the account pages.
+std::string cuentaLink(std::string_view cuenta);       // "CUENTA_" + code
+std::string cuentaPopupLink(std::string_view cuenta);  // "CUENTAPOPUP_" + code
+struct VoucherLinkFields {
+  std::string tc;          // trimmed by the writer
+  std::string sucursal, numero, letra;
+  std::string cuentaCab;   // page account; written only in the long form
+  std::string cuentaFiltro;
+  std::string concepto;    // Null detail is ""
+};
+// Long form (listing types 0 and 1): ..._CUENTACAB_..._CUENTAFILTRO_...(_CONCEPTO_|_CONCEPTODET_)...
+std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva);
+// Account-only form (listing types 2 and 3): ends after the row account.
+std::string voucherLinkAccount(const VoucherLinkFields& f);
+
+enum class LinkKind { None, Cuenta, CuentaPopup, Voucher, Entry, Articulo };
+
+struct Link {
+  LinkKind kind = LinkKind::None;
+  std::string cuenta;        // CUENTA_ / CUENTAPOPUP_
+  std::string tc, sucursal, numero, letra;
+  std::string cuentaCab, cuentaFiltro, concepto;
+  bool hasCuentaCab = false;
+  bool hasCuentaFiltro = false;
+  bool hasConcepto = false;
+  bool conceptoIva = false;  // "_CONCEPTO_" (VAT column on) rather than "_CONCEPTODET_"
+  std::string articulo;
+  friend bool operator==(const Link&, const Link&) = default;
+};
+
+class LinkParser {
+ public:
+  enum class Window {
+    Account,  // main window and pop-up: CUENTA_, CUENTAPOPUP_, _TC_; letter is one character
+    Detail,   // detail windows: ARTICULO_, _TC_, _VER_ASIENTOTC_; letter runs to the next marker
+  };
+  // `folderUrl`: the encoded URL of the page folder ("file:///tmp/x/").
+  LinkParser(std::string folderUrl, Window w);
+  // `url`: the encoded address the browser asks for. Anything that is not a
+  // link of this window (the page itself, another file) gives LinkKind::None.
+  Link parse(std::string_view url) const;
+  // The encoded remainder after the folder URL, or nullopt-like "" with
+  // inFolder false when the address lies elsewhere.
+  std::string linkPart(std::string_view url, bool* inFolder = nullptr) const;
+
+ private:
+  std::string folder_;
+  Window window_;
+};
+
+}  // namespace report

@@ -1,0 +1,117 @@
+// Movements of one account (and of every account under it) for the period:
+// listing types 0 and 1 share this body.
+
+#include "report/link_parser.h"
+#include "report/page_context.h"
+#include "startup/vat_book.h"
+
+namespace report {
+
+namespace {
+
+std::string movementsQuery(const PageContext& c, const std::string& filtro) {
+  const PageRequest& r = c.r;
+  return "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento] from mv_Asientos  with(nolock) where cuenta like '" +
+         sqlText(r.Cuenta) + "%' and(" + filtro + ") and (fecha<='" + sqlText(r.FechaHasta) +
+         "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) + "' or Fecha is null)  " +
+         c.filtroCpte +
+         " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento] order by FECHA desc";
+}
+
+}  // namespace
+
+void writeMovementsBody(PageContext& c) {
+  const PageRequest& r = c.r;
+  const bool colIva = c.html.ColIVA;
+
+  // A. Account band: the account's own balance, linked one level up.
+  if (r.Cuenta.empty()) {
+    c.line(accountBand("", r.Titulo, ""));
+  } else {
+    std::string filtro;
+    c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
+    c.open("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
+           sqlText(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
+           filtro + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
+           sqlText(r.FechaDesde) + "' or Fecha is null)");
+    std::string padre, tail;
+    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+    c.step([&] {
+      vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
+      tail = marker(signOf(b)) + plainText(absValue(b));
+    });
+    c.line(accountBand(padre, r.Titulo, tail));
+  }
+
+  // B. Table head.
+  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
+  c.line("<TR> ");
+  c.line("<TD CLASS=TableCaption> Fecha </TD>");
+  c.line("<TD CLASS=TableCaption> Cpte </TD>");
+  c.line("<TD CLASS=TableCaption> Numero </TD>");
+  c.line("<TD CLASS=TableCaption> Concepto </TD>");
+  c.line("<TD CLASS=TableCaption> U. Negocio </TD>");
+  c.line("<TD CLASS=TableCaption align=right> Debe </TD>");
+  c.line("<TD CLASS=TableCaption align=right> Haber </TD>");
+  if (colIva) c.line("<TD CLASS=TableCaption align=right>iva</TD>");
+  c.line("</TR>");
+
+  // C. Movement lines, newest first.
+  std::string filtro;
+  c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
+  c.open(movementsQuery(c, filtro));
+
+  // D. One table row per movement.
+  bool any = true;
+  c.step([&] { any = !(c.rs.BOF() && c.rs.EOF()); });
+  if (any) {
+    c.step([&] { c.rs.MoveFirst(); });
+    while (!c.test([&] { return c.rs.EOF(); })) {
+      c.host.yield();
+      c.checkCancel();
+      c.step([&] { c.progressRs(); });
+      c.host.yield();
+      c.line("<TR>");
+      c.step([&] { c.progressRs(); });
+      std::string row;
+      c.step([&] {
+        const std::string tc = c.text("TC"), suc = c.text("Sucursal"), num = c.text("Numero"),
+                          letra = c.text("Letra"), detalle = c.text("Detalle");
+        VoucherLinkFields lf;
+        lf.tc = vb::Trim(tc);
+        lf.sucursal = suc;
+        lf.numero = num;
+        lf.letra = letra;
+        lf.cuentaCab = r.Cuenta;
+        lf.cuentaFiltro = c.text("Cuenta");
+        lf.concepto = detalle;
+        vb::Variant importe = c.value("Importe");
+        const std::string lado = c.text("DebeHaber");
+        const vb::Variant cero(0);
+        row = "<TD CLASS=TableRow>" + c.text("fecha") + "</TD>";
+        row += "<TD CLASS=TableRow>" + html(tc) + "</TD>";
+        row += "<TD CLASS=TableRow><A HREF=" + voucherLinkLong(lf, colIva) + ">" +
+               html(suc + "-" + num + " " + letra) + "</TD>";
+        row += "<TD CLASS=TableRow>" + html(detalle) + "</TD>";
+        row += "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>";
+        row += "<TD CLASS=TableRow align=right> " + formatted(lado == "D" ? importe : cero) + "</TD>";
+        row += "<TD CLASS=TableRow align=right> " + formatted(lado == "H" ? importe : cero) + "</TD>";
+        if (colIva) {
+          vb::Currency imp = importe.isNull() ? vb::Currency() : vb::CCur(importe);
+          row += "<TD CLASS=TableRow align=right> " +
+                 html(startup::ValidaTCRegistraciones(tc, suc, num, letra, c.value("Tipo_Reg"),
+                                                       c.value("numero asiento"),
+                                                       c.value("Mes_Operativo"), lf.cuentaFiltro, imp)) +
+                 "</TD>";
+        }
+      });
+      c.line(row + "</TR>");
+      c.step([&] { c.rs.MoveNext(); });
+    }
+  }
+
+  // E. End of table, also without rows.
+  c.line("</TABLE>");
+}
+
+}  // namespace report

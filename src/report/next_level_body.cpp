@@ -1,0 +1,172 @@
+// Balances of the accounts one level below the page's account: listing type
+// 0 (Debe and Haber columns) and type 1 (one column per business unit).
+
+#include "report/link_parser.h"
+#include "report/page_context.h"
+
+namespace report {
+
+namespace {
+
+struct Fila {
+  std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
+};
+
+std::string periodo(const PageRequest& r) {
+  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
+         sqlText(r.FechaDesde) + "' or Fecha is null)";
+}
+
+void captionStart(PageContext& c) {
+  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
+  c.line("<TR> ");
+  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
+  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
+}
+
+void consolidated(PageContext& c, const std::string& largo) {
+  const PageRequest& r = c.r;
+  captionStart(c);
+  c.line("<TD CLASS=TableCaption align=right> Debe </TD>");
+  c.line("<TD CLASS=TableCaption align=right> Haber </TD>");
+  c.line("</TR>");
+  std::string filtro;
+  c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
+  c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(saldo),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
+         sqlText(r.Cuenta) + "%' and len(codigo)=" + largo + "and (" + filtro + ")" + periodo(r) +
+         "  group by CODIGO, descripcion order by CODIGO asc");
+  while (!c.test([&] { return c.rs.EOF(); })) {
+    c.loopStepRs();
+    c.line("<TR>");
+    std::string row;
+    c.step([&] {
+      const vb::Variant s = c.value("Saldo");
+      const int sg = signOf(s);
+      const vb::Variant cero(0);
+      const std::string cod = c.text("Cuenta");
+      row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(cod) + ">" + html(cod) + "</TD>" +
+            "<TD CLASS=TableRow>" + html(c.text("Descripcion")) + "</TD>" +
+            "<TD CLASS=TableRow align=right> " + formatted(sg >= 0 ? s : cero) + "</TD>" +
+            "<TD CLASS=TableRow align=right> " + formatted(sg <= 0 ? s : cero) + "</TD>" + "</TR>";
+    });
+    c.line(row);
+    c.step([&] { c.rs.MoveNext(); });
+  }
+  c.line("</TABLE>");
+}
+
+void byUnit(PageContext& c, const std::string& largo) {
+  const PageRequest& r = c.r;
+  // 1. Unit list: the units with balances, in the order the database gives.
+  std::vector<std::string> unidades;
+  std::string filtro;
+  c.step([&] { filtro = unitFilter(" unegocio ", r, false); });
+  c.open("Select distinct unegocio From  AC_SALDOSCTA  with(nolock)  where CODIGO like '" +
+         sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and  (Fecha <= '" +
+         sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" + sqlText(r.FechaDesde) +
+         "' or Fecha is null ) and (" + filtro + ")");
+  if (c.test([&] { return c.rs.RecordCount() < 1; })) {
+    unidades = r.eUnidadesNegocio;
+  } else {
+    while (!c.test([&] { return c.rs.EOF(); })) {
+      c.loopStepRs();
+      c.step([&] {
+        size_t i = size_t(c.rs.AbsolutePosition() - 1);
+        if (unidades.size() <= i) unidades.resize(i + 1);
+        unidades[i] = c.text("UNegocio");
+      });
+      c.step([&] { c.rs.MoveNext(); });
+    }
+  }
+
+  // 2. Row table, loaded whole before the per-cell queries reuse the recordset.
+  std::vector<Fila> filas;
+  c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
+  c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
+         sqlText(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodo(r) +
+         "  group by CODIGO, descripcion order by CODIGO asc");
+  if (!c.test([&] { return c.rs.RecordCount() < 1; })) {
+    while (!c.test([&] { return c.rs.EOF(); })) {
+      c.loopStepRs();
+      c.step([&] {
+        filas.push_back({c.text("Cuenta"), c.text("Descripcion"), plainText(c.value("Saldo"))});
+      });
+      c.step([&] { c.rs.MoveNext(); });
+    }
+  }
+
+  // 3. Head.
+  captionStart(c);
+  for (const auto& u : unidades) c.line("<TD CLASS=TableCaption> " + html(u) + " </TD>");
+  c.line("<TD CLASS=TableCaption></TD>");
+  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
+  c.line("</TR>");
+  if (filas.empty()) {
+    c.line("</TABLE>");
+    return;
+  }
+
+  // 4. One row per account, one balance query per unit cell.
+  const size_t ubound = filas.size() - 1;
+  for (size_t i = 0; i < filas.size(); ++i) {
+    const Fila& f = filas[i];
+    c.host.yield();
+    c.checkCancel();
+    c.step([&] { c.progressIndex(i, ubound); });
+    c.line("<TR>");
+    std::string row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(f.codigo) + ">" + html(f.codigo) +
+                      "</TD>" + "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";
+    for (const auto& u : unidades) {
+      c.host.yield();
+      c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo = '" +
+             sqlText(f.codigo) + "'  and unegocio='" + sqlText(u) + "'" + periodo(r) +
+             "  group by CODIGO, descripcion, UNegocio order by CODIGO asc");
+      c.step([&] {
+        if (c.rs.EOF())
+          row += "<TD CLASS=TableRow align=right> 0</TD>";
+        else
+          row += "<TD CLASS=TableRow align=right> " + plainText(c.value("Saldo")) + "</TD>";
+      });
+    }
+    c.step([&] {
+      // The balance text is read back with the same locale it was written in.
+      const double t = f.saldo.empty() ? 0.0 : vb::CDbl(vb::Variant(f.saldo));
+      row += "<TD CLASS=TableRow align=center>" + marker(t > 0 ? 1 : t < 0 ? -1 : 0) + "</TD>" +
+             "<TD CLASS=TableRow align=right> " + vb::CStr(vb::Variant(t < 0 ? -t : t)) + "</TD>" + "</TR>";
+    });
+    c.line(row);
+  }
+  c.line("</TABLE>");
+}
+
+}  // namespace
+
+void writeNextLevelBody(PageContext& c) {
+  const PageRequest& r = c.r;
+  std::string largo;
+  c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
+
+  // A. Account band: the sum over the listed children, linked one level up.
+  if (r.Cuenta.empty()) {
+    c.line(accountBand("", r.Titulo, ""));
+  } else {
+    std::string filtro, padre, tail;
+    c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
+    c.open(std::string("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) ") +
+           (r.eTipoListado == 0 ? " where CODIGO like '" : "where CODIGO like '") + sqlText(r.Cuenta) +
+           "%' and len(CODIGO)=" + largo + " and(" + filtro + ")" + periodo(r));
+    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+    c.step([&] {
+      vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
+      tail = marker(signOf(b)) + plainText(absValue(b));
+    });
+    c.line(accountBand(padre, r.Titulo, tail));
+  }
+
+  if (r.eTipoListado == 0)
+    consolidated(c, largo);
+  else
+    byUnit(c, largo);
+}
+
+}  // namespace report

@@ -1,0 +1,41 @@
+#pragma once
+// A page or style-sheet file as the suite writes it: created or truncated on
+// open, one line per write ended by CR LF, Windows-1252 (unmappable
+// characters become "?"). Output is buffered; whatever was written stays in
+// the file when the writer stops early, and the destructor closes it.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace report {
+
+class PageFile {
+ public:
+  PageFile() = default;
+  ~PageFile();
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  // Raises vb::Error 75 (path/file access error) when the file cannot be created.
+  void open(const std::string& path);
+  // One line; raises 52 when the file is not open, 57 on a write failure.
+  void writeLine(std::string_view utf8);
+  // Flushes and closes; harmless when already closed. Raises 57 when the
+  // buffered text cannot be written (the file is closed all the same).
+  void close();
+  bool isOpen() const { return f_ != nullptr; }
+  const std::string& path() const { return path_; }
+  // Bytes written since open (after conversion, CR LF included).
+  uint64_t bytesWritten() const { return bytes_; }
+
+ private:
+  void flush();
+  std::FILE* f_ = nullptr;
+  std::string path_;
+  std::string buf_;
+  uint64_t bytes_ = 0;
+};
+
+}  // namespace report

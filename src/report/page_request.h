@@ -1,0 +1,33 @@
+#pragma once
+// One page request: the eighteen arguments of writeHTML, in their order.
+// Omitted voucher fields are "", a Null leaf or normal flag is false.
+
+#include <string>
+#include <vector>
+
+namespace report {
+
+struct PageRequest {
+  std::string TituloListado;      // caption of the listing type, after "Listado "
+  std::string strNombreArchivo;   // full path of the page file (created or truncated)
+  std::string Titulo;             // the account's caption
+  std::string Cuenta;             // "" is the whole chart
+  bool EsHoja = false;            // a leaf account: movements mode
+  std::string FechaDesde;         // "dd/mm/yyyy", quoted into SQL as it is
+  std::string FechaHasta;
+  int eTipoListado = 0;           // 0 consolidated, 1 by unit, 2 by cost centre, 3 both
+  std::vector<std::string> eUnidadesNegocio;  // empty: no unit condition ("1=1")
+  std::vector<std::string> eCentrosCostos;
+  bool eNormal = false;           // next-level mode; false: all-levels mode
+  int eNiveles = 6;               // depth of the all-levels mode (4 or 6)
+  std::string pTc;                // voucher filter
+  std::string pSuc;
+  std::string pNro;
+  std::string pLetra;
+  std::string pImpDesde;
+  std::string pImpHasta;
+
+  friend bool operator==(const PageRequest&, const PageRequest&) = default;
+};
+
+}  // namespace report

@@ -1,0 +1,111 @@
+#include "startup/bases_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "startup/globals.h"
+
+namespace startup {
+
+std::string basesPath() {
+  const std::string folder = platform::dataFolder();
+  if (auto f = platform::findFile(folder, "BASES.TXT")) return *f;
+  return platform::joinPath(folder, "BASES.TXT");
+}
+
+std::string claveConexion(const std::string& db, const std::string& servidor) {
+  std::string srv = vb::UCase(vb::Trim(servidor));
+  if (auto p = srv.find(':'); p != std::string::npos) srv.resize(p);
+  return vb::UCase(vb::Trim(db)) + " / " + srv;
+}
+
+std::vector<BasesRecord> parseBases(const std::string& bytesCp1252) {
+  const std::string s = platform::fromCp1252(bytesCp1252);
+  size_t i = 0;
+  auto field = [&] {
+    std::string f;
+    while (i < s.size() && s[i] != ',' && s[i] != '\r' && s[i] != '\n') f += s[i++];
+    if (i < s.size()) {
+      if (s[i] == '\r') {
+        ++i;
+        if (i < s.size() && s[i] == '\n') ++i;
+      } else {
+        ++i;  // "," or LF
+      }
+    }
+    return f;
+  };
+  std::vector<BasesRecord> out;
+  while (i < s.size()) {
+    BasesRecord r;
+    r.clave = field();
+    r.dbName = field();
+    r.usuario = field();
+    r.password = field();
+    r.servidor = field();
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<BasesRecord> leerBases(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) vb::raise(57, "Device I/O error", "");
+  return parseBases(bytes);
+}
+
+std::vector<std::string> clavesListables(const std::vector<BasesRecord>& recs) {
+  std::vector<std::string> keys;
+  for (const auto& r : recs)
+    if (!vb::Trim(r.clave).empty()) keys.push_back(r.clave);
+  return keys;
+}
+
+std::optional<BasesRecord> buscarBase(const std::vector<BasesRecord>& recs, const std::string& nombre) {
+  const std::string wanted = vb::Trim(nombre);
+  for (const auto& r : recs)
+    if (vb::Trim(r.clave) == wanted) return r;
+  return std::nullopt;
+}
+
+void AgregarConexionBasesTxt(const std::string& path, const std::string& clave,
+                             const std::string& dbName, const std::string& usuario,
+                             const std::string& password, std::string servidor, bool oracle) {
+  if (oracle) servidor = "#" + servidor;
+  const std::string stored = Encriptar(password);
+  // The format has no quoting: one of these would shift every later record.
+  for (const std::string* f : {&clave, &dbName, &usuario, &stored, static_cast<const std::string*>(&servidor)})
+    if (f->find_first_of(",\"\r\n") != std::string::npos)
+      vb::raise(vb::err::InvalidProcCall,
+                "Los datos de la conexion no pueden contener comas, comillas ni saltos de linea", "");
+
+  // Last piece of the file split at CR LF only: a non-blank one means no final break.
+  std::string last;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      size_t p = all.rfind("\r\n");
+      last = p == std::string::npos ? all : all.substr(p + 2);
+    }
+  }
+  std::string line = vb::Trim(clave) + "," + vb::Trim(dbName) + "," + vb::Trim(usuario) + "," +
+                     vb::Trim(stored) + "," + vb::Trim(servidor);
+  std::string bytes = platform::toCp1252(line) + "\r\n";
+  if (!vb::Trim(last).empty()) bytes.insert(0, 1, '\r');
+
+  // One append write, so two instances never interleave their pieces.
+  FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) vb::raise(75, "Path/File access error: " + path, "");
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!ok || !closed) vb::raise(57, "Device I/O error: " + path, "");
+}
+
+}  // namespace startup

@@ -1,0 +1,33 @@
+#pragma once
+// Configuration values of TA_CONFIGURACION: Cfg reads the main database,
+// CfgKV and GrabaCfgKV the statistics database. Nothing is cached: one
+// query per call.
+
+#include <string>
+
+#include "platform/vb.h"
+
+namespace startup {
+
+// Table Cfg reads; set by the business-parameter load, "TA_CONFIGURACION" when blank.
+extern std::string gTablaConfiguracion;
+
+// Value of `Clave` in group `Grupo` ("DATOS", any case, matches every group).
+// No row -> " "; Null -> ""; closed gBase -> "" without a statement.
+std::string Cfg(const std::string& Clave, std::string* ValorAux = nullptr,
+                const std::string& Grupo = "DATOS");
+// Same on the statistics database, any group.
+std::string CfgKV(const std::string& Clave, std::string* ValorAux = nullptr);
+// Inserts or updates the row of `Clave` in the statistics database; failing
+// steps are skipped silently.
+void GrabaCfgKV(const std::string& Clave, const vb::Variant& Valor, const std::string& ValorAux,
+                bool PoliticaNegocio, const std::string& Grupo, bool RecortarValor);
+
+// Statement texts, exposed for the callers that log or test them.
+std::string cfgStatement(const std::string& tabla, const std::string& Clave, const std::string& Grupo,
+                         bool groupFilter);
+
+// The outside library's ValorATexto: a field value as text, "" for Null.
+std::string valorATexto(const vb::Variant& v);
+
+}  // namespace startup

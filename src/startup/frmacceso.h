@@ -1,0 +1,52 @@
+#pragma once
+// "Control de Acceso": the login and connection dialog. A thin Qt shell over
+// AccesoLogic; a fresh dialog is built for every show.
+
+#include <QDialog>
+
+#include "data/db_dll.h"
+#include "startup/login_logic.h"
+
+class QLineEdit;
+class QListWidget;
+class QComboBox;
+class QPushButton;
+
+namespace startup {
+
+class frmAcceso : public QDialog {
+  Q_OBJECT
+ public:
+  frmAcceso();
+  AccesoLogic& logic() { return logic_; }
+  // Callers write the boxes after the load, as the login loop does.
+  void fill(const data::LoginRequest& req);
+  data::LoginResult result() const;
+
+ public slots:
+  void reject() override;  // Esc and the close box act as "Cancelar"
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void syncBox(AccesoLogic::Box b);
+  void syncList();
+  void focusTo(AccesoLogic::Focus f);
+  AccesoLogic logic_;
+  QLineEdit* boxes_[AccesoLogic::BoxCount] = {};
+  QComboBox* cbo_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QPushButton* aceptar_ = nullptr;
+  QPushButton* cancelar_ = nullptr;
+  QPushButton* registrar_ = nullptr;
+  QPushButton* acceso_ = nullptr;
+};
+
+// The data layer's login-dialog seam, showing a fresh frmAcceso each time.
+class QtLoginDialog : public data::LoginDialog {
+ public:
+  data::LoginResult show(const data::LoginRequest& req) override;
+};
+
+}  // namespace startup

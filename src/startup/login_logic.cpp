@@ -1,0 +1,274 @@
+#include "startup/login_logic.h"
+
+#include <cstdio>
+#undef EOF  // the C macro would hide Recordset::EOF
+
+#include "data/db_dll.h"
+#include "data/session.h"
+#include "platform/folders.h"
+#include "platform/process_launcher.h"
+#include "platform/trap.h"
+#include "platform/ui.h"
+#include "startup/bases_file.h"
+#include "startup/error_report.h"
+#include "startup/globals.h"
+
+namespace startup {
+
+namespace {
+
+// The runtime's Str(): a leading blank for a number that is not negative.
+std::string strNumero(int32_t n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+
+bool registrationGoesOn(int32_t n) {
+  return n == 3704 || n == -2147023840 || n == 1056 || n == 440 || n == 20480;
+}
+
+}  // namespace
+
+std::string AccesoLogic::hintOf(Box b) {
+  switch (b) {
+    case TxtUserId: return "Ingrese el usuario";
+    case TxtDbName: return "ingrese el nombre de la base de datos";
+    case TxtServidor: return "ingrese el nombre del servidor e instancia";
+    default: return "";
+  }
+}
+
+void AccesoLogic::MensajeInicial(Box b) {
+  BoxState& s = boxes_[b];
+  const std::string hint = hintOf(b);
+  if (!(vb::Trim(s.text).empty() || s.text == hint)) return;
+  s.text = hint;
+  s.hintColour = true;
+  s.selStart = 0;
+  s.selLength = int(vb::Len(vb::Trim(s.text)));
+  if (onBoxChanged) onBoxChanged(b);
+}
+
+void AccesoLogic::setText(Box b, const std::string& t) {
+  BoxState& s = boxes_[b];
+  s.text = t;
+  s.selStart = s.selLength = 0;
+  if (onBoxChanged) onBoxChanged(b);
+  if (b == TxtDbName || b == TxtServidor || b == TxtUserPassword) MensajeInicial(b);
+}
+
+void AccesoLogic::focusIn(Box b) {
+  if (b == TxtUserId) MensajeInicial(b);
+}
+
+void AccesoLogic::keyReturn(Box b) {
+  Focus next;
+  switch (b) {
+    case TxtUserId: next = Focus::TxtUserPassword; break;
+    case TxtUserPassword: next = Focus::TxtDbName; break;
+    case TxtDbName: next = Focus::TxtServidor; break;
+    case TxtServidor: next = Focus::bcAceptar; break;  // moves there; never presses it
+    default: return;
+  }
+  focus = next;
+  if (onFocus) onFocus(next);
+}
+
+void AccesoLogic::Form_Load() {
+  llenarlist();
+  MensajeInicial(TxtUserId);
+  MensajeInicial(TxtUserPassword);
+  MensajeInicial(TxtDbName);
+  MensajeInicial(TxtServidor);
+}
+
+void AccesoLogic::llenarlist() {
+  platform::Trap t([](const vb::Error& e) {
+    return platform::actionFromAnswer(MuestraError(e, std::nullopt, "FormLoad"));
+  });
+  std::vector<BasesRecord> recs;
+  std::string path;
+  if (!t([&] { path = basesPath(); })) return;
+  if (!t([&] { recs = leerBases(path); })) return;
+  lista = clavesListables(recs);
+  listIndex = -1;
+  if (onListChanged) onListChanged();
+  if (!lista.empty()) selectEntry(0);
+}
+
+void AccesoLogic::DatosBase(const std::string& Nombre) {
+  try {
+    auto r = buscarBase(leerBases(basesPath()), Nombre);
+    if (!r) return;
+    recServidor = r->servidor;
+    recDbName = r->dbName;
+    recUsuario = r->usuario;
+    // A stored form we cannot read is an empty password, not a dialog.
+    recPassword = Desencriptar(r->password);
+  } catch (const vb::Error& e) {
+    MuestraError(e, std::nullopt, "DatosBase");
+  }
+}
+
+void AccesoLogic::AsignarDatosBase() {
+  if (listIndex < 0 || listIndex >= int(lista.size())) return;
+  DatosBase(vb::Trim(lista[size_t(listIndex)]));
+  if (auto p = recServidor.find(':'); p != std::string::npos) {
+    recPuerto = recServidor.substr(p + 1);
+    recServidor = vb::UCase(vb::Trim(recServidor.substr(0, p)));
+  }
+  setText(TxtServidor, recServidor);
+  setText(TxtUserId, "");
+  setText(TxtUserPassword, "");
+  setText(TxtDbName, recDbName);
+  setText(TxtPuerto, recPuerto);
+}
+
+void AccesoLogic::selectEntry(int index) {
+  if (index < 0 || index >= int(lista.size())) return;
+  listIndex = index;
+  if (onListChanged) onListChanged();
+  AsignarDatosBase();
+}
+
+void AccesoLogic::doubleClickEntry(int index) {
+  selectEntry(index);
+  bcAceptar_Click();
+}
+
+void AccesoLogic::bcAceptar_Click() {
+  data::gUsuarioLogeado = text(TxtUserId);
+  data::gClaveUsuario = text(TxtUserPassword);
+  Aceptar = true;
+  RegistrarBases();
+  hidden = true;
+  if (onHide) onHide();
+}
+
+void AccesoLogic::bcCancelar_Click() {
+  Aceptar = false;
+  hidden = true;
+  if (onHide) onHide();
+}
+
+void AccesoLogic::Label8_Click() {
+  if (abrirDocumento) abrirDocumento(kWebAddress);
+}
+
+void AccesoLogic::CmdLineaComando_Click() {
+  if (crearAccesoDirecto) crearAccesoDirecto();
+}
+
+void AccesoLogic::RegistrarBases() {
+  if (!platform::findFile(platform::dataFolder(), "BASES.TXT")) registrar();
+}
+
+void AccesoLogic::CmdRegistrar_Click() { registrar(); }
+
+bool AccesoLogic::ExisteBaseDeDatos(const std::string& Servidor, const std::string& Dbname,
+                                    const std::string& Usuario, const std::string& Password,
+                                    const std::string& Proveedor) {
+  // A connection of its own: the shared one stays as it is.
+  try {
+    data::Connection cn;
+    cn.Open("PROVIDER=" + Proveedor + ";" + "Server=" + Servidor + ";" + "Database =" + Dbname + ";" +
+            "UId=" + Usuario + ";" + "Pwd=" + Password + ";");
+    cn.Close();
+    return true;
+  } catch (const vb::Error&) {
+    return false;
+  }
+}
+
+void AccesoLogic::registrar() {
+  enum Step { Clave, Duplicado, Puerto, Normaliza, Prueba, Alternativa, Herramienta, Lista, Fin };
+  std::string clave, dbHerramienta;
+  int step = Clave;
+  while (step != Fin) {
+    int next = step + 1;
+    try {
+      switch (step) {
+        case Clave:
+          clave = claveConexion(text(TxtDbName), text(TxtServidor));
+          break;
+        case Duplicado:
+          recServidor.clear();
+          DatosBase(clave);
+          if (!vb::Trim(recServidor).empty()) {
+            platform::ui().msgBox("La conexion que intenta registrar ya existe ", platform::mb::Information,
+                                  "Atencion");
+            return;
+          }
+          break;
+        case Puerto: {
+          vb::Currency port = gUtilidades().TextoAMoneda(text(TxtPuerto));
+          recPuerto = port == vb::Currency() ? "1433" : port.plain();
+          break;
+        }
+        case Normaliza:
+          setText(TxtServidor, vb::Trim(text(TxtServidor)));
+          setText(TxtUserId, vb::Trim(text(TxtUserId)));
+          setText(TxtUserPassword, vb::Trim(text(TxtUserPassword)));
+          setText(TxtDbName, vb::Trim(text(TxtDbName)));
+          // The file has no quoting: such a name would shift every later record.
+          for (Box b : {TxtDbName, TxtServidor})
+            if (text(b).find_first_of(",\"\r\n") != std::string::npos)
+              vb::raise(vb::err::InvalidProcCall,
+                        "La base de datos y el servidor no pueden contener comas, comillas ni saltos de linea",
+                        "");
+          break;
+        case Prueba: {
+          const std::string d = vb::UCase(text(TxtDbName));
+          if (ExisteBaseDeDatos(text(TxtServidor), d, d, d, "SQLOLEDB")) {
+            AgregarConexionBasesTxt(basesPath(), clave, text(TxtDbName), text(TxtDbName), text(TxtDbName),
+                                    text(TxtServidor), false);
+            dbHerramienta = data::gBase().gDBName;
+            next = Herramienta;
+          }
+          break;
+        }
+        case Alternativa: {
+          // The typed user may log in where the database name cannot; a
+          // data-access object of its own keeps the shared connection open.
+          data::DB_Dll prueba;
+          prueba.gServidor = text(TxtServidor);
+          prueba.gUsuario = text(TxtUserId);
+          prueba.gUserPassWord = text(TxtUserPassword);
+          prueba.gDBName = text(TxtDbName);
+          prueba.OpenServerADODB("", false, true, true);
+          if (!prueba.gOpenFlag) {
+            platform::ui().msgBox("NO SE PUDO CONECTAR AL SERVIDOR " + text(TxtServidor) +
+                                      " VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO",
+                                  platform::mb::Information, "AVISO AL OPERADOR");
+            return;
+          }
+          try {
+            prueba.gCnn().Close();
+          } catch (const vb::Error&) {
+          }
+          AgregarConexionBasesTxt(basesPath(), clave, text(TxtDbName), text(TxtDbName), text(TxtDbName),
+                                  text(TxtServidor), false);
+          dbHerramienta = prueba.gDBName;
+          break;
+        }
+        case Herramienta:
+          if (auto tool = platform::findFile(platform::appFolder(), "ODBC.exe")) {
+            int64_t pid = 0;
+            platform::launcher().startDetached(
+                *tool, "Server=" + text(TxtServidor) + ";DB=" + dbHerramienta + ";", &pid);
+          }
+          break;
+        case Lista:
+          llenarlist();
+          break;
+      }
+    } catch (const vb::Error& e) {
+      if (!registrationGoesOn(e.number)) {
+        platform::ui().msgBox("SQL Server start failed.  \rSQL-DMO error:  " + strNumero(e.number) + " " +
+                                  e.description,
+                              platform::mb::OKOnly, platform::appTitle());
+        next = step < Herramienta ? int(Herramienta) : step + 1;
+      }
+    }
+    step = next;
+  }
+}
+
+}  // namespace startup

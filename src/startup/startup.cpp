@@ -1,0 +1,302 @@
+#include "startup/startup.h"
+
+#include <cstdio>
+#undef EOF  // the C macro would hide Recordset::EOF
+
+#include "data/db_dll.h"
+#include "data/session.h"
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/terminator.h"
+#include "platform/text.h"
+#include "platform/trap.h"
+#include "platform/vb.h"
+#include "startup/access_log.h"
+#include "startup/audit.h"
+#include "startup/config.h"
+#include "startup/globals.h"
+#include "startup/lookup_state.h"
+#include "startup/param_string.h"
+#include "startup/params.h"
+#include "startup/masks_file.h"
+#include "startup/user_validation.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace startup {
+
+namespace {
+
+constexpr const char* kEstadisticas = "EP_VAJWZWOXVREC";
+
+std::string cadenaOracle(const std::string& db, const std::string& usuario, const std::string& clave) {
+  return "Provider=OraOLEDB.Oracle.1;Data Source=" + db + ";User Id=" + usuario +
+         ";Password=" + clave + ";";
+}
+
+template <class F>
+void call(const F& f, auto&&... args) {
+  if (f) f(std::forward<decltype(args)>(args)...);
+}
+
+// The access-log and audit rows of the shared services.
+void wireSharedServices(StartupServices& s) {
+  s.controlAcceso = [](const std::string& proceso) { ControlAcceso(proceso); };
+  s.registraIntentoFallido = [] {
+    std::string complemento = "0";
+    RegistraAccionCpte("", "", complemento, true, false, false, "Intento de inicio de sesion fallido", "",
+                       false);
+  };
+}
+
+}  // namespace
+
+void AbrirBaseEstadisticas() {
+  data::DB_Dll& base = data::gBase();
+  data::DB_Dll& est = data::gBaseEstadisticas();
+  // Every step is passed over when it fails; a failing test counts as true.
+  platform::Trap t(platform::ignoreAll);
+  t([&] { data::gTimeOut = 90; });
+  if (t.test([&] { return est.gOpenFlag; }).value_or(true)) t([&] { est.gCnn().Close(); });
+  t([&] {
+    est.gProveedor = "SQLOLEDB";
+    est.gServidor = base.gServidor;
+    est.gDBName = est.gUsuario = est.gUserPassWord = kEstadisticas;
+  });
+  t([&] { est.OpenServerADODB("", false, false, true, 3); });
+  if (t.test([&] { return est.gOpenFlag; }).value_or(true))
+    t([&] { est.gCnn().DefaultDatabase = kEstadisticas; });
+  t([&] { data::gTimeOut = vb::CInt(vb::Val(CfgKV("TimeOut"))); });
+  // A missing or zero time-out is written as 0 at every such start.
+  if (t.test([&] { return data::gTimeOut == 0; }).value_or(true))
+    t([&] { GrabaCfgKV("TimeOut", vb::Variant(0), "", false, "BaseDeDatos", true); });
+  if (t.test([&] { return data::gTimeOut == 0; }).value_or(true)) t([&] { data::gTimeOut = 90; });
+}
+
+void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pCadenaConexion,
+                       long pCursor, const StartupServices& s) {
+  auto cerrarProgreso = [&] {
+    try {
+      call(s.cerrarProgreso);
+    } catch (const vb::Error&) {
+    }
+  };
+  // One handler for the whole routine: close the progress window; error 5
+  // goes on, anything else ends the program without a message.
+  platform::Trap t([&](const vb::Error& e) {
+    cerrarProgreso();
+    if (e.number == vb::err::InvalidProcCall) return platform::Action::Next;
+    platform::Terminator::endNow(platform::EndReason::StartupError,
+                                 std::to_string(e.number) + " " + e.description);
+  });
+  data::DB_Dll& base = data::gBase();
+
+  // 1. progress window
+  t([&] {
+    call(s.mostrarProgreso, "Conectando Base de Datos");
+    call(s.actualizarProgreso, "Iniciando Aplicacion", platform::exeName(), "Espere por favor");
+  });
+  // 2. application folder
+  std::string carpeta;
+  t([&] { carpeta = platform::normalizeFolder(platform::appFolder()); });
+  // 3. colours, replaced by the business parameters
+  t([&] {
+    gCLetra = 0;
+    gCFondo = kColorBlanco;
+  });
+  // 4. parameter string
+  std::string parametros;
+  t([&] {
+    parametros = !pParametros.empty() ? pParametros : (s.lineaComando ? s.lineaComando() : "");
+    if (vb::Trim(parametros).empty() && pUsarIni && s.leerIni) {
+      IniAccess ini;
+      ini.leerIni = [&](const std::string& sec, const std::string& key, const std::string& def) {
+        return s.leerIni("QX000MN.INI", sec, key, def);
+      };
+      ini.encriptar = Encriptar;
+      ini.desencriptar = Desencriptar;
+      parametros = ParametrosDesdeIni(platform::machineName(), platform::osUserName(), ini);
+    }
+  });
+  // 5. INI section of this machine and user
+  t([&] {
+    gSeccionINI = vb::UCase(platform::machineName()) + "|" + vb::UCase(platform::osUserName());
+    if (vb::Len(vb::Trim(gSeccionINI)) > 50) gSeccionINI = vb::Left(gSeccionINI, 50);
+  });
+  // 6. flat toolbars
+  t([&] {
+    std::string v = s.leerIni ? s.leerIni("QX000MN.INI", gSeccionINI, "FlatToolbars", "1") : "1";
+    gFlatToolbars = vb::Val(v);
+  });
+
+  std::string servidor, dbName, usuario;
+  bool cadenaOracleNuestra = false;
+  // 7. a later window finds the connection open
+  const bool conectar = !t.test([&] { return base.gOpenFlag; }).value_or(false);
+  if (conectar) {
+    // 8. parse
+    ParametrosConexion p;
+    p.parametroAdicional = gParametroAdicional;
+    p.menu = gMenu;
+    p.usuarioLogeado = data::gUsuarioLogeado;
+    p.caja = gCaja;
+    ParseParametros(parametros, p, [&](const vb::Error& e) {
+      cerrarProgreso();
+      if (e.number == vb::err::InvalidProcCall) return platform::Action::Next;
+      platform::Terminator::endNow(platform::EndReason::StartupError, e.description);
+    });
+    gParametroAdicional = p.parametroAdicional;
+    gMenu = p.menu;
+    data::gUsuarioLogeado = p.usuarioLogeado;
+    if (p.clave) {
+      data::gClaveUsuario = *p.clave;
+      gClaveMarcadorDelParse = p.claveEsMarcador;
+    }
+    gCaja = p.caja;
+    servidor = p.servidor;
+    dbName = p.dbName;
+    usuario = p.usuario;
+    // 9. Oracle: a server written with a leading "#"
+    t([&] {
+      if (!vb::Trim(servidor).empty() && servidor.front() == '#') {
+        servidor.erase(0, 1);
+        if (pCadenaConexion.empty()) {
+          pCadenaConexion = cadenaOracle(dbName, usuario, p.claveTexto);
+          cadenaOracleNuestra = true;
+        }
+      }
+    });
+  }
+
+  bool primeraVez = true;
+  for (;;) {
+    if (conectar || !primeraVez) {
+      // 10. credentials: the database name is login and password
+      t([&] {
+        base.gUsuario = base.gDBName = base.gUserPassWord = dbName;
+        base.gServidor = ExtraeServidor(servidor);
+      });
+      // 11. open
+      t([&] {
+        const bool pide = vb::Trim(servidor).empty() || vb::Trim(usuario).empty();
+        base.OpenServerADODB(pCadenaConexion, pide, true, true, int(pCursor));
+      });
+      if (!base.gOpenFlag)
+        platform::Terminator::endNow(platform::EndReason::ConnectionNotOpened);
+      // 12. statistics connection, time-out, isolation
+      t([&] { AbrirBaseEstadisticas(); });
+      t([&] {
+        base.gCnn().CommandTimeout = data::gTimeOut;
+        base.gCnn().IsolationLevel = data::ado::adXactReadUncommitted;
+      });
+    }
+    primeraVez = false;
+
+    // 13. per-window set-up
+    if (t.test([&] { return !base.gDBName.empty(); }).value_or(false)) {
+      t([&] {
+        gCadenaDSN = "DSN=" + base.gDBName + "; UID=" + base.gUsuario + "; PWD=" + base.gUserPassWord;
+      });
+      t([&] { base.gCnn().DefaultDatabase = base.gDBName; });
+      t([&] { gConsulta().gConnString = base.gConnString; });
+      t([&] { gConsulta().gUsarMascarasConsultas = true; });
+      t([&] { gConsulta().gRutaMascaraConsultas = masksPath(); });
+      t([&] {
+        if (!platform::findFile(platform::dataFolder(), "consultas.kvr"))
+          s.grabaConsultasDefault ? s.grabaConsultasDefault() : void();
+      });
+      t([&] { call(s.cargarParametros, carpeta); });
+    }
+
+    // 14. the marker "% %" from the parameter string takes the stored password
+    t([&] {
+      if (!(gClaveMarcadorDelParse && vb::EqualsCI(data::gClaveUsuario, kPasswordMarker))) return;
+      std::string sql = "Select * from ta_usuarios  with(nolock)  where Nombre = '" +
+                        platform::sqlQuote(data::gUsuarioLogeado) + "'";
+      data::Recordset rs;
+      base.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+      if (!rs.BOF()) data::gClaveUsuario = Desencriptar(valorATexto(rs["Password"]));
+      base.CierraRecordset(rs);
+    });
+
+    // 15. login
+    bool aceptado = false;
+    t([&] { aceptado = ValidaUsuario(data::gUsuarioLogeado, data::gClaveUsuario); });
+    if (aceptado) break;
+    LoginOutcome r;
+    t([&] { r = IntentosLogin(s.registraIntentoFallido); });
+    if (!r.reconnect) {
+      // The user who finally got in decides the administrator flag.
+      t([&] { base.DecideAdmin(true); });
+      break;
+    }
+    // 16. another database or server: reconnect and check again
+    t([&] {
+      servidor = r.servidor;
+      dbName = r.dbName;
+      bool oracle = r.plataforma > 0 || (!servidor.empty() && servidor.front() == '#');
+      if (!servidor.empty() && servidor.front() == '#') servidor.erase(0, 1);
+      if (oracle) {
+        pCadenaConexion = cadenaOracle(dbName, data::gUsuarioLogeado, data::gClaveUsuario);
+        cadenaOracleNuestra = true;
+      } else if (cadenaOracleNuestra) {
+        pCadenaConexion.clear();
+        cadenaOracleNuestra = false;
+      }
+      if (base.gOpenFlag) base.gCnn().Close();
+    });
+  }
+
+  // 17. access-log row of this window
+  t([&] { call(s.controlAcceso, std::string()); });
+  // 18.
+  cerrarProgreso();
+}
+
+StartupServices defaultStartupServices() {
+  StartupServices s;
+  s.mostrarProgreso = [](const std::string& t) { gProgreso().MostrarProgreso(t, 0); };
+  s.actualizarProgreso = [](const std::string& a, const std::string& b, const std::string& c) {
+    gProgreso().ActualizarProgreso(0, a, b, c);
+  };
+  s.cerrarProgreso = [] { gProgreso().CerrarProgreso(); };
+  s.lineaComando = [] {
+    // Launchers pass the parameter string as one argument; rejoin them all.
+    std::string linea;
+    if (QCoreApplication::instance()) {
+      const QStringList args = QCoreApplication::arguments();
+      for (qsizetype i = 1; i < args.size(); ++i) {
+        if (i > 1) linea += ' ';
+        linea += args[i].toStdString();
+      }
+    }
+    return linea;
+  };
+  s.leerIni = [](const std::string& f, const std::string& sec, const std::string& key,
+                 const std::string& def) { return gIni().LeerIni(f, sec, key, def); };
+  s.cargarParametros = [](const std::string& carpeta) { CargarParametros(carpeta); };
+  s.grabaConsultasDefault = [] { GrabaConsultasDefault(); };
+  wireSharedServices(s);
+  return s;
+}
+
+void IniciarAplicacion() {
+  bool usarIni = false;
+  std::string parametros, cadena;
+  static const StartupServices services = defaultStartupServices();
+  IniciarAplicacion(usarIni, parametros, cadena, 3, services);
+}
+
+void FinalizarAplicacion(const std::function<void()>& registraEgreso) {
+  platform::Trap t(platform::ignoreAll);
+  t([&] {
+    if (registraEgreso)
+      registraEgreso();
+    else
+      RegistraEgreso();
+  });
+  releaseOutsideLibrary();
+}
+
+}  // namespace startup

@@ -1,0 +1,243 @@
+// The main window offscreen: a fake browser, a recording page writer and
+// the fixture book. Start-up, the tree, the filter lists, the node click and
+// the end of the progress display.
+
+#undef EOF
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "dashboard/browser.h"
+#include "dashboard/frm_dsh60.h"
+#include "dashboard/progress_box.h"
+#include "data/db_dll.h"
+#include "demodb/raw_db.h"
+#include "demodb/schema.h"
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/scripted_ui.h"
+#include "platform/terminator.h"
+#include "report/whole_chart_request.h"
+#include "startup/params.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class FakeBrowser : public dashboard::IBrowser {
+ public:
+  explicit FakeBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
+  QWidget* widget() override { return w_; }
+  void show(const std::string& path) override { shown.push_back(path); }
+  void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
+  std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
+  void finish(bool ok) {
+    if (onLoadFinished) onLoadFinished(ok);
+  }
+  std::vector<std::string> shown;
+
+ private:
+  QWidget* w_;
+};
+
+// Records every request; behaves toward the host as the real writer does.
+class RecordingWriter : public report::ClassHTML {
+ public:
+  using ClassHTML::ClassHTML;
+  bool writeHTML(const report::PageRequest& r) override {
+    if (!host()->beginPage()) return false;
+    requests.push_back(r);
+    if (duringWrite) duringWrite();
+    host()->recordPage(r.Cuenta, r.Titulo, r.EsHoja);
+    host()->endPage();
+    return true;
+  }
+  void writeStyleCSS(const std::string& folder) override { styleFolders.push_back(folder); }
+  std::vector<report::PageRequest> requests;
+  std::vector<std::string> styleFolders;
+  std::function<void()> duringWrite;
+};
+
+class Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name};
+    app_ = new QApplication(argc, argv);
+    platform::Terminator::setThrowing(true);
+    vb::Locale::setCurrent(vb::Locale::esAR());
+    const std::string db = platform::dataFolder() + "DASHWIN.sqlite";
+    std::remove(db.c_str());
+    {
+      demodb::RawDb raw(db);
+      raw.exec(demodb::mainSchemaSql());
+      raw.exec(slurp(std::string(DSH60_FIXTURES_DIR) + "/dashboard.sql"));
+    }
+    data::gBase().gCnn().Open("PROVIDER=SQLOLEDB;Server=(sqlite);Database =DASHWIN;UId=u;Pwd=p;");
+    data::gBase().gOpenFlag = true;
+  }
+
+  void SetUp() override {
+    startup::gPeriodo = 2024;
+    platform::setUi(&ui);
+    ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
+    dashboard::DashboardDeps deps;
+    deps.makeBrowser = [this](QWidget* p) {
+      auto b = std::make_unique<FakeBrowser>(p);
+      browser = b.get();
+      return b;
+    };
+    deps.makeWriter = [this](report::IPageHost* h) {
+      auto w = std::make_unique<RecordingWriter>(h);
+      writer = w.get();
+      return w;
+    };
+    deps.iniciarAplicacion = [] {};
+    win = std::make_unique<dashboard::frmDSH60>(deps);
+  }
+  void TearDown() override {
+    win.reset();
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    platform::setUi(nullptr);
+  }
+
+  QTreeWidgetItem* item(const std::string& code) {
+    auto found = win->TreeV->findItems(QString::fromStdString(code + " - "),
+                                       Qt::MatchStartsWith | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+
+  static QApplication* app_;
+  platform::ScriptedUi ui;
+  FakeBrowser* browser = nullptr;
+  RecordingWriter* writer = nullptr;
+  std::unique_ptr<dashboard::frmDSH60> win;
+};
+
+QApplication* Window::app_ = nullptr;
+
+}  // namespace
+
+TEST_F(Window, StartWritesTheWholeChartAndShowsItOnce) {
+  win->start();
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(writer->requests.size(), 1u);
+  EXPECT_EQ(writer->requests[0], testpages::startupWholeChartRequest(win->pagePath()));
+  EXPECT_EQ(writer->styleFolders, std::vector<std::string>{win->tempFolder()});
+  EXPECT_EQ(win->pagePath(), win->tempFolder() + "DSH60.htm");
+  ASSERT_EQ(browser->shown.size(), 1u);  // the root click shows the file, writes nothing
+  EXPECT_EQ(browser->shown[0], win->pagePath());
+  EXPECT_EQ(win->FCuenta, "");
+  EXPECT_EQ(win->FTitulo, "Plan General de Cuentas");
+}
+
+TEST_F(Window, TreeListsAndDatesFromTheBook) {
+  win->load();
+  // Active accounts only; customer and supplier accounts hidden (option NO).
+  std::map<std::string, std::string> parent;
+  for (QTreeWidgetItemIterator it(win->TreeV); *it; ++it) {
+    std::string t = (*it)->text(0).toStdString();
+    parent[t.substr(0, t.find(' '))] = (*it)->parent() ? (*it)->parent()->text(0).toStdString() : "";
+  }
+  EXPECT_EQ(parent.count("9"), 0u);
+  EXPECT_EQ(parent.count("1110102"), 0u);
+  EXPECT_EQ(parent.count("2110101"), 0u);
+  EXPECT_EQ(parent["11"], "1 - ACTIVO");
+  EXPECT_EQ(parent["1110101001"], "1110101 - Caja");
+  EXPECT_EQ(parent["1"], "Plan General de Cuentas");
+  EXPECT_EQ(win->TreeV->currentItem()->text(0).toStdString(), "Plan General de Cuentas");
+
+  ASSERT_EQ(win->lstUnidadNegocio->count(), 3);
+  EXPECT_EQ(win->lstUnidadNegocio->item(0)->text().toStdString(),
+            "0001 - Casa Central" + std::string(100, ' ') + "0001");
+  EXPECT_EQ(win->lstUnidadNegocio->item(2)->text().toStdString(),
+            "AB   - Depósito <&>" + std::string(100, ' ') + "AB  ");
+  EXPECT_EQ(win->lstUnidadNegocio->selectedItems().size(), 3);
+  EXPECT_EQ(win->lstCentroCostos->selectedItems().size(), win->lstCentroCostos->count());
+  EXPECT_EQ(win->field("fechadesde")->text().toStdString(), "01/01/2024");
+  EXPECT_EQ(win->field("FECHAHASTA")->text().toStdString(), "31/12/2024");
+}
+
+TEST_F(Window, NodeClickWritesLeafAsMovementsAndTitleAsNextLevel) {
+  win->start();
+  browser->finish(true);
+  writer->requests.clear();
+  win->lstUnidadNegocio->item(0)->setSelected(false);  // the window's filters are read afresh
+
+  win->TreeV_NodeClick(item("1110101001"));
+  win->TreeV_NodeClick(item("11"));
+  win->TreeV_NodeClick(win->TreeV->topLevelItem(0));  // the root: no page, shown again
+  win->TreeV_NodeClick(nullptr);
+  ASSERT_EQ(writer->requests.size(), 2u);
+  const auto& leaf = writer->requests[0];
+  EXPECT_EQ(leaf.Cuenta, "1110101001");
+  EXPECT_EQ(leaf.Titulo, "1110101001 - Caja central");
+  EXPECT_TRUE(leaf.EsHoja);
+  EXPECT_TRUE(leaf.eNormal);
+  EXPECT_EQ(leaf.eUnidadesNegocio, (std::vector<std::string>{"0002", "AB  "}));
+  EXPECT_EQ(leaf.FechaDesde, "01/01/2024");
+  EXPECT_FALSE(writer->requests[1].EsHoja);
+  EXPECT_EQ(writer->requests[1].Cuenta, "11");
+  EXPECT_EQ(browser->shown.size(), 5u);  // one show per click, plus start-up's
+}
+
+TEST_F(Window, NothingSelectedSelectsAllButSendsNoCodes) {
+  win->start();
+  browser->finish(true);
+  writer->requests.clear();
+  win->lstCentroCostos->clearSelection();
+  win->TreeV_NodeClick(item("11"));
+  ASSERT_EQ(writer->requests.size(), 1u);
+  EXPECT_TRUE(writer->requests[0].eCentrosCostos.empty());
+  EXPECT_EQ(win->lstCentroCostos->selectedItems().size(), win->lstCentroCostos->count());
+}
+
+TEST_F(Window, ProgressStaysUntilThePageHasLoaded) {
+  win->start();
+  EXPECT_FALSE(win->TreeV->isEnabled());
+  EXPECT_FALSE(win->Pic->isHidden());
+  browser->finish(false);  // finished, halted or failed: all end the display
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  EXPECT_TRUE(win->Pic->isHidden());
+  EXPECT_TRUE(win->CmdCancelar->isHidden());
+
+  // A stale load arriving while a page is being written changes nothing.
+  writer->duringWrite = [this] { browser->finish(false); };
+  win->TreeV_NodeClick(item("11"));
+  EXPECT_FALSE(win->TreeV->isEnabled());
+}
+
+TEST_F(Window, OwnPagesAreAcceptedAndLinksRefused) {
+  win->start();
+  ASSERT_TRUE(browser->onNavigate);
+  QUrl page = QUrl::fromLocalFile(QString::fromStdString(win->pagePath()));
+  QUrl link = QUrl::fromLocalFile(QString::fromStdString(win->tempFolder() + "CUENTA_11"));
+  EXPECT_TRUE(browser->onNavigate(page, false));
+  EXPECT_FALSE(browser->onNavigate(link, true));
+}
+
+TEST_F(Window, PeriodWithoutRowReportsTwiceAndKeepsTheBoxes) {
+  startup::gPeriodo = 2030;
+  ui.expectMsgBox(platform::mb::Ignore);
+  ui.expectMsgBox(platform::mb::Ignore);
+  win->load();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  for (const auto& s : ui.shown) EXPECT_NE(s.prompt.find("AsignarDatos"), std::string::npos) << s.prompt;
+  EXPECT_EQ(win->field("fechadesde")->text().toStdString(), "");
+  EXPECT_EQ(writer->requests.size(), 1u);  // the load goes on to the first page
+}

@@ -1,0 +1,182 @@
+// Lost-connection recovery of the queries, statements and lookups, with an
+// injected lost link and scripted answers.
+#include <gtest/gtest.h>
+
+#include "db_dll_support.h"
+#include "platform/scripted_ui.h"
+#include "platform/terminator.h"
+
+namespace {
+using data::gBase;
+
+const char* kLostTitle = "AVISO AL OPERADOR";
+
+enum class Op { Abrir, Ejecuta, Existe, Datos };
+const char* opName(Op o) {
+  switch (o) {
+    case Op::Abrir: return "AbrirRecordset";
+    case Op::Ejecuta: return "EjecutaConsultaSQL";
+    case Op::Existe: return "ExisteEnTabla";
+    case Op::Datos: return "DatosTabla";
+  }
+  return "";
+}
+
+struct Dialog {
+  const char* title;  // "AVISO AL OPERADOR", the data error report, or the lookups' own
+  int answer;
+};
+
+struct Case {
+  const char* name;
+  Op op;
+  int failRuns;
+  std::deque<bool> opens;        // reconnect outcomes in order
+  std::vector<Dialog> dialogs;   // expected in order
+  bool ended;                    // program ended through Terminator
+  bool succeeded;                // the statement finally ran
+  int reconnects;                // opens attempted
+};
+
+bool run(Op op) {
+  auto& b = gBase();
+  switch (op) {
+    case Op::Abrir: {
+      std::string sql = "SELECT codigo FROM ma_cuentas";
+      data::Recordset rs;
+      b.AbrirRecordset(sql, rs);
+      return rs.isOpen();
+    }
+    case Op::Ejecuta: {
+      std::string sql = "UPDATE ma_cuentas SET nombre = 'x' WHERE codigo = '1'";
+      long n = 0;
+      return b.EjecutaConsultaSQL(sql, n) && n == 1;
+    }
+    case Op::Existe:
+      return b.ExisteEnTabla("ma_cuentas", "1");
+    case Op::Datos: {
+      vb::Variant v = b.DatosTabla("ma_cuentas", "1", "nombre");
+      return v.isString() && !v.get<std::string>().empty();
+    }
+  }
+  return false;
+}
+
+TEST(Recovery, Table) {
+  const std::string report = "Provider - AbrirRecordset Aviso al operador!!! - 5 ";
+  const Case cases[] = {
+      // AbrirRecordset starts at 2: a good reconnect goes to the data error report.
+      {"abrir back at once, Retry", Op::Abrir, 1, {true}, {{"report", 4}}, false, true, 1},
+      {"abrir back at once, Abort", Op::Abrir, 1, {true}, {{"report", 3}}, false, false, 1},
+      {"abrir two failed, Yes, back", Op::Abrir, 1, {false, false, true},
+       {{kLostTitle, 6}}, false, true, 3},
+      {"abrir two failed, No", Op::Abrir, 1, {false, false}, {{kLostTitle, 7}}, true, false, 2},
+      // EjecutaConsultaSQL starts at 0: silent retries up to the third success.
+      {"ejecuta back at once", Op::Ejecuta, 1, {true}, {}, false, true, 1},
+      {"ejecuta lost three times", Op::Ejecuta, 3, {true, true, true}, {}, false, false, 3},
+      {"ejecuta four failed, Yes, fail, Yes, back", Op::Ejecuta, 1,
+       {false, false, false, false, false, true}, {{kLostTitle, 6}, {kLostTitle, 6}}, false, true, 6},
+      {"ejecuta second attempt back", Op::Ejecuta, 1, {false, true}, {}, false, true, 2},
+      // Existence lookups: one more attempt, then the dialog at once.
+      {"existe back at once", Op::Existe, 1, {true}, {}, false, true, 1},
+      {"existe second attempt back", Op::Existe, 1, {false, true}, {}, false, true, 2},
+      {"existe two failed, No", Op::Existe, 1, {false, false}, {{kLostTitle, 7}}, true, false, 2},
+      {"existe two failed, Yes, back", Op::Existe, 1, {false, false, true}, {{kLostTitle, 6}}, false, true, 3},
+      {"existe lost three times", Op::Existe, 3, {true, true, true}, {{"Aviso al Operador", 3}}, false, false, 3},
+      // DatosTabla's query goes through AbrirRecordset's own recovery.
+      {"datos back at once, Retry", Op::Datos, 1, {true}, {{"report", 4}}, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h4::FaultScope scope;
+    h4::makeDatabase("rec", "CREATE TABLE ma_cuentas (codigo TEXT, nombre TEXT);"
+                            "INSERT INTO ma_cuentas VALUES ('1', 'Caja');");
+    platform::Terminator::setThrowing(true);
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped{ui};
+    h4::openBase("rec");
+    gBase().gLogErr = platform::joinPath(platform::tempFolder(), "k.log");
+    for (const Dialog& d : c.dialogs) {
+      std::string t = d.title;
+      ui.expectMsgBox(d.answer, std::nullopt, std::nullopt,
+                      t == "report" ? std::optional<std::string>() : std::optional<std::string>(t));
+    }
+    h4::faults().failRuns = c.failRuns;
+    h4::faults().opens = c.opens;
+    h4::faults().openCalls = 0;
+    bool ended = false, ok = false;
+    try {
+      ok = run(c.op);
+    } catch (const platform::ProgramEnded&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.ended) << opName(c.op);
+    if (!c.ended) {
+      EXPECT_EQ(ok, c.succeeded) << opName(c.op);
+    }
+    EXPECT_EQ(h4::faults().openCalls, c.reconnects);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    for (const auto& s : ui.shown)
+      if (s.title == kLostTitle) {
+        EXPECT_EQ(s.prompt,
+                  "\r\n\r\n\r\nSe perdio la conexion con la base de datos rec\r\n Servidor (sqlite)\r\n\r\n"
+                  "Elija SI para reintentar conectarse\r\nElija NO para cerrar la aplicacion\r\n\r\n\r\n");
+        EXPECT_EQ(s.style, 20);
+      }
+  }
+}
+
+TEST(Statements, MarkerSecurityViewsAndSilentErrors) {
+  h4::FaultScope scope;
+  h4::makeDatabase("st", "CREATE TABLE ma_cuentas (codigo TEXT);");
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped{ui};
+  h4::openBase("st", false);
+  platform::setExeName("dsh60");
+  struct Rewrite {
+    const char* in;
+    const char* written;
+  };
+  const Rewrite cases[] = {
+      {"UPDATE @admin_MA_CUENTAS SET codigo = '2' WHERE 1=0", "UPDATE MA_CUENTAS SET codigo = '2' WHERE 1=0"},
+      {"CREATE TABLE tx (a INT); DELETE FROM @Admin_MA_CUENTAS WHERE 1=0; DROP TABLE tx",
+       "CREATE TABLE tx (a INT); DELETE FROM MA_CUENTAS WHERE 1=0; DROP TABLE tx"},
+      {"CREATE VIEW vx AS SELECT * FROM ma_cuentas x; DROP VIEW vx",
+       "CREATE VIEW vx AS SELECT * FROM SS_MA_CUENTAS x; DROP VIEW vx"},
+  };
+  for (const Rewrite& c : cases) {
+    std::string sql = c.in;
+    long n = 0;
+    gBase().EjecutaConsultaSQL(sql, n);
+    EXPECT_EQ(sql, c.written);
+  }
+  // AbrirRecordset writes the substitution back too.
+  std::string q = "SELECT * FROM @Admin_MA_CUENTAS WHERE 1=0";
+  data::Recordset rs;
+  gBase().AbrirRecordset(q, rs);
+  EXPECT_EQ(q, "SELECT * FROM MA_CUENTAS WHERE 1=0");
+  EXPECT_TRUE(rs.isOpen());
+  gBase().CierraRecordset(rs);
+  gBase().CierraRecordset(rs);  // closed: nothing happens
+  EXPECT_FALSE(rs.isOpen());
+
+  // A refused statement returns silently with its Errors intact.
+  std::string bad = "UPDATE nosuchtable SET x = 1";
+  long n = 0;
+  EXPECT_FALSE(gBase().EjecutaConsultaSQL(bad, n));
+  EXPECT_GT(gBase().gCnn().errors().Count(), 0);
+
+  // Truncation: cleared, no reconnect; a text with "TRANS" keeps its entries.
+  for (const char* text : {"UPDATE ma_cuentas SET codigo = 'x'", "BEGIN TRANSACTION UPDATE ma_cuentas SET codigo = 'x'"}) {
+    h4::faults().failRuns = 1;
+    h4::faults().failNative = 8152;
+    h4::faults().openCalls = 0;
+    std::string t = text;
+    EXPECT_FALSE(gBase().EjecutaConsultaSQL(t, n));
+    EXPECT_EQ(gBase().gCnn().errors().Count(), vb::InStrCI(t, "TRANS") ? 1 : 0) << text;
+    EXPECT_EQ(h4::faults().openCalls, 0);
+  }
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+}  // namespace

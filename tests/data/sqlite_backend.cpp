@@ -1,0 +1,179 @@
+#include "data/sqlite_backend.h"
+
+#include <gtest/gtest.h>
+
+#include "data/connection.h"
+#include "data/fault_backend.h"
+#include "kit/sqlite_fixture.h"
+#include "platform/environment.h"
+
+namespace {
+
+using vb::Variant;
+
+const char* kScript = R"(
+CREATE TABLE MA_CUENTAS (CODIGO VARCHAR(11) COLLATE TSQL_CI PRIMARY KEY, DESCRIPCION VARCHAR(60) COLLATE TSQL_CI, TITULO BIT);
+CREATE TABLE MV (ID INTEGER PRIMARY KEY, CUENTA VARCHAR(11) COLLATE TSQL_CI REFERENCES MA_CUENTAS(CODIGO),
+                 FECHA DATETIME, IMPORTE MONEY NOT NULL, TC VARCHAR(4) COLLATE TSQL_CI);
+INSERT INTO MA_CUENTAS VALUES ('1','Activo',1),('11','Caja',1),('11101','Caja chica',0),('0001','Ñandú',0);
+INSERT INTO MV (CUENTA,FECHA,IMPORTE,TC) VALUES ('11101','05/03/2024',0.10,'FC'), ('11101','2024-03-05 00:00:00',0.20,'fc'),
+  ('11101','2024-03-06 00:00:00',1000000.5,'NC'), ('11101','2024-03-05 10:30:00',5,'FC');
+)";
+
+class SqliteBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cs_ = kit::makeSqliteDb("Demo", kScript);
+    cn_.Open(cs_);
+  }
+  Variant scalar(const std::string& sql) {
+    auto r = cn_.query(sql);
+    EXPECT_FALSE(r.rows.empty()) << sql;
+    return r.rows.empty() ? Variant() : r.rows[0][0];
+  }
+  std::string cs_;
+  data::Connection cn_;
+};
+
+TEST_F(SqliteBackendTest, ServerSemanticsOnTheFixture) {
+  platform::setClock([] { return vb::Date{2024, 7, 9, 13, 45, 10}; });
+  struct Case {
+    const char* sql;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"select count(*) from MV where TC = 'FC  '", int64_t(3)},
+      {"select count(*) from MV where 'fc' = 'FC  '", int64_t(4)},
+      {"select count(*) from MA_CUENTAS where CODIGO = '1'", int64_t(1)},          // '1' <> '0001'
+      {"select count(*) from MA_CUENTAS where CODIGO = ' 1'", int64_t(0)},         // leading blanks count
+      {"select count(*) from MA_CUENTAS where DESCRIPCION = 'ÑANDÚ'", int64_t(1)}, // Latin-1 folds
+      {"select count(*) from MA_CUENTAS where DESCRIPCION = 'Nandu'", int64_t(0)}, // accents count
+      {"select count(*) from MA_CUENTAS where LTRIM(RTRIM(DESCRIPCION)) ='CAJA'", int64_t(1)},
+      {"select count(*) from MA_CUENTAS where rtrim(CODIGO) in ('11 ','1')", int64_t(2)},
+      {"select isnull(sum(IMPORTE),0) from MV where 1=0", int64_t(0)},
+      {"select sum(IMPORTE) as total from MV where FECHA = '05/03/2024'", vb::Currency::fromRaw(3000)},
+      {"select sum(IMPORTE) from MV", vb::Currency::fromRaw(10000058000)},
+      {"SELECT TOP 1 CODIGO FROM dbo.MA_CUENTAS with(nolock) ORDER BY CODIGO DESC", "11101"},
+      {"select count(*) from MA_CUENTAS where len(CODIGO)=5and (TITULO=0)", int64_t(1)},
+      {"select count(*) from MV where FECHA <= '31/12/2024' and FECHA >= '5/3/24'", int64_t(4)},
+      {"select count(*) from MA_CUENTAS where DESCRIPCION like 'CAJA%'", int64_t(2)},
+      {"select count(*) from MA_CUENTAS where DESCRIPCION like 'ñand_'", int64_t(1)},
+      {"select count(*) from MA_CUENTAS where CODIGO like '[0-1]1%'", int64_t(2)},
+      {"select CODIGO + '-' + DESCRIPCION from MA_CUENTAS where CODIGO='11'", "11-Caja"},
+      {"select len('ab  ')", int64_t(2)},
+      {"select charindex('B','abc')", int64_t(2)},
+      {"select substring('abcdef', 0, 3)", "ab"},
+      {"select getdate() as fecha", vb::Date{2024, 7, 9, 13, 45, 10}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
+  platform::setClock(nullptr);
+}
+
+TEST_F(SqliteBackendTest, ConstraintErrorsUseServerNumbers) {
+  struct Case {
+    const char* sql;
+    int32_t native;
+  };
+  const Case cases[] = {
+      {"INSERT INTO MA_CUENTAS (CODIGO) VALUES ('caja'), ('1  ')", 2627},
+      {"INSERT INTO MV (CUENTA, IMPORTE) VALUES ('999', 1)", 547},
+      {"INSERT INTO MV (CUENTA, IMPORTE) VALUES ('1', NULL)", 515},
+      {"SELEC * FROM MV", 102},
+      {"SELECT * FROM NADA", 208},
+  };
+  for (const Case& c : cases) {
+    long before = cn_.statementCount();
+    try {
+      cn_.Execute(c.sql);
+      ADD_FAILURE() << c.sql;
+    } catch (const vb::Error& e) {
+      EXPECT_EQ(e.number, vb::err::DB_E_ERRORSINCOMMAND) << c.sql;
+      EXPECT_FALSE(e.source.empty());
+    }
+    EXPECT_EQ(cn_.statementCount(), before + 1);
+    ASSERT_EQ(cn_.errors().Count(), 1) << c.sql;
+    EXPECT_EQ(cn_.errors()(0).nativeError, c.native) << c.sql;
+    if (c.native == 2627) {
+      EXPECT_EQ(cn_.errors()(0).sqlState, "23000");
+    }
+  }
+  cn_.Execute("select 1");  // the next call starts clean
+  EXPECT_EQ(cn_.errors().Count(), 0);
+}
+
+TEST_F(SqliteBackendTest, BatchGoesOnAfterAFailingPieceAndCollectsErrors) {
+  std::string batch =
+      "BEGIN TRANSACTION \r\r\rINSERT INTO MA_CUENTAS (CODIGO) VALUES ('2')\r"
+      "INSERT INTO MA_CUENTAS (CODIGO) VALUES ('1')\rINSERT INTO MA_CUENTAS (CODIGO) VALUES ('3')\r"
+      "INSERT INTO MA_CUENTAS (CODIGO) VALUES ('11')\r";
+  long affected = 0;
+  EXPECT_THROW(cn_.Execute(batch, &affected), vb::Error);
+  ASSERT_EQ(cn_.errors().Count(), 2);
+  EXPECT_EQ(cn_.errors()(0).nativeError, 2627);
+  EXPECT_EQ(cn_.errors()(1).nativeError, 2627);
+  EXPECT_EQ(affected, 2);
+  EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO in ('2','3')"), Variant(int64_t(2)));
+  cn_.Execute("ROLLBACK TRANSACTION");
+  EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO in ('2','3')"), Variant(int64_t(0)));
+
+  cn_.Execute("BEGIN TRANSACTION \r\r\rINSERT INTO MA_CUENTAS (CODIGO) VALUES ('4')\r");
+  cn_.Execute("COMMIT TRANSACTION");
+  EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO = '4'"), Variant(int64_t(1)));
+  EXPECT_EQ(cn_.lastInsertId(), 5);
+}
+
+TEST_F(SqliteBackendTest, CatalogListsTablesAndViewsAndColumns) {
+  cn_.Execute("CREATE VIEW TA_USUARIOS AS SELECT CODIGO AS NOMBRE FROM MA_CUENTAS");
+  auto t = cn_.OpenSchema(data::ado::adSchemaTables);
+  ASSERT_EQ(t.columns[0].name, "TABLE_NAME");
+  std::vector<std::string> names;
+  for (auto& r : t.rows) names.push_back(r[0].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"MA_CUENTAS", "MV", "TA_USUARIOS"}));
+  auto c = cn_.OpenSchema(data::ado::adSchemaColumns, "mv");
+  ASSERT_EQ(c.columns[1].name, "COLUMN_NAME");
+  ASSERT_EQ(c.rows.size(), 5u);
+  EXPECT_EQ(c.rows[2][1], Variant("FECHA"));
+}
+
+TEST_F(SqliteBackendTest, LostLinkAndFailedOpenFromTheFaultBackEnd) {
+  auto faults = std::make_shared<data::FaultControl>();
+  data::installFaultBackend(faults);
+  data::Connection cn;
+  cn.Open(cs_);
+  faults->failNextCalls(2);
+  for (int i = 0; i < 2; ++i) {
+    try {
+      cn.Execute("select 1");
+      ADD_FAILURE();
+    } catch (const vb::Error& e) {
+      EXPECT_EQ(e.number, vb::err::E_FAIL);
+    }
+    ASSERT_EQ(cn.errors().Count(), 1);
+    EXPECT_EQ(cn.errors()(0).nativeError, 11);
+    EXPECT_EQ(cn.errors()(0).sqlState, "08S01");
+  }
+  EXPECT_EQ(cn.State(), data::ado::adStateOpen);  // as ADO: still "open" after a lost link
+  cn.Execute("select 1");
+  EXPECT_EQ(faults->runs(), 3);
+
+  cn.Close();
+  faults->failNextOpens(1);
+  EXPECT_THROW(cn.Open(), vb::Error);
+  EXPECT_EQ(cn.errors().Count(), 1);
+  EXPECT_EQ(cn.State(), data::ado::adStateClosed);
+  cn.Open();
+  EXPECT_EQ(faults->opens(), 3);
+  data::installFaultBackend(nullptr);
+}
+
+TEST(TsqlCollation, ComparesAsTheServer) {
+  EXPECT_EQ(data::compareTsqlCi("fc", "FC  "), 0);
+  EXPECT_NE(data::compareTsqlCi("1", "0001"), 0);
+  EXPECT_NE(data::compareTsqlCi(" a", "a"), 0);
+  EXPECT_EQ(data::compareTsqlCi("ñandú", "ÑANDÚ"), 0);
+  EXPECT_LT(data::compareTsqlCi("abc", "ABD"), 0);
+  EXPECT_GT(data::compareTsqlCi("b", "A"), 0);
+  EXPECT_NE(data::compareTsqlCi("a", "á"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "data/sqlite_dialect.h"
+
+#include <gtest/gtest.h>
+
+using data::rewriteForSqlite;
+
+namespace {
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+TEST(SqliteDialect, RewritesServerText) {
+  const Case cases[] = {
+      // hints, owner, ISNULL
+      {"select * from AUX_ERR  with(nolock) ", "select * from AUX_ERR   "},
+      {"SELECT a FROM T WITH ( NOLOCK ) WHERE b=1", "SELECT a FROM T  WHERE b=1"},
+      {"select * from dbo.C_MV_Cpte", "select * from C_MV_Cpte"},
+      {"select isnull(sum(x),0) from t", "select IFNULL(sum(x),0) from t"},
+      {"select ISNULL (a, '') from t", "select IFNULL (a, '') from t"},
+      // TOP n -> LIMIT n of that SELECT
+      {"select  top 1 * from AUX_ERR  with(nolock) ", "select   * from AUX_ERR LIMIT 1   "},
+      {"SELECT TOP 1  * FROM T ORDER BY a", "SELECT   * FROM T ORDER BY a LIMIT 1"},
+      {"SELECT DISTINCT TOP (5) a FROM T", "SELECT DISTINCT  a FROM T LIMIT 5"},
+      {"select a from T where b in (select top 1 c from U) and d=1",
+       "select a from T where b in (select  c from U LIMIT 1) and d=1"},
+      // a digit glued to a keyword
+      {"where len(CODIGO)=5and (x=1)", "where len(CODIGO)=5 and (x=1)"},
+      // + beside a text literal is concatenation, also along the chain
+      {"select CODIGO + '     ' from t", "select CODIGO || '     ' from t"},
+      {"select a + b + 'x' + c, d + 1 from t", "select a || b || 'x' || c, d + 1 from t"},
+      {"select rtrim(a) + '-' + ltrim(b) from t", "select rtrim(a) || '-' || ltrim(b) from t"},
+      // SET NOCOUNT dropped
+      {"SET NOCOUNT ON; select 1", " select 1"},
+      // day-first dates; no collation on them
+      {"where fecha<='31/12/2024'", "where fecha<='2024-12-31 00:00:00'"},
+      {"values ('5/3/24 14:07')", "values ('2024-03-05 14:07:00')"},
+      {"where f = '1/2/2024 08:05:09'", "where f = '2024-02-01 08:05:09'"},
+      // text compared with an expression keeps the server comparison
+      {"where LTRIM(RTRIM(col)) ='x'", "where LTRIM(RTRIM(col)) ='x' COLLATE TSQL_CI"},
+      {"where a <> '' and b>='M'", "where a <> '' COLLATE TSQL_CI and b>='M' COLLATE TSQL_CI"},
+      {"where rtrim(tc) in ('FC','NC')", "where rtrim(tc) COLLATE TSQL_CI in ('FC','NC')"},
+      {"where tc not in ('FC')", "where tc COLLATE TSQL_CI not in ('FC')"},
+      {"where a = 'x' collate nocase", "where a = 'x' collate nocase"},
+      {"where a = 'it''s'", "where a = 'it''s' COLLATE TSQL_CI"},
+      // literals and brackets are never rewritten inside
+      {"select '[dbo.x] isnull( top 1' as [dbo. with(nolock)]", "select '[dbo.x] isnull( top 1' as [dbo. with(nolock)]"},
+      {"select [FECHA DESDE] as FECHADESDE from MV_EJERCICIOS", "select [FECHA DESDE] as FECHADESDE from MV_EJERCICIOS"},
+      // transactions
+      {"BEGIN TRAN", "BEGIN TRANSACTION"},
+      {"COMMIT TRANSACTION", "COMMIT TRANSACTION"},
+      // text columns added or created get the collation
+      {"ALTER TABLE dbo.T ADD C varchar(10) Not Null ", "ALTER TABLE T ADD C varchar(10) COLLATE TSQL_CI Not Null "},
+      {"CREATE TABLE T (A varchar(4), B INTEGER, C TEXT COLLATE TSQL_CI, D char(2))",
+       "CREATE TABLE T (A varchar(4) COLLATE TSQL_CI, B INTEGER, C TEXT COLLATE TSQL_CI, D char(2) COLLATE TSQL_CI)"},
+      {"select getdate() as fecha", "select getdate() as fecha"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in), c.out) << c.in;
+}
+
+TEST(SqliteDialect, DayFirstDates) {
+  const Case cases[] = {
+      {"31/12/2024", "2024-12-31 00:00:00"}, {"1/2/2024", "2024-02-01 00:00:00"},
+      {"05/03/24 14:07", "2024-03-05 14:07:00"}, {"29/02/2024 23:59:59", "2024-02-29 23:59:59"},
+      {"29/02/2023", ""}, {"32/01/2024", ""}, {"1/13/2024", ""}, {"2024-01-05", ""},
+      {"12/2024", ""}, {"1/1/2024 25:00", ""}, {"1/1/2024x", ""}, {"abc", ""}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data::dayFirstToIso(c.in), c.out) << c.in;
+}
+
+TEST(SqliteDialect, SplitsBatchesAtStatementWords) {
+  std::string script = "BEGIN TRANSACTION \r\r\rINSERT INTO T (a) VALUES ('x\rDELETE')\rINSERT INTO T (a) VALUES (1)\r";
+  auto pieces = data::splitBatch(script);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], "BEGIN TRANSACTION \r\r\r");
+  EXPECT_EQ(pieces[1], "INSERT INTO T (a) VALUES ('x\rDELETE')\r");
+  EXPECT_EQ(pieces[2], "INSERT INTO T (a) VALUES (1)\r");
+  // Inside parentheses, or before other words, nothing is cut.
+  EXPECT_EQ(data::splitBatch("select a from (\nselect 1 as a)\nwhere a = 1").size(), 1u);
+  EXPECT_EQ(data::splitBatch("UPDATE T SET a = 1\n  WHERE b = 2\nDELETE FROM T").size(), 2u);
+  EXPECT_TRUE(data::splitBatch(" \r\n ").empty());
+}
+
+TEST(SqliteDialect, SingleSourceTable) {
+  const Case cases[] = {
+      {"select * from AUX_ERR LIMIT 1", "AUX_ERR"},
+      {"SELECT * FROM TA_CONFIGURACION   WHERE CLAVE = 'TimeOut'", "TA_CONFIGURACION"},
+      {"select a.x from [MV ASIENTOS] a where a.x=1", "MV ASIENTOS"},
+      {"select * from T1, T2", ""},
+      {"select * from T1 inner join T2 on 1=1", ""},
+      {"select * from (select 1)", ""},
+      {"select 1 union select 2", ""},
+      {"update T set a=1", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data::singleSourceTable(c.in), c.out) << c.in;
+}
+
+}  // namespace

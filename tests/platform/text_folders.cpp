@@ -1,0 +1,158 @@
+// Windows-1252, quoting, the password codec and the three folders.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/folders.h"
+#include "platform/password_codec.h"
+#include "platform/text.h"
+
+using namespace platform;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+bool isDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TEST(Text, Cp1252BothWays) {
+  // Every byte survives bytes -> UTF-8 -> bytes, the five unassigned ones included.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += char(b);
+  EXPECT_EQ(toCp1252(fromCp1252(all)), all);
+  EXPECT_EQ(fromCp1252("a\xF1o \x80 \x93x\x94"), "año € “x”");
+  EXPECT_EQ(toCp1252("año € “x”"), "a\xF1o \x80 \x93x\x94");
+  EXPECT_EQ(toCp1252("中 ok"), "? ok");    // no mapping
+  EXPECT_EQ(toCp1252("a\xFF" "b"), "a?b");  // not UTF-8
+}
+
+TEST(Text, QuotingForSqlAndHtml) {
+  EXPECT_EQ(sqlQuote("O'Brien''s"), "O''Brien''''s");
+  EXPECT_EQ(sqlQuote("plain"), "plain");
+  EXPECT_EQ(htmlText("<b>A & 'B' \"C\"</b>"),
+            "&lt;b&gt;A &amp; &#39;B&#39; &quot;C&quot;&lt;/b&gt;");
+}
+
+TEST(PasswordCodec, RoundTripAndStoredForm) {
+  for (const std::string plain : {"", "Kalvoro", "pardelo", "clave con blancos", "ñandú=|;,'\"€"}) {
+    const std::string stored = Encriptar(plain);
+    EXPECT_EQ(Desencriptar(stored), plain);
+    EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos) << stored;
+  }
+  EXPECT_EQ(Encriptar(""), "");
+  EXPECT_NE(Encriptar("aaaa").substr(0, 2), Encriptar("aaaa").substr(2, 2));  // positional key
+  // Undecodable text comes back unchanged and is detectable.
+  for (const std::string bad : {"ABC", "zz", "hola", "12 4"}) {
+    EXPECT_EQ(Desencriptar(bad), bad);
+    EXPECT_FALSE(tryDecode(bad)) << bad;
+  }
+}
+
+TEST(PasswordCodec, IsPluggable) {
+  struct Plain : PasswordCodec {
+    std::string encode(const std::string& p) const override { return "<" + p + ">"; }
+    std::optional<std::string> tryDecode(const std::string& s) const override {
+      if (s.size() < 2) return std::nullopt;
+      return s.substr(1, s.size() - 2);
+    }
+  } plain;
+  setPasswordCodec(&plain);
+  EXPECT_EQ(Encriptar("x"), "<x>");
+  EXPECT_EQ(Desencriptar("<x>"), "x");
+  setPasswordCodec(nullptr);
+  EXPECT_EQ(Desencriptar(Encriptar("x")), "x");
+}
+
+TEST(Folders, JoinAndNormalize) {
+  struct Case { const char* folder; const char* name; const char* want; };
+  const Case cases[] = {
+      {"/a/b", "KVERR.LOG", "/a/b/KVERR.LOG"},
+      {"/a/b/", "KVERR.LOG", "/a/b/KVERR.LOG"},
+      {"/a/b\\", "KVERR.LOG", "/a/b/KVERR.LOG"},
+      {"/a/b/", "\\KVERR.LOG", "/a/b/KVERR.LOG"},
+      {"/a", "skins\\azul.css", "/a/skins/azul.css"},
+      {"", "x\\y", "x/y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joinPath(c.folder, c.name), c.want) << c.folder << c.name;
+  EXPECT_EQ(normalizeFolder("/a//"), "/a/");
+  EXPECT_EQ(normalizeFolder("\\a\\b"), "/a/b/");
+  EXPECT_EQ(normalizeFolder("/"), "/");
+}
+
+TEST(Folders, DataFolderFollowsTheEnvironment) {
+  const std::string root = std::getenv("HOME");  // a fresh folder per test run
+  setenv("DSH60_DATA", (root + "/d1").c_str(), 1);
+  EXPECT_EQ(dataFolder(), root + "/d1/");
+  EXPECT_TRUE(isDir(root + "/d1"));
+  unsetenv("DSH60_DATA");
+  setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
+  EXPECT_EQ(dataFolder(), root + "/xdg/dsh60/");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(dataFolder(), root + "/.local/share/dsh60/");
+  EXPECT_TRUE(isDir(root + "/.local/share/dsh60"));
+  setDataFolder(root + "/fixed");
+  EXPECT_EQ(dataFolder(), root + "/fixed/");
+  setDataFolder("");
+}
+
+TEST(Folders, PrivateTempFolder) {
+  const std::string root = std::getenv("HOME");
+  setenv("TEMP", (root + "/t1").c_str(), 1);
+  const std::string t = tempFolder();
+  EXPECT_EQ(t, root + "/t1/dsh60-" + std::to_string(geteuid()) + "/");
+  struct stat st;
+  ASSERT_EQ(stat(t.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  unsetenv("TEMP");
+  unsetenv("TMP");
+  setenv("TMPDIR", (root + "/t2").c_str(), 1);
+  EXPECT_EQ(tempFolder(), root + "/t2/dsh60-" + std::to_string(geteuid()) + "/");
+}
+
+TEST(Folders, AppFolderAndExeName) {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  std::string exe(buf, size_t(n));
+  EXPECT_EQ(appFolder(), exe.substr(0, exe.rfind('/') + 1));
+  EXPECT_EQ(exeName(), exe.substr(exe.rfind('/') + 1));
+  setExeName("DERVALIS");
+  EXPECT_EQ(exeName(), "DERVALIS");
+  setExeName("");
+}
+
+TEST(Folders, FindFileIgnoresCase) {
+  const std::string root = std::string(std::getenv("HOME")) + "/";
+  mkdir((root + "Skins").c_str(), 0755);
+  touch(root + "QX000MN.INI");
+  touch(root + "Skins/Azul.CSS");
+  EXPECT_EQ(findFile(root, "qx000mn.ini"), root + "QX000MN.INI");
+  EXPECT_EQ(findFile(root, "QX000MN.INI"), root + "QX000MN.INI");
+  EXPECT_EQ(findFile(root, "skins\\azul.css"), root + "Skins/Azul.CSS");
+  EXPECT_EQ(findFile(root, "missing.ini"), std::nullopt);
+  EXPECT_EQ(findFile(root + "nowhere", "x"), std::nullopt);
+}
+
+TEST(Folders, AppendLineCp1252) {
+  const std::string root = std::string(std::getenv("HOME")) + "/";
+  const std::string log = root + "KVERR.LOG";
+  EXPECT_TRUE(appendLineCp1252(log, "Respondió : Sí"));
+  EXPECT_TRUE(appendLineCp1252(log, "línea 2"));
+  EXPECT_EQ(slurp(log), "Respondi\xF3 : S\xED\r\nl\xEDnea 2\r\n");
+  touch(root + "plain");
+  EXPECT_FALSE(appendLineCp1252(root + "plain/KVERR.LOG", "x"));  // under a regular file
+}

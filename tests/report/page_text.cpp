@@ -1,0 +1,110 @@
+// Page file, style sheet, page head and the small HTML builders.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/vb.h"
+#include "report/class_html.h"
+#include "report/page_file.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string fixture(const std::string& name) {
+  return slurp(std::string(DSH60_FIXTURES_DIR) + "/report/" + name);
+}
+
+}  // namespace
+
+TEST(PageFile, LinesCrLfCp1252AndTruncation) {
+  const std::string path = platform::tempFolder() + "p.htm";
+  {
+    report::PageFile f;
+    f.open(path);
+    f.writeLine("página ñ €");
+    f.writeLine("");
+    f.writeLine("\xe4\xb8\xad");  // no code-page mapping
+    EXPECT_EQ(f.bytesWritten(), 12u + 2 + 3);
+  }  // closed by the destructor
+  EXPECT_EQ(slurp(path), "p\xe1gina \xf1 \x80\r\n\r\n?\r\n");
+  {
+    report::PageFile f;
+    f.open(path);
+    f.writeLine("x");
+  }
+  EXPECT_EQ(slurp(path), "x\r\n");
+
+  report::PageFile closed;
+  try {
+    closed.writeLine("y");
+    FAIL() << "write on a closed file";
+  } catch (const vb::Error& e) {
+    EXPECT_EQ(e.number, 52);
+  }
+  try {
+    closed.open(platform::tempFolder() + "missing/dir/p.htm");
+    FAIL() << "open in a missing folder";
+  } catch (const vb::Error& e) {
+    EXPECT_EQ(e.number, 75);
+  }
+}
+
+TEST(StyleSheet, TwentyNineExactLinesBesideThePages) {
+  report::ClassHTML html;
+  const std::string folder = platform::tempFolder() + "css";
+  ASSERT_EQ(::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  // A folder given without its final separator gets exactly one.
+  html.writeStyleCSS(folder);
+  EXPECT_EQ(slurp(folder + "/Style.css"), fixture("Style.css"));
+  html.writeStyleCSS(folder + "//");
+  EXPECT_EQ(slurp(folder + "/Style.css"), fixture("Style.css"));
+}
+
+TEST(PageHead, OneLineWithPinnedDate) {
+  platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
+  report::ClassHTML html;
+  const std::string head =
+      "<HTML><HEAD><META NAME=\"\"; GENERATOR; \"\"; CONTENT = \"\"Tablero de Control\"\" > "
+      "<META HTTP-EQUIV=\"\"Content-Type\"\"; CONTENT = \"\"; Text / html; Charset = iso - 8859 - 1; \"\" > "
+      "<!-- Pagina generada por el Tablero de Control - 06-05-2024--><TITLE> DSH600</TITLE>"
+      "<LINK REL =\"stylesheet\" TYPE=\"text/css\" HREF=\"Style.css\" TITLE=\"Style\"></HEAD>";
+  EXPECT_EQ(html.getCabeceraHTML("DSH600", true), head);
+  EXPECT_EQ(html.getCabeceraHTML("DSH600", false), head + "<BODY>");
+  platform::setClock(nullptr);
+}
+
+TEST(PageText, Builders) {
+  using report::ClassHTML;
+  EXPECT_EQ(ClassHTML::getHipertexto("a b", "c", ""), "<A HREF=\"a b\">c</A>");
+  EXPECT_EQ(ClassHTML::getHipertexto("u", "c", "f"), "<A HREF=\"u\" TARGET=\"f\">c</A>");
+  EXPECT_EQ(ClassHTML::getCadenaVacia("  "), "&nbsp");
+  EXPECT_EQ(ClassHTML::getCadenaVacia(" x "), " x ");
+  EXPECT_EQ(ClassHTML::getCadenaConColor("red", "t"), "<FONT COLOR=red> t</FONT>");
+  EXPECT_EQ(ClassHTML::getCadenaNegrita("t"), "<STRONG> t </STRONG>");
+  EXPECT_EQ(ClassHTML::getAnchor("n"), "<A NAME=\"n\"></A>");
+  EXPECT_EQ(ClassHTML::getTable("<TD>c</TD>", "<TR></TR>", true),
+            "<TABLE BORDER=1 CELLPADDING=3 CELLSPACING=0 WIDTH=100%><TR ALIGN=Center BORDER=1 "
+            "CLASS=TableCaption><TD>c</TD> </TR><TR></TR></TABLE><HR> <BR>");
+  ClassHTML h;
+  h.setFicheroProyecto("idx.htm");
+  EXPECT_EQ(h.getBarraNavegadorHTML(true, false, false, false, false),
+            "<TABLE BORDER=0 WIDTH=100% CELLPADDING=1 CELLSPACING=0><TR>"
+            "<TD CLASS=BotonEnabled> <A HREF=\"idx.htm\">Indice</A> </TD>"
+            "<TD CLASS=BotonDisabled> Descripción </TD><TD CLASS=BotonDisabled> Controles </TD>"
+            "<TD CLASS=BotonDisabled> Variables </TD><TD CLASS=BotonDisabled> Rutinas </TD>"
+            "</TR></TABLE><HR><BR>");
+  EXPECT_EQ(h.getCierreHTML(true), "</HTML>");
+  const std::string c = h.getCierreHTML(false);
+  EXPECT_EQ(c.substr(0, 15), "<font size=-1>E");
+  EXPECT_EQ(c.substr(c.size() - 14), "</BODY></HTML>");
+}

@@ -1,0 +1,100 @@
+// Business parameters: the yes/no rules, and loads from a fixture.
+#include "services_support.h"
+#include "startup/params.h"
+
+TEST(ParamRules, Table) {
+  struct Fila { const char* v; bool s, st, n, nn; };
+  const std::vector<Fila> filas = {
+      {"SI", true, true, true, true},   {"si", true, true, true, true},
+      {" SI", false, true, true, true}, {"NO", false, false, false, false},
+      {" NO", false, false, true, false}, {"", false, false, false, true},
+      {" ", false, false, false, true}, {"S", false, false, true, true},
+  };
+  for (const auto& f : filas) {
+    SCOPED_TRACE(std::string("[") + f.v + "]");
+    EXPECT_EQ(startup::reglaS(f.v), f.s);
+    EXPECT_EQ(startup::reglaST(f.v), f.st);
+    EXPECT_EQ(startup::reglaN(f.v, f.v), f.n);
+    EXPECT_EQ(startup::reglaNN(f.v), f.nn);
+  }
+  EXPECT_FALSE(startup::esProgramaDeVentas("dsh60"));
+  EXPECT_FALSE(startup::esProgramaDeVentas("DSH60"));
+}
+
+namespace {
+
+const char* kUsuarios =
+    "CREATE TABLE ta_usuarios (Nombre TEXT COLLATE TSQL_CI, UNegocio TEXT, verproforma INTEGER, "
+    "clasepusa TEXT, Administrador INTEGER);\n"
+    "INSERT INTO ta_usuarios VALUES ('O''Brien', '0002', NULL, ' A,B ', 0);\n"
+    "CREATE TABLE v_ta_unidadNegocio (codigo TEXT COLLATE TSQL_CI, razon_social TEXT, Cuit TEXT, PDV TEXT);\n"
+    "INSERT INTO v_ta_unidadNegocio VALUES ('0002', 'Sucursal', NULL, '0004');\n";
+
+class Params : public svc::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    startup::gUNegocio.clear();
+    startup::gClasePUsa = "previo";
+    startup::gCondIvaEmpresa = 0;
+    startup::gCFondo = startup::kColorBlanco;
+    startup::gCLetra = 0;
+    data::gConfidencialidad = false;
+  }
+};
+
+}  // namespace
+
+TEST_F(Params, LoadWithUserRow) {
+  svc::openFixture("par1", svc::cfgTable({{"UsaFacturaProforma", "SI"},
+                                          {"Top_Default", " 500 "},
+                                          {"CONDIVA", "3"},
+                                          {"PERIODO", "2.5"},
+                                          {"SS_CONFIDENCIALIDAD", "si"},
+                                          {"MADERERA", "no"},
+                                          {"ModuloOrdenDeTrabajo", ""},
+                                          {"MaxDto", " 12,5 "},
+                                          {"CantidadDecimales", "3"},
+                                          {"UTILIZARFECHADIA", " SI"}}) +
+                               kUsuarios);
+  data::gUsuarioLogeado = "O'Brien";
+  startup::CargarParametros("/opt/dsh60/");
+  EXPECT_EQ(startup::gTablaConfiguracion, "ta_configuracion");
+  EXPECT_EQ(startup::gArchivoDocTareas, "/opt/dsh60/KVDOCTareas.kvr");
+  EXPECT_EQ(startup::gUNegocio, "0002");          // the quoted lookup found the user
+  EXPECT_TRUE(startup::gUsaFacturaProforma);      // Null verproforma is no Boolean
+  EXPECT_EQ(startup::gClasePUsa, "AB");
+  EXPECT_EQ(startup::gCFondo, 0xFFFF00);          // missing: cyan
+  EXPECT_EQ(startup::gCLetra, 0);
+  EXPECT_EQ(startup::gTopDefault, " 500 ");
+  EXPECT_EQ(startup::gPeriodo, 2);
+  EXPECT_TRUE(data::gConfidencialidad);
+  EXPECT_FALSE(startup::gMaderera);
+  EXPECT_TRUE(startup::gModuloOrdenDeTrabajo);
+  EXPECT_FALSE(startup::gUtilizarFechaDia);
+  EXPECT_EQ(startup::gMaxDto, vb::Currency::fromRaw(125000));
+  EXPECT_EQ(startup::gCantidadDecimales, "3");
+  EXPECT_EQ(startup::gCantidadDecimales, "3");
+  // CONDIVAEMPRESA missing, CONDIVA 3; the unit has no VAT condition of its own
+  // and the company's blank one stops DatosEmpresa at its conversion.
+  EXPECT_EQ(startup::gCondIvaEmpresa, 3);
+  EXPECT_EQ(startup::gCondicionIva, " ");
+}
+
+TEST_F(Params, LoadWithoutUserRowAndColoursSet) {
+  svc::openFixture("par2", svc::cfgTable({{"UsaFacturaProforma", "si"},
+                                          {"CFondo", "255"},
+                                          {"CLetra", "16777215"},
+                                          {"Top_Default", "  "}}) +
+                               kUsuarios);
+  data::gUsuarioLogeado = "nadie";
+  startup::CargarParametros("/opt/dsh60/");
+  EXPECT_EQ(startup::gUNegocio, "   1");
+  EXPECT_TRUE(startup::gUsaFacturaProforma);
+  EXPECT_EQ(startup::gClasePUsa, "previo");
+  EXPECT_EQ(startup::gCFondo, 255);
+  EXPECT_EQ(startup::gCLetra, 16777215);
+  EXPECT_EQ(startup::gTopDefault, "1000");
+  EXPECT_EQ(startup::gCantidadDecimales, " ");
+  EXPECT_EQ(startup::gCondIvaEmpresa, 1);  // both VAT keys missing
+}

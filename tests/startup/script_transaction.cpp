@@ -1,0 +1,108 @@
+// The transactional script on SQLite: commit, quiet and loud rollbacks.
+#include "services_support.h"
+#include "startup/script.h"
+
+namespace {
+
+class Script : public svc::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    svc::openFixture("scr",
+                     "CREATE TABLE T (A INTEGER, B TEXT, CONSTRAINT UQ_T UNIQUE (A));\n"
+                     "INSERT INTO T VALUES (1, 'uno');\n"
+                     "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, "
+                     "Error INTEGER, Descripcion TEXT, SQL TEXT, PC TEXT, Usuario TEXT);\n");
+    data::gUsuarioLogeado = "juan";
+  }
+  struct Out {
+    bool hubo = true;
+    int32_t cod = -7;
+    std::string script, mensaje;
+  };
+  Out run(std::vector<std::string> sentencias, bool silenciar2627 = false, bool mostrar = true) {
+    Out o;
+    startup::GActualizarDatoScript(sentencias, o.hubo, o.cod, silenciar2627, false, o.script, o.mensaje, mostrar);
+    return o;
+  }
+  size_t count(const std::string& where) { return svc::rows("SELECT A FROM T WHERE " + where).size(); }
+};
+
+}  // namespace
+
+TEST_F(Script, GoodInsertIsCommitted) {
+  Out o = run({"  ", "INSERT INTO T (A, B) VALUES (2, 'dos')", ""});
+  EXPECT_EQ(o.script, "BEGIN TRANSACTION \r\r\rINSERT INTO T (A, B) VALUES (2, 'dos')\r");
+  EXPECT_FALSE(o.hubo);
+  EXPECT_EQ(o.cod, 0);
+  EXPECT_EQ(count("A = 2"), 1u);
+  EXPECT_TRUE(svc::rows("SELECT * FROM AUX_ERR").empty());
+  // Nothing is left open: a new transaction can start.
+  Out again = run({"INSERT INTO T (A, B) VALUES (3, 'tres')"});
+  EXPECT_FALSE(again.hubo);
+  EXPECT_EQ(count("A = 3"), 1u);
+}
+
+TEST_F(Script, AllBlankSendsNothing) {
+  data::gBase().gCnn().resetStatementCount();
+  Out o = run({" ", ""});
+  EXPECT_FALSE(o.hubo);
+  EXPECT_EQ(o.cod, -7);
+  EXPECT_EQ(o.script, "");
+  EXPECT_EQ(data::gBase().gCnn().statementCount(), 0);
+}
+
+TEST_F(Script, SilencedDuplicateIsRolledBackQuietly) {
+  Out o = run({"INSERT INTO T (A, B) VALUES (5, 'cinco')", "INSERT INTO T (A, B) VALUES (1, 'otra')"}, true);
+  EXPECT_TRUE(o.hubo);
+  EXPECT_EQ(o.cod, 2627);
+  EXPECT_FALSE(o.mensaje.empty());
+  EXPECT_EQ(o.mensaje.find("2627 : "), std::string::npos);  // the description alone
+  EXPECT_EQ(count("A = 5"), 0u);
+  auto aux = svc::rows("SELECT Error, Descripcion, SQL, Proceso, PC, Usuario, fecha FROM AUX_ERR");
+  ASSERT_EQ(aux.size(), 1u);
+  EXPECT_EQ(aux[0][0], "2627");
+  EXPECT_EQ(aux[0][1], std::string(250, ' '));
+  EXPECT_EQ(aux[0][2], o.script);
+  EXPECT_EQ(aux[0][3], "dsh60");
+  EXPECT_EQ(aux[0][4], "pc01");
+  EXPECT_EQ(aux[0][5], "juan");
+  EXPECT_EQ(aux[0][6], "05/03/24 14:07");
+}
+
+TEST_F(Script, LoudDuplicateShowsTheErrorText) {
+  ui.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("2627 : "),
+             platform::mb::Critical, std::string("Aviso al Operador!"), platform::mb::OK, std::nullopt});
+  Out o = run({"INSERT INTO T (A, B) VALUES (1, 'otra')"});
+  EXPECT_EQ(o.cod, 2627);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].prompt.rfind("2627 : ", 0), 0u);
+  EXPECT_EQ(ui.shown[0].prompt.substr(ui.shown[0].prompt.size() - 2), "\r\n");
+  EXPECT_EQ(o.mensaje, ui.shown[0].prompt);
+  auto aux = svc::rows("SELECT Descripcion FROM AUX_ERR");
+  ASSERT_EQ(aux.size(), 1u);
+  EXPECT_EQ(aux[0][0], o.mensaje + std::string(250 - o.mensaje.size(), ' '));
+}
+
+TEST_F(Script, BadThenGoodLeavesNeither) {
+  ui.expectMsgBox(platform::mb::OK, std::nullopt, platform::mb::Critical, std::string("Aviso al Operador!"));
+  Out o = run({"INSERT INTO NoSuchTable (A) VALUES (8)", "INSERT INTO T (A, B) VALUES (9, 'nueve')"});
+  EXPECT_TRUE(o.hubo);
+  EXPECT_EQ(count("A IN (8, 9)"), 0u);
+  EXPECT_EQ(svc::rows("SELECT * FROM AUX_ERR").size(), 1u);
+  // And the connection is usable for a fresh transaction afterwards.
+  Out again = run({"INSERT INTO T (A, B) VALUES (10, 'diez')"});
+  EXPECT_FALSE(again.hubo);
+  EXPECT_EQ(count("A = 10"), 1u);
+}
+
+TEST(ScriptText, ErrorLines) {
+  data::Errors e;
+  e.Add({0, "uno", "", "", 2627});
+  EXPECT_EQ(startup::textoErrores(e), "2627 : uno\r\n");
+  e.Add({0, "dos", "", "", 3621});
+  e.Add({0, "tres", "", "", 0});
+  // Every entry but the last.
+  EXPECT_EQ(startup::textoErrores(e), "2627 : uno\r\n3621 : dos\r\n");
+  EXPECT_EQ(startup::armaScript({"A", " ", "B "}), "BEGIN TRANSACTION \r\r\rA\rB \r");
+}
