@@ -84,7 +84,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, b
   b->setCheckable(checkable);
   b->setChecked(checked);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  b->setMinimumSize(47, 39);
+  b->setMinimumSize(58, 39);
   return b;
 }
 
@@ -131,6 +131,8 @@ void frmDSH60::buildControls() {
     e->setProperty("DataField", kFields[i].dataField);
     e->setProperty("Tag", kFields[i].tag);
     e->installEventFilter(new TypingLimit(e, kFields[i].maxLen));
+    // Wide enough for the longest value the field takes.
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(kFields[i].maxLen + 1, QChar('0'))) + 8);
     txtFields[size_t(i)] = e;
   }
   auto label = [&](const char* t) {
@@ -204,24 +206,32 @@ void frmDSH60::buildControls() {
   connect(CmdCancelar, &QPushButton::clicked, this, [this] { Cancelado = true; });
 
   // Bottom frame: units, cost centres, listing type.
-  FrmPie = new QGroupBox("Frame2", central);
+  // The bottom frame's own caption ("Frame2") is covered by the three frames
+  // it holds, so it is kept as the frame's title but not drawn.
+  FrmPie = new QGroupBox(central);
   FrmPie->setObjectName("FrmPie");
+  FrmPie->setWindowTitle("Frame2");
+  FrmPie->setFlat(true);
   auto* pl = new QHBoxLayout(FrmPie);
+  pl->setContentsMargins(0, 0, 0, 0);
   frmUnidadDeNegocio = new QGroupBox("Unidad De Negocio", FrmPie);
   frmUnidadDeNegocio->setObjectName("frmUnidadDeNegocio");
   lstUnidadNegocio = new QListWidget(frmUnidadDeNegocio);
   lstUnidadNegocio->setObjectName("lstUnidadNegocio");
   lstUnidadNegocio->setSelectionMode(QAbstractItemView::MultiSelection);
+  lstUnidadNegocio->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   (new QVBoxLayout(frmUnidadDeNegocio))->addWidget(lstUnidadNegocio);
   frmCentroCostos = new QGroupBox("Centro de Costos", FrmPie);
   frmCentroCostos->setObjectName("frmCentroCostos");
   lstCentroCostos = new QListWidget(frmCentroCostos);
   lstCentroCostos->setObjectName("lstCentroCostos");
   lstCentroCostos->setSelectionMode(QAbstractItemView::MultiSelection);
+  lstCentroCostos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   (new QVBoxLayout(frmCentroCostos))->addWidget(lstCentroCostos);
   frmOption = new QGroupBox("Tipo de Listado", FrmPie);
   frmOption->setObjectName("frmOption");
   auto* ol = new QVBoxLayout(frmOption);
+  ol->setSpacing(0);
   tipoListadoGroup = new QButtonGroup(this);
   tipoListadoGroup->setExclusive(true);
   for (int i = 0; i < 4; ++i) {
@@ -235,7 +245,7 @@ void frmDSH60::buildControls() {
   pl->addWidget(frmUnidadDeNegocio, 1);
   pl->addWidget(frmCentroCostos, 1);
   pl->addWidget(frmOption, 1);
-  FrmPie->setMaximumHeight(113);
+  FrmPie->setFixedHeight(frmOption->sizeHint().height());
   outer->addWidget(FrmPie);
 
   setCentralWidget(central);

@@ -275,6 +275,15 @@ void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** a) {
   resultText(ctx, out);
 }
 
+// YEAR(), MONTH(), DAY() of a stored date.
+void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  auto d = vb::Date::parseIso(valueText(a[0]));
+  if (!d) return sqlite3_result_null(ctx);
+  intptr_t part = reinterpret_cast<intptr_t>(sqlite3_user_data(ctx));
+  sqlite3_result_int(ctx, part == 0 ? d->year : part == 1 ? d->month : d->day);
+}
+
 void fnLike(sqlite3_context* ctx, int n, sqlite3_value** a) {
   if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
     return sqlite3_result_null(ctx);
@@ -346,6 +355,9 @@ void registerAll(sqlite3* db) {
   sqlite3_create_function(db, "right", 2, det, nullptr, fnRight, nullptr, nullptr);
   sqlite3_create_function(db, "space", 1, det, nullptr, fnSpace, nullptr, nullptr);
   sqlite3_create_function(db, "replicate", 2, det, nullptr, fnReplicate, nullptr, nullptr);
+  sqlite3_create_function(db, "year", 1, det, reinterpret_cast<void*>(intptr_t(0)), fnDatePart, nullptr, nullptr);
+  sqlite3_create_function(db, "month", 1, det, reinterpret_cast<void*>(intptr_t(1)), fnDatePart, nullptr, nullptr);
+  sqlite3_create_function(db, "day", 1, det, reinterpret_cast<void*>(intptr_t(2)), fnDatePart, nullptr, nullptr);
   sqlite3_create_function(db, "like", 2, det, nullptr, fnLike, nullptr, nullptr);
   sqlite3_create_function(db, "like", 3, det, nullptr, fnLike, nullptr, nullptr);
   sqlite3_create_function(db, "sum", 1, det, nullptr, nullptr, sumStep, sumFinal);

@@ -173,6 +173,11 @@ void simpleRules(std::vector<Token>& v) {
         continue;
       }
     }
+    if ((t.text == "N" || t.text == "n") && t.kind == Kind::Word && i + 1 < v.size() &&
+        v[i + 1].kind == Kind::String) {
+      t.text.clear();  // N'text': SQLite text is Unicode already
+      continue;
+    }
     if (isWord(t, "isnull")) {
       size_t p = nextSig(v, i);
       if (p != std::string::npos && isPunct(v[p], "(")) t.text = "IFNULL";

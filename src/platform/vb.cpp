@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
+
+#include "platform/environment.h"
 
 namespace vb {
 
@@ -649,10 +650,7 @@ std::optional<Date> parseLocaleDate(std::string_view in, const Locale& loc) {
   int y = 0, m = 0, dd = 0, ylen = 4;
   if (n == 2) {
     // day and month only: the current year, as the runtime does
-    std::time_t t = std::time(nullptr);
-    std::tm tmv{};
-    localtime_r(&t, &tmv);
-    y = tmv.tm_year + 1900;
+    y = platform::now().year;
     if (loc.dateOrder == Locale::DateOrder::MDY) {
       m = parts[0];
       dd = parts[1];

@@ -67,6 +67,9 @@ void AbrirBaseEstadisticas() {
   t([&] { est.OpenServerADODB("", false, false, true, 3); });
   if (t.test([&] { return est.gOpenFlag; }).value_or(true))
     t([&] { est.gCnn().DefaultDatabase = kEstadisticas; });
+  // Without the statistics database there is nothing to read or write: a
+  // query there would meet the lost-connection dialog and could end the program.
+  if (!est.gOpenFlag) return;
   t([&] { data::gTimeOut = vb::CInt(vb::Val(CfgKV("TimeOut"))); });
   // A missing or zero time-out is written as 0 at every such start.
   if (t.test([&] { return data::gTimeOut == 0; }).value_or(true))

@@ -63,6 +63,7 @@ TEST_F(SqliteBackendTest, ServerSemanticsOnTheFixture) {
       {"select len('ab  ')", int64_t(2)},
       {"select charindex('B','abc')", int64_t(2)},
       {"select substring('abcdef', 0, 3)", "ab"},
+      {"select count(*) from MV where year(FECHA) = 2024 and month(FECHA) = 3 and day(FECHA) = 5", int64_t(3)},
       {"select getdate() as fecha", vb::Date{2024, 7, 9, 13, 45, 10}},
   };
   for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;

@@ -55,6 +55,7 @@ TEST(SqliteDialect, RewritesServerText) {
       {"CREATE TABLE T (A varchar(4), B INTEGER, C TEXT COLLATE TSQL_CI, D char(2))",
        "CREATE TABLE T (A varchar(4) COLLATE TSQL_CI, B INTEGER, C TEXT COLLATE TSQL_CI, D char(2) COLLATE TSQL_CI)"},
       {"select getdate() as fecha", "select getdate() as fecha"},
+      {"where a = N'x'", "where a = 'x' COLLATE TSQL_CI"},
   };
   for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in), c.out) << c.in;
 }

@@ -365,4 +365,16 @@ TEST(DemoDb, FixtureVariantsAndFaultRows) {
   EXPECT_EQ(scalar(st, "SELECT count(*) FROM TA_CONFIGURACION"), 0);
 }
 
+TEST(DemoDb, SchemaCreatedThroughOurConnectionMatchesTheBuiltOne) {
+  std::string f = scratch("schema");
+  auto cn = demodb::openFile(f + "/NUEVA.sqlite", true);
+  demodb::createSchema(*cn);
+  auto built = openDemo();
+  const std::string objects = "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite%' ORDER BY name";
+  auto a = cn->query(objects), b = built->query(objects);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(text(a.rows[i][1]), text(b.rows[i][1]));
+  EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM MV_ASIENTOS"), 0);
+}
+
 }  // namespace

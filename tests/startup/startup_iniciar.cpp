@@ -1,0 +1,237 @@
+// The start-up routine on fixture databases with a scripted Ui and login
+// dialog: one table of starts, and the cases that need more than one call.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#undef EOF
+
+#include <deque>
+#include <filesystem>
+
+#include "data/db_dll.h"
+#include "data/session.h"
+#include "demodb/demodb.h"
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/scripted_ui.h"
+#include "platform/terminator.h"
+#include "startup/config.h"
+#include "startup/globals.h"
+#include "startup/lookup_state.h"
+#include "startup/startup.h"
+
+namespace {
+
+class ScriptedLogin : public data::LoginDialog {
+ public:
+  std::deque<data::LoginResult> answers;
+  int shows = 0;
+  data::LoginResult show(const data::LoginRequest&) override {
+    ++shows;
+    if (answers.empty()) return {};
+    auto r = answers.front();
+    answers.pop_front();
+    // The real dialog's "Conectar" writes the current user.
+    if (r.aceptar) {
+      data::gUsuarioLogeado = r.TxtUserId;
+      data::gClaveUsuario = r.TxtUserPassword;
+    }
+    return r;
+  }
+};
+
+data::LoginResult conectar(const std::string& user, const std::string& pwd) {
+  data::LoginResult r;
+  r.aceptar = true;
+  r.TxtUserId = user;
+  r.TxtUserPassword = pwd;
+  r.TxtDbName = "FIXTURE";
+  r.TxtServidor = "(sqlite)";
+  return r;
+}
+
+const std::string kFull = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=demo; @Caja=2;";
+
+long countRows(const std::string& db, const std::string& sql) {
+  auto cn = demodb::openFile(platform::joinPath(platform::dataFolder(), db + ".sqlite"), false);
+  auto rs = cn->query(sql);
+  return long(vb::Val(vb::CStr(rs.rows.at(0).at(0))));
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setMachineName("pc-caja");
+    platform::setOsUserName("ana");
+    platform::setExeName("dsh60");
+    platform::setClock([] { return vb::Date{2024, 5, 2, 9, 30, 0}; });
+    data::setLoginDialog(&login);
+    services = startup::defaultStartupServices();
+    services.mostrarProgreso = [this](const std::string&) { ++progressShown; };
+    services.actualizarProgreso = nullptr;
+    services.cerrarProgreso = [this] { ++progressClosed; };
+    services.lineaComando = [this] { return commandLine; };
+    services.leerIni = [](const std::string&, const std::string&, const std::string&,
+                          const std::string& def) { return def; };
+  }
+  void TearDown() override {
+    data::setLoginDialog(nullptr);
+    data::releaseGlobals();
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+    startup::gTablaConfiguracion.clear();
+    platform::setClock(nullptr);
+  }
+  void fixture(demodb::FixtureOptions o = {}) { demodb::createFixture(platform::dataFolder(), "FIXTURE", o); }
+  // Runs one start; returns the end reason when the program ended.
+  std::optional<platform::EndReason> start(std::string* cadena = nullptr) {
+    bool usarIni = false;
+    std::string parametros, local;
+    try {
+      startup::IniciarAplicacion(usarIni, parametros, cadena ? *cadena : local, 3, services);
+    } catch (const platform::ProgramEnded& e) {
+      return e.reason;
+    }
+    return std::nullopt;
+  }
+
+  ScriptedLogin login;
+  startup::StartupServices services;
+  std::string commandLine;
+  int progressShown = 0, progressClosed = 0;
+};
+
+TEST_F(StartupTest, FullStringLogsInWithoutDialog) {
+  fixture();
+  commandLine = kFull;
+  platform::ScriptedUi ui;
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), std::nullopt);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_EQ(login.shows, 0);
+  EXPECT_EQ(data::gUsuarioLogeado, "ADMIN");
+  EXPECT_EQ(startup::gCaja, "2");
+  EXPECT_EQ(startup::gSeccionINI, "PC-CAJA|ANA");
+  EXPECT_EQ(vb::CStr(startup::gFlatToolbars), "1");
+  EXPECT_EQ(data::gTimeOut, 60);
+  EXPECT_EQ(data::gBase().gCnn().CommandTimeout, 60);
+  EXPECT_EQ(data::gBase().gServidor, "(sqlite)");
+  EXPECT_EQ(data::gBase().gUsuario, "FIXTURE");
+  EXPECT_TRUE(data::gBase().gEsAdmin);
+  EXPECT_EQ(startup::gConsulta().gConnString, data::gBase().gConnString);
+  EXPECT_TRUE(startup::gConsulta().gUsarMascarasConsultas);
+  EXPECT_EQ(std::filesystem::file_size(startup::gConsulta().gRutaMascaraConsultas), 13222u);
+  EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 1);
+  EXPECT_EQ(progressShown, 1);
+  EXPECT_GE(progressClosed, 1);
+
+  // A second window: no reconnection, the user checked again, a second row.
+  const long opens = data::gBase().gCnn().statementCount();
+  EXPECT_EQ(start(), std::nullopt);
+  EXPECT_GT(data::gBase().gCnn().statementCount(), opens);
+  EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 2);
+  EXPECT_EQ(login.shows, 0);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+TEST_F(StartupTest, MissingTimeOutIsWrittenAsZero) {
+  demodb::FixtureOptions o;
+  o.timeoutRow = false;
+  fixture(o);
+  commandLine = kFull;
+  platform::ScriptedUi ui;
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), std::nullopt);
+  EXPECT_EQ(data::gTimeOut, 90);
+  EXPECT_EQ(data::gBase().gCnn().CommandTimeout, 90);
+  EXPECT_EQ(countRows(demodb::kStatsName,
+                      "SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'TIMEOUT' AND VALOR = '0' AND "
+                      "GRUPO = 'BaseDeDatos'"),
+            1);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+TEST_F(StartupTest, MissingStatisticsFileLeavesNinety) {
+  demodb::FixtureOptions o;
+  o.statsFile = false;
+  fixture(o);
+  std::filesystem::remove(platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite"));
+  commandLine = kFull;
+  platform::ScriptedUi ui;  // no dialog: the statistics database is optional
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), std::nullopt);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_EQ(data::gTimeOut, 90);
+  EXPECT_EQ(data::gBase().gCnn().CommandTimeout, 90);
+  EXPECT_FALSE(data::gBaseEstadisticas().gOpenFlag);
+  // Never created by the attempt to open it.
+  EXPECT_FALSE(std::filesystem::exists(
+      platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite")));
+}
+
+TEST_F(StartupTest, EmptyCommandLineAndCancel) {
+  fixture();
+  platform::ScriptedUi ui;
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), platform::EndReason::ConnectionNotOpened);
+  EXPECT_EQ(login.shows, 1);  // the data layer asked for the connection
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+TEST_F(StartupTest, WrongPasswordThreeTimes) {
+  fixture();
+  commandLine = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
+  login.answers = {conectar("ADMIN", "x"), conectar("ADMIN", "y"), conectar("ADMIN", "z")};
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(1, std::nullopt, 16, "Atencion!");
+  for (int i = 0; i < 3; ++i) ui.expectMsgBox(1, "Usuario o Clave incorrecta");
+  ui.expectMsgBox(1, std::nullopt, 16, "Atencion!");
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), platform::EndReason::TooManyAttempts);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_EQ(countRows("FIXTURE",
+                      "SELECT COUNT(*) FROM V_MV_CPTEACCIONES WHERE USUARIO = 'Intento de inicio de sesion fallido' "
+                      "OR TIPO_ACCION = 'A'"),
+            3);
+  EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 0);
+}
+
+TEST_F(StartupTest, AnotherUserDecidesTheAdministratorFlag) {
+  fixture();
+  commandLine = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
+  login.answers = {conectar("CONTADOR", "contador")};
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(1, std::nullopt, 16, "Atencion!");
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), std::nullopt);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_EQ(data::gUsuarioLogeado, "CONTADOR");
+  EXPECT_FALSE(data::gBase().gEsAdmin);
+}
+
+TEST_F(StartupTest, PasswordMarkerTakesStoredPassword) {
+  fixture();
+  // A password equal to the database name is the marker: the stored one is used.
+  commandLine = "@server=(sqlite); @dbname=FIXTURE; @usuario=CONTADOR; @Password=fixture;";
+  platform::ScriptedUi ui;
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), std::nullopt);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_EQ(data::gClaveUsuario, "contador");
+  EXPECT_EQ(login.shows, 0);
+}
+
+TEST_F(StartupTest, OracleServerBuildsTheConnectionString) {
+  fixture();
+  commandLine = "@server=#SRV01; @dbname=ORA1; @usuario=scott; @Password=tiger;";
+  std::string cadena;
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(7);  // the connection-failure dialog: do not retry
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(&cadena), platform::EndReason::ConnectionNotOpened);
+  EXPECT_EQ(cadena, "Provider=OraOLEDB.Oracle.1;Data Source=ORA1;User Id=scott;Password=tiger;");
+  EXPECT_EQ(data::gBase().gServidor, "SRV01");
+}
+
+}  // namespace
