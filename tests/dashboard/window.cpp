@@ -241,3 +241,20 @@ TEST_F(Window, PeriodWithoutRowReportsTwiceAndKeepsTheBoxes) {
   EXPECT_EQ(win->field("fechadesde")->text().toStdString(), "");
   EXPECT_EQ(writer->requests.size(), 1u);  // the load goes on to the first page
 }
+
+TEST_F(Window, StartWritesTheGoldenWholeChartWithTheRealWriter) {
+  platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
+  startup::gCantidadDecimales = "2";
+  dashboard::DashboardDeps deps;
+  deps.makeBrowser = [this](QWidget* p) {
+    auto b = std::make_unique<FakeBrowser>(p);
+    browser = b.get();
+    return b;
+  };
+  deps.iniciarAplicacion = [] {};
+  auto real = std::make_unique<dashboard::frmDSH60>(deps);  // the production page writer
+  real->start();
+  platform::setClock(nullptr);
+  EXPECT_EQ(slurp(real->pagePath()), slurp(std::string(DSH60_FIXTURES_DIR) + "/report/dsh60_whole_chart.htm"));
+  EXPECT_EQ(slurp(real->tempFolder() + "Style.css"), slurp(std::string(DSH60_FIXTURES_DIR) + "/report/Style.css"));
+}
