@@ -12,6 +12,8 @@
 #include "platform/terminator.h"
 #include "platform/ui.h"
 #include "platform/vb.h"
+#include "startup/frmacceso.h"
+#include "data/db_dll.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -28,6 +30,11 @@ int main(int argc, char** argv) {
     vb::Locale::setCurrent(vb::Locale::esAR());
   else
     vb::Locale::setCurrent(vb::Locale::system());
+
+  // The login and connection dialog the start-up shows when it has no
+  // complete parameter string.
+  static startup::QtLoginDialog loginDialog;
+  data::setLoginDialog(&loginDialog);
 
   dashboard::frmDSH60* w = nullptr;
   try {

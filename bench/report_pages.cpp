@@ -2,13 +2,14 @@
 // and bytes written, beside one grouped query that reads the same figures
 // (the floor any page of that kind can reach).
 //
-//   bench_report_pages [--scales=1,10,100] [benchmark flags]
+//   bench_report_pages [--scales=1,10,100] [benchmark flags]   (default: 1, 10 and 100)
 
 #undef EOF
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -36,11 +37,15 @@ std::string leafAccount() {
   return rs.EOF() ? std::string() : vb::CStr(rs["cuenta"]);
 }
 
+// Builds the book of a scale once, then reopens it for every benchmark.
 void openDemo(const std::string& folder, int scale) {
+  static std::set<int> built;
   platform::setDataFolder(folder);
-  demodb::Options o;
-  o.scale = scale;
-  demodb::buildDemo(folder, o);
+  if (built.insert(scale).second) {
+    demodb::Options o;
+    o.scale = scale;
+    demodb::buildDemo(folder, o);
+  }
   auto& db = data::gBase();
   if (db.gCnn().isOpen()) db.gCnn().Close();
   db.gCnn().Open(demodb::connectionString());
@@ -75,6 +80,8 @@ std::string floorQuery(const PageKind& k, const std::string& leaf) {
 void registerScale(int scale) {
   const std::string folder = platform::tempFolder() + "bench-scale-" + std::to_string(scale) + "/";
   ::mkdir(folder.c_str(), 0700);
+  // The largest books are slow enough to be read from one run.
+  const int iterations = scale >= 100 ? 1 : 3;
   const std::vector<PageKind> kinds = {
       {"next_level/consolidated", false, 0, false},
       {"next_level/by_unit", false, 1, false},
@@ -99,14 +106,14 @@ void registerScale(int scale) {
       ::stat(r.strNombreArchivo.c_str(), &sb);
       st.counters["statements"] = double(statements);
       st.counters["bytes"] = double(sb.st_size);
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
+    })->Unit(benchmark::kMillisecond)->Iterations(iterations);
     benchmark::RegisterBenchmark((prefix + k.name + "/one_grouped_query").c_str(), [=](benchmark::State& st) {
       openDemo(folder, scale);
       const std::string sql = floorQuery(k, leafAccount());
       long rows = 0;
       for (auto _ : st) rows = long(data::gBase().gCnn().query(sql).rows.size());
       st.counters["rows"] = double(rows);
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
+    })->Unit(benchmark::kMillisecond)->Iterations(iterations);
   }
 }
 
@@ -115,7 +122,7 @@ void registerScale(int scale) {
 int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
   startup::gCantidadDecimales = "2";
-  std::vector<int> scales = {1, 10};
+  std::vector<int> scales = {1, 10, 100};
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];

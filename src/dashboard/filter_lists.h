@@ -18,13 +18,6 @@ std::string unitItem(const vb::Variant& codigo, const vb::Variant& descripcion);
 // Trim(codigo) & " - " & descripcion & 100 blanks & codigo.
 std::string costCentreItem(const vb::Variant& codigo, const vb::Variant& descripcion);
 
-// The last `n` characters of each selected item, in list order (trimmed when
-// asked; n = -1 takes the whole item, trimmed). Returns how many; with none
-// selected the array is left as it was.
-int ListaSeleccionados(QListWidget* list, std::vector<std::string>& out, int n, bool trim);
-// Selects (or clears) every item, then the current row becomes `row`, or
-// stays where it was for -1, without changing the selection.
-void MarcaLista(QListWidget* list, bool select, int row);
 // Selects every item and makes item 0 current; an empty list raises 380 as
 // the old list control did.
 void selectAll(QListWidget* list);

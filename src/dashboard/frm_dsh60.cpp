@@ -37,6 +37,10 @@
 #include "startup/error_report.h"
 #include "startup/params.h"
 #include "platform/zeltnet.h"
+#include "platform/skin_control.h"
+#include "startup/globals.h"
+#include "startup/skin.h"
+#include "startup/utilities.h"
 
 namespace dashboard {
 namespace {
@@ -93,6 +97,8 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, b
 frmDSH60::frmDSH60(DashboardDeps deps, QWidget* parent) : QMainWindow(parent), deps_(std::move(deps)) {
   setObjectName("frmDSH60");
   setWindowTitle("Tablero de Control");
+  setWindowIcon(QIcon::fromTheme("x-office-spreadsheet", QIcon::fromTheme("accessories-calculator")));
+  new platform::SkinControl(this);  // "SkinFramework1"
   buildControls();
   resize(792, 550);
 }
@@ -293,7 +299,7 @@ void frmDSH60::load() {
   platform::Trap trap([&](const vb::Error& e) {
     platform::ui().msgBox("Archivo temporal: " + pagePath_ + " Dir Temp: " + tempFolder_, 0,
                           platform::appTitle());
-    return platform::actionFromAnswer(zeltnet::clsUtilidades().MostrarError(e, "LOAD"));
+    return platform::actionFromAnswer(startup::gUtilidades().MostrarError(e, "LOAD"));
   });
   std::vector<std::function<void()>> steps = {
       [&] { tempFolder_ = platform::tempFolder(); },
@@ -302,9 +308,9 @@ void frmDSH60::load() {
       [&] {
         if (deps_.iniciarAplicacion) deps_.iniciarAplicacion();
       },
-      [&] { /* skin: the look stays Qt's own */ },
-      [&] { /* per-window set-up: nothing to do here */ },
-      [&] { setWindowIcon(QIcon::fromTheme("office-chart-area")); },
+      [&] { startup::AplicarSkin(*this); },
+      [&] { startup::gUtilidades().ConfigurarFormulario(this); },
+      [&] { startup::AplicarIconoForm(*this); },
       [&] { ArmarTreeVAutomatico(); },
       [&] { Generar("Ma_Cuentas"); },
       [&] { AsignarDatos(); },
@@ -368,8 +374,10 @@ void frmDSH60::gatherSelections(std::vector<std::string>& units, std::vector<std
   // Fresh arrays per request: an empty selection leaves them untouched.
   units.clear();
   centres.clear();
-  if (ListaSeleccionados(lstUnidadNegocio, units, 4, false) == 0) MarcaLista(lstUnidadNegocio, true, -1);
-  if (ListaSeleccionados(lstCentroCostos, centres, 4, true) == 0) MarcaLista(lstCentroCostos, true, -1);
+  if (startup::ListaSeleccionados(*lstUnidadNegocio, units, 4, false) == 0)
+    startup::MarcaLista(*lstUnidadNegocio, true, -1);
+  if (startup::ListaSeleccionados(*lstCentroCostos, centres, 4, true) == 0)
+    startup::MarcaLista(*lstCentroCostos, true, -1);
 }
 
 void frmDSH60::ArmarTreeVAutomatico() {
@@ -421,7 +429,7 @@ void frmDSH60::ArmarTreeVAutomatico() {
 
 void frmDSH60::Generar(const std::string& tabla) {
   platform::Trap trap([](const vb::Error& e) {
-    return platform::actionFromAnswer(zeltnet::clsUtilidades().MostrarError(e, "Generar"));
+    return platform::actionFromAnswer(startup::gUtilidades().MostrarError(e, "Generar"));
   });
   std::string sql = "SELECT top 1 * FROM " + tabla + " with(nolock) ";
   data::DB_Dll& base = data::gBase();
@@ -433,7 +441,7 @@ void frmDSH60::Generar(const std::string& tabla) {
 
 void frmDSH60::AsignarDatos() {
   platform::Trap trap([](const vb::Error& e) {
-    int a = zeltnet::clsUtilidades().MostrarError(e, "AsignarDatos");
+    int a = startup::gUtilidades().MostrarError(e, "AsignarDatos");
     return platform::actionFromAnswer(a);
   });
   data::DB_Dll& base = data::gBase();

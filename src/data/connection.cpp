@@ -1,5 +1,8 @@
 #include "data/connection.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "data/backends.h"
 #include "data/connection_string.h"
 #include "data/sqlite_dialect.h"
@@ -121,14 +124,26 @@ int Connection::State() const {
   return backend_ && backend_->isOpen() ? ado::adStateOpen : ado::adStateClosed;
 }
 
-void Connection::fail(const DbFailure& f, const std::string& source) {
+void Connection::fail(const DbFailure& failure, const std::string& source) {
+  // A lost link leads, whatever came before it in the batch: the recovery of
+  // the callers looks for E_FAIL with native 11 in the first entry.
+  DbFailure f = failure;
+  auto lost = std::find_if(f.entries.begin(), f.entries.end(), [](const ErrorEntry& e) {
+    return e.nativeError == 11 && e.number == vb::err::E_FAIL;
+  });
+  if (lost != f.entries.end()) {
+    std::rotate(f.entries.begin(), lost, lost + 1);
+    f.number = vb::err::E_FAIL;
+  }
   for (const ErrorEntry& e : f.entries) errors_.Add(e);
   int32_t number = f.number;
   std::string text = "Unspecified error";
   std::string src = source;
   if (!f.entries.empty()) {
     const ErrorEntry& first = f.entries.front();
-    if (first.number != 0) number = first.number;
+    // A connection-level failure stays E_FAIL; otherwise the first entry's
+    // number, as the provider reports it (a duplicate key is &H80040E2F).
+    if (first.number != 0 && number != vb::err::E_FAIL) number = first.number;
     if (!first.description.empty()) text = first.description;
     if (!first.source.empty()) src = first.source;
   }
@@ -172,7 +187,14 @@ auto reach(Connection& cn, Backend* be, F&& f) -> decltype(f()) {
   cn.countStatement();
   be->setCommandTimeout(cn.CommandTimeout);
   try {
-    return f();
+    if constexpr (std::is_void_v<decltype(f())>) {
+      f();
+      for (ErrorEntry& w : be->takeWarnings()) cn.errors().Add(std::move(w));
+    } else {
+      auto result = f();
+      for (ErrorEntry& w : be->takeWarnings()) cn.errors().Add(std::move(w));
+      return result;
+    }
   } catch (const DbFailure& fl) {
     cn.fail(fl, kConnSource);
   }
@@ -180,15 +202,24 @@ auto reach(Connection& cn, Backend* be, F&& f) -> decltype(f()) {
 }  // namespace
 
 void Connection::Execute(const std::string& sql, long* recordsAffected) {
+  Recordset discarded;
+  Execute(sql, recordsAffected, discarded);
+}
+
+void Connection::Execute(const std::string& sql, long* recordsAffected, Recordset& rows) {
+  if (rows.isOpen()) rows.Close();
+  rows.Source = sql;
   long affected = 0;
   if (recordsAffected) *recordsAffected = 0;
+  std::vector<ResultSet> results;
   try {
-    reach(*this, backend_.get(), [&] { return backend_->run(sql, affected); });
+    results = reach(*this, backend_.get(), [&] { return backend_->run(sql, affected); });
   } catch (...) {
     if (recordsAffected) *recordsAffected = affected;
     throw;
   }
   if (recordsAffected) *recordsAffected = affected;
+  rows.attach(*this, std::move(results));
 }
 
 ResultSet Connection::query(const std::string& sql) {
@@ -236,7 +267,10 @@ void Recordset::Open(const std::string& sql, Connection& cn, int cursorType, int
   LockType = lockType;
   Source = sql;
   long affected = 0;
-  auto results = reach(cn, cn.backend(), [&] { return cn.backend()->run(sql, affected); });
+  attach(cn, reach(cn, cn.backend(), [&] { return cn.backend()->run(sql, affected); }));
+}
+
+void Recordset::attach(Connection& cn, std::vector<ResultSet> results) {
   cn_ = &cn;
   editMode_ = EditMode::None;
   pendingCols_.clear();

@@ -7,8 +7,10 @@
 // translator (connection_string.h) turns it into a back end.
 //
 // Errors: every call that reaches the back end clears Errors first, then
-// fills it; a failure raises vb::Error (E_FAIL for a lost link or an open that
-// failed, DB_E_ERRORSINCOMMAND for a refused statement) after filling Errors.
+// fills it: with every diagnostic of a failure, or with the warnings of a call
+// that succeeded. A failure raises vb::Error after filling Errors: E_FAIL for
+// a lost link (its entry first, native 11) or an open that failed, else the
+// first entry's number (&H80040E14 refused statement, &H80040E2F integrity).
 // Object-state errors (3704, 3709, 3219, 3021) leave Errors alone.
 
 #include <cstdint>
@@ -123,6 +125,9 @@ class Backend {
                          const std::vector<std::string>& cols,
                          const std::vector<vb::Variant>& values) = 0;
   virtual void setCommandTimeout(int /*seconds*/) {}
+  // Warnings of the last call that succeeded (ODBC's success with info, such
+  // as SQL Server's truncation notice 8152); handed over once.
+  virtual std::vector<ErrorEntry> takeWarnings() { return {}; }
 };
 
 class Recordset;
@@ -144,6 +149,9 @@ class Connection {
 
   // Runs a statement or batch; raises vb::Error after filling Errors.
   void Execute(const std::string& sql, long* recordsAffected = nullptr);
+  // The same, opening `rows` on the first result the text returns (left
+  // closed when it returns none), as ADO's Execute returning a recordset.
+  void Execute(const std::string& sql, long* recordsAffected, Recordset& rows);
   // Runs a query and returns its first result.
   ResultSet query(const std::string& sql);
   void BeginTrans();
@@ -239,7 +247,9 @@ class Recordset {
 
  private:
   friend class Field;
+  friend class Connection;
   enum class EditMode { None, Add, Edit };
+  void attach(Connection& cn, std::vector<ResultSet> results);
   void requireOpen() const;
   void requireCurrent() const;
   Connection* cn_ = nullptr;

@@ -83,8 +83,7 @@ void runStatement(DB_Dll& db, std::string& s, long& affected, Recordset* LRCS) {
   } else if (!LRCS) {
     cn.Execute(s, &affected);
   } else {
-    if (LRCS->isOpen()) LRCS->Close();
-    LRCS->Open(s, cn);
+    cn.Execute(s, &affected, *LRCS);
   }
 }
 
@@ -132,7 +131,7 @@ bool DB_Dll::EjecutaConsultaRSQL(std::string& SentenciaSQL, long& RecordsAffecte
       return false;
     }
     bool quiet = e.number == vb::err::E_FAIL || e.number == vb::err::DB_E_ERRORSINCOMMAND ||
-                 e.number == vb::err::DB_E_NOTABLE || e.number == vb::err::DB_E_CANTCONVERTVALUE ||
+                 e.number == vb::err::DB_E_NOTABLE || e.number == vb::err::DB_E_INTEGRITYVIOLATION ||
                  hasTrans(SentenciaSQL);
     if (!quiet)
       platform::ui().msgBox(e.description, platform::mb::OKOnly + platform::mb::Critical,

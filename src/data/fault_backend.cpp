@@ -1,10 +1,18 @@
 #include "data/fault_backend.h"
 
+#include <utility>
+
 namespace data {
 
-bool FaultControl::takeOpen() {
+bool FaultControl::takeOpen(const std::string& target) {
   std::lock_guard l(m_);
   ++opens_;
+  openTargets_.push_back(target);
+  if (!openPlan_.empty()) {
+    bool ok = openPlan_.front();
+    openPlan_.pop_front();
+    return !ok;
+  }
   if (down_) return true;
   if (failOpens_ > 0) {
     --failOpens_;
@@ -13,16 +21,49 @@ bool FaultControl::takeOpen() {
   return false;
 }
 
-bool FaultControl::takeCall(bool isRun) {
+bool FaultControl::takeCall(bool isRun, const std::string& sql) {
   std::lock_guard l(m_);
   ++calls_;
-  if (isRun) ++runs_;
+  if (isRun) {
+    ++runs_;
+    statements_.push_back(sql);
+  }
   if (down_) return true;
   if (failCalls_ > 0) {
     --failCalls_;
     return true;
   }
   return false;
+}
+
+DbFailure FaultControl::openFailure() const {
+  std::lock_guard l(m_);
+  DbFailure f;
+  f.number = vb::err::E_FAIL;
+  if (openEntries_)
+    f.entries.push_back({vb::err::E_FAIL, "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.",
+                         "dsh60 Fault", openState_, 17});
+  return f;
+}
+
+DbFailure FaultControl::callFailure() const {
+  int32_t native;
+  {
+    std::lock_guard l(m_);
+    native = callNative_;
+  }
+  if (native == 11) return lostLinkFailure();
+  DbFailure f;
+  f.number = vb::err::DB_E_ERRORSINCOMMAND;
+  f.entries.push_back({vb::err::DB_E_ERRORSINCOMMAND,
+                       native == 8152 ? "String or binary data would be truncated." : "Statement refused.",
+                       "dsh60 Fault", native == 8152 ? "22001" : "42000", native});
+  return f;
+}
+
+std::vector<ErrorEntry> FaultControl::takeWarnings() {
+  std::lock_guard l(m_);
+  return std::exchange(warnings_, {});
 }
 
 DbFailure lostLinkFailure() {
@@ -34,24 +75,28 @@ DbFailure lostLinkFailure() {
 }
 
 void FaultBackend::open(const BackendSpec& spec) {
-  if (control_->takeOpen()) {
-    DbFailure f;
-    f.number = vb::err::E_FAIL;
-    f.entries.push_back({vb::err::E_FAIL, "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.",
-                         "dsh60 Fault", "08001", 17});
-    throw f;
-  }
+  if (control_->takeOpen(spec.path.empty() ? spec.odbc : spec.path)) throw control_->openFailure();
   inner_->open(spec);
 }
 
-void FaultBackend::check(bool isRun) {
-  if (control_->takeCall(isRun)) throw lostLinkFailure();
+void FaultBackend::check(bool isRun, const std::string& sql) {
+  if (control_->takeCall(isRun, sql)) throw control_->callFailure();
 }
 
 std::vector<ResultSet> FaultBackend::run(const std::string& sql, long& affected) {
-  check(true);
-  return inner_->run(sql, affected);
+  check(true, sql);
+  auto results = inner_->run(sql, affected);
+  pending_ = control_->takeWarnings();
+  return results;
 }
+
+std::vector<ErrorEntry> FaultBackend::takeWarnings() {
+  std::vector<ErrorEntry> out = inner_->takeWarnings();
+  out.insert(out.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+  return out;
+}
+
 void FaultBackend::beginTrans() { check(); inner_->beginTrans(); }
 void FaultBackend::commitTrans() { check(); inner_->commitTrans(); }
 void FaultBackend::rollbackTrans() { check(); inner_->rollbackTrans(); }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "data/backends.h"
 #include "platform/vb.h"
@@ -16,7 +17,7 @@ namespace odbc {
 namespace {
 
 // Integrity violation (&H80040E2F) and "row cannot be located for updating".
-constexpr int32_t kIntegrity = vb::err::DB_E_CANTCONVERTVALUE;
+constexpr int32_t kIntegrity = vb::err::DB_E_INTEGRITYVIOLATION;
 constexpr int32_t kRowNotFound = -2147217864;  // &H80040E38
 // ADO binary types, for the few binary columns a query may return.
 constexpr int kAdBinary = 128, kAdVarBinary = 204, kAdLongVarBinary = 205;
@@ -373,8 +374,12 @@ class OdbcBackend : public Backend {
       if (rc == SQL_NO_DATA) break;
     }
     if (failed) throw makeFailure(std::move(entries), false);
+    // Success with info: the warnings reach Errors as ADO's would.
+    warnings_ = std::move(entries);
     return results;
   }
+
+  std::vector<ErrorEntry> takeWarnings() override { return std::exchange(warnings_, {}); }
 
   void beginTrans() override {
     requireOpen();
@@ -789,6 +794,7 @@ class OdbcBackend : public Backend {
   bool inTrans_ = false;
   bool sqlite_ = false;
   Dialect dialect_ = Dialect::SqlServer;
+  std::vector<ErrorEntry> warnings_;
   int timeout_ = -1;  // not set: the driver's default
 };
 

@@ -686,7 +686,9 @@ class SqliteBackend final : public Backend {
     MappedError m = mapSqliteError(code, msg);
     DbFailure f;
     f.number = m.lostLink ? vb::err::E_FAIL : vb::err::DB_E_ERRORSINCOMMAND;
-    f.entries.push_back({f.number, msg, kSource, m.sqlState, m.native});
+    // Constraint failures carry the integrity number, as the server's provider gives them.
+    int32_t number = m.sqlState == "23000" ? vb::err::DB_E_INTEGRITYVIOLATION : f.number;
+    f.entries.push_back({number, msg, kSource, m.sqlState, m.native});
     return f;
   }
 

@@ -11,7 +11,12 @@ class QWidget;
 
 namespace platform {
 
+// Q_OBJECT matters: findChild<SkinControl*> must not take any other object
+// that happens to carry the name.
 class SkinControl : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int ApplyOptions READ ApplyOptions WRITE setApplyOptions)
+
  public:
   explicit SkinControl(QObject* parent = nullptr);
   void LoadSkin(const std::string& path, const std::string& scheme);

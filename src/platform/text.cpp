@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/vb.h"
+
 namespace platform {
 
 namespace {
@@ -13,19 +15,6 @@ constexpr char16_t kHigh[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
 
 int cp1252Byte(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
@@ -67,8 +56,8 @@ std::string fromCp1252(std::string_view bytes) {
   for (char ch : bytes) {
     unsigned char b = (unsigned char)ch;
     if (b < 0x80) out += ch;
-    else if (b < 0xA0) appendUtf8(out, kHigh[b - 0x80]);
-    else appendUtf8(out, b);
+    else if (b < 0xA0) vb::appendUtf8(out, kHigh[b - 0x80]);
+    else vb::appendUtf8(out, b);
   }
   return out;
 }

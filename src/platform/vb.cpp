@@ -54,8 +54,6 @@ void raise(int32_t number, std::string description, std::string source) {
 }
 
 // ---------------------------------------------------------------- utf-8 helpers
-namespace {
-
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += char(c);
@@ -73,6 +71,8 @@ void appendUtf8(std::string& out, char32_t c) {
     out += char(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 std::string utf8(char32_t c) {
   std::string s;

@@ -33,7 +33,7 @@ constexpr int32_t ConnectionClosed = 3709;  // connection cannot be used
 constexpr int32_t E_FAIL = -2147467259;     // &H80004005
 constexpr int32_t DB_E_ERRORSINCOMMAND = -2147217900;  // &H80040E14
 constexpr int32_t DB_E_NOTABLE = -2147217865;          // &H80040E37
-constexpr int32_t DB_E_CANTCONVERTVALUE = -2147217873; // &H80040E2F (integrity)
+constexpr int32_t DB_E_INTEGRITYVIOLATION = -2147217873;  // &H80040E2F (duplicate key, reference, null)
 }  // namespace err
 
 // The runtime's error object. Everything our code raises carries a source.
@@ -190,6 +190,8 @@ std::optional<Date> CDate(const Variant& v, const Locale& loc = Locale::current(
 double roundHalfEven(double d);
 
 // ---------------------------------------------------------------- text
+// Appends code point `c` encoded as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
 std::string Trim(std::string_view s);   // blanks (0x20) only
 std::string LTrim(std::string_view s);
 std::string RTrim(std::string_view s);

@@ -12,7 +12,7 @@
 #include "platform/text.h"
 #include "platform/trap.h"
 #include "platform/ui.h"
-#include "startup/error_report.h"
+#include "startup/globals.h"
 #include "startup/formatting.h"
 #include "startup/sql_builders.h"
 
@@ -20,9 +20,10 @@ namespace report {
 
 namespace {
 
-// The error dialog the writer's traps show; callers act on 4 and 5.
+// The writer's traps show the outside library's error dialog (no log line);
+// callers act on 4 and 5.
 int mostrarError(const vb::Error& e, const std::string& rutina) {
-  return startup::MuestraError(e, std::nullopt, rutina);
+  return startup::gUtilidades().MostrarError(e, rutina);
 }
 
 // A host for writers without a window: never busy, never cancelled.

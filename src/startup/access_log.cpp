@@ -10,7 +10,7 @@
 #include "platform/vb.h"
 #include "startup/formatting.h"
 #include "startup/script.h"
-#include "startup/services_zelt.h"
+#include "startup/globals.h"
 #include "startup/sql_builders.h"
 
 namespace startup {
@@ -58,7 +58,7 @@ void ControlAcceso(const std::string& pFormulario) {
   });
   t([&] {
     if (hayFila) {
-      tarea = zelt::ValorATexto(rs["Nombre"]);
+      tarea = gUtilidades().ValorATexto(rs["Nombre"]);
     } else if (vb::EqualsCI(base.gUsuario, base.gDBName) ||
                vb::EqualsCI(base.gUsuario, kUsuarioSoporte)) {
       tarea = exe;
@@ -68,6 +68,8 @@ void ControlAcceso(const std::string& pFormulario) {
   if (vb::EqualsCI(exe, kProgramaMenu)) return;
 
   t([&] { gSentencias.assign(1, std::string()); });
+  // Local clock as "dd/mm/yy hh:mm" text; the SQLite dialect stores such a
+  // day-first literal in its ISO form.
   const std::string ahora = vb::formatDate(platform::now(), FormatoFecha() + " " + FormatoHora());
   // AgregaCampo strips apostrophes from its argument: hand it copies, so the
   // shared user name keeps its real spelling (later logins look it up quoted).

@@ -9,7 +9,6 @@
 #include "platform/vb.h"
 #include "startup/formatting.h"
 #include "startup/globals.h"
-#include "startup/services_zelt.h"
 #include "startup/sql_builders.h"
 
 namespace startup {
@@ -38,17 +37,17 @@ std::string sentenciaAccionCpte(const std::string& pTC, const std::string& pIdCo
   if (!esEntero(pIdComplemento)) pIdComplemento = "0";
   const char* tipo = pAccionER ? "'ER'" : pAccionA ? "'A'" : pAccionM ? "'M'" : "'B'";
   std::vector<CampoSQL> campos = {
-      {"TC", q(zelt::RellenarCeros(vb::Trim(pTC), 4))},
+      {"TC", q(gUtilidades().RellenarCeros(vb::Trim(pTC), 4))},
       {"IdComprobante", q(pIdComprobante)},
       {"IdComplemento", vb::Trim(pIdComplemento)},
       {"Tipo_accion", tipo},
       {"FECHAHORA", q(fechaHora)},
       {"Usuario", q(data::gUsuarioLogeado)},
       {"PC", q(platform::machineName())},
-      {"SYSTEMUSER", q(vb::Trim(zelt::RellenarTexto(pSystemUser, 255)))},
-      {"Proceso", q(zelt::RellenarTexto(vb::Trim(platform::exeName()) + " " + gParametroAdicional, 255))},
+      {"SYSTEMUSER", q(vb::Trim(gUtilidades().RellenarTexto(pSystemUser, 255)))},
+      {"Proceso", q(gUtilidades().RellenarTexto(vb::Trim(platform::exeName()) + " " + gParametroAdicional, 255))},
       {"ProcesoLote", "''"},
-      {"Cuenta", q(vb::Trim(zelt::RellenarTexto(vb::Trim(pCuenta), 15)))},
+      {"Cuenta", q(vb::Trim(gUtilidades().RellenarTexto(vb::Trim(pCuenta), 15)))},
   };
   std::string sentencia = " INSERT INTO V_MV_CPTEACCIONES ";
   ArmaInsert(sentencia, campos, true);
@@ -90,7 +89,7 @@ void GrabaErrorAuxErr(const std::string& pSQL, std::string& pProceso, int32_t pE
   t([&] { rs.Fields("Proceso").setValue(pProceso); });
   t([&] { rs.Fields("fecha").setValue(vb::formatDate(platform::now(), FormatoFechaHora())); });
   t([&] { rs.Fields("Error").setValue(vb::Variant(int64_t(pError))); });
-  t([&] { rs.Fields("Descripcion").setValue(zelt::RellenarTexto(pDescripcion, 250)); });
+  t([&] { rs.Fields("Descripcion").setValue(gUtilidades().RellenarTexto(pDescripcion, 250)); });
   t([&] { rs.Fields("SQL").setValue(pSQL); });
   t([&] { rs.Fields("PC").setValue(platform::machineName()); });
   t([&] { rs.Fields("Usuario").setValue(data::gUsuarioLogeado); });

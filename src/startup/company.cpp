@@ -4,7 +4,7 @@
 #include "platform/vb.h"
 #include "startup/config.h"
 #include "startup/params.h"
-#include "startup/services_zelt.h"
+#include "startup/globals.h"
 
 namespace startup {
 
@@ -28,10 +28,10 @@ void DatosEmpresa(const std::string& UNegocio, std::string& RazonSocial, std::st
   Cierre cierre{rs};
   if (!UNegocio.empty()) {
     // The view stores the code as the key helper writes it; the keys use the code as passed.
-    const std::string codigo = zelt::RellenarCeros(UNegocio, 4);
+    const std::string codigo = gUtilidades().RellenarCeros(UNegocio, 4);
     if (data::gBase().ExisteEnTabla("v_ta_unidadNegocio", codigo, "codigo", &rs, 8, "", true)) {
-      RazonSocial = zelt::ValorATexto(rs["razon_social"]);
-      Cuit = zelt::ValorATexto(rs["Cuit"]);
+      RazonSocial = gUtilidades().ValorATexto(rs["razon_social"]);
+      Cuit = gUtilidades().ValorATexto(rs["Cuit"]);
       if (!Cuit.empty()) {
         const std::string un = vb::Trim(UNegocio);
         InicioActividades = vb::Trim(Cfg("INICIO_ACTIVIDADES_UN_" + un));
@@ -45,7 +45,7 @@ void DatosEmpresa(const std::string& UNegocio, std::string& RazonSocial, std::st
         CondicionIva.clear();
         Domicilio.clear();
       }
-      PDV = vb::Trim(zelt::ValorATexto(rs["PDV"]));
+      PDV = vb::Trim(gUtilidades().ValorATexto(rs["PDV"]));
     }
   }
   // Company fallbacks; name, tax number and VAT condition stay untrimmed.

@@ -1,8 +1,5 @@
 #include "startup/config.h"
 
-#include <cstdio>
-#undef EOF  // the C macro would hide Recordset::EOF
-
 #include "data/db_dll.h"
 #include "platform/text.h"
 #include "platform/trap.h"

@@ -1,6 +1,6 @@
 #include "startup/formatting.h"
 
-#include <string_view>
+#include <cmath>
 
 #include "data/db_dll.h"
 #include "platform/environment.h"
@@ -8,31 +8,13 @@
 #include "startup/config.h"
 #include "startup/error_report.h"
 #include "startup/params.h"
-#include "startup/services_zelt.h"
+#include "startup/globals.h"
 
 namespace startup {
 
 namespace {
 
 constexpr int16_t kAnchoMaximo = 25;
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -49,11 +31,11 @@ std::string formatAmount(vb::Currency c, int decimales, bool miles, const vb::Lo
   std::string out;
   if (mag != 0 && raw < 0) out += '-';  // never "-0"
   for (size_t i = 0; i < digits.size(); ++i) {
-    if (miles && i > 0 && (digits.size() - i) % 3 == 0) appendUtf8(out, loc.group);
+    if (miles && i > 0 && (digits.size() - i) % 3 == 0) vb::appendUtf8(out, loc.group);
     out += digits[i];
   }
   if (decimales > 0) {
-    appendUtf8(out, loc.decimal);
+    vb::appendUtf8(out, loc.decimal);
     std::string f = std::to_string(frac);
     f.insert(0, 4 - f.size(), '0');  // four places
     if (decimales <= 4) out += f.substr(0, size_t(decimales));
@@ -78,12 +60,12 @@ std::string FmtMoneda(const std::string& valor, int decimales, bool& miles, int1
   // 0 (passed, or a blank/"0" setting): the locale's currency digits.
   if (!trap([&] { if (lDecimales == 0) lDecimales = loc.currencyDigits; })) return resultado;
   if (!trap([&] { if (lDecimales == -2) lDecimales = 0; })) return resultado;
-  if (!trap([&] { importe = zelt::TextoAMoneda(valor); })) return resultado;
+  if (!trap([&] { importe = gUtilidades().TextoAMoneda(valor); })) return resultado;
   if (!trap([&] { texto = formatAmount(importe, lDecimales, miles, loc); })) return resultado;
   if (!trap([&] {
         if (ancho > 0) {
           if (ancho > kAnchoMaximo) ancho = kAnchoMaximo;
-          texto = zelt::AlinearTexto(texto, ancho);
+          texto = gUtilidades().AlinearTexto(texto, ancho);
         }
       }))
     return resultado;
@@ -101,21 +83,21 @@ std::string FormatoFechaHora() { return "dd/mm/yy hh:mm"; }
 std::string FormatoFecha() { return "dd/mm/yy"; }
 std::string FormatoHora() { return "hh:mm"; }
 
-namespace {
-
-// A field value as a date cut to whole seconds (on the value, never through
-// regional text, which could swap day and month).
-vb::Date fechaDeCampo(const vb::Variant& v) {
+vb::Date fechaEnSegundos(const vb::Variant& v) {
   if (v.isDate()) return v.get<vb::Date>();
   if (v.isString()) {
+    // The ISO reader drops a fraction of a second.
     if (auto d = vb::Date::parseIso(v.get<std::string>())) return *d;
   }
-  if (v.isDouble()) return vb::Date::fromSerial(v.get<double>());
+  if (v.isDouble()) {
+    // A day serial: cut, not rounded, to the second (".873" must not become
+    // the next second). The small margin absorbs the binary error of exact seconds.
+    const double segundos = std::floor(v.get<double>() * 86400.0 + 1e-4);
+    return vb::Date::fromSerial(segundos / 86400.0);
+  }
   if (auto d = vb::CDate(v)) return *d;
   vb::raise(vb::err::TypeMismatch, vb::errorText(vb::err::TypeMismatch));
 }
-
-}  // namespace
 
 vb::Date FechaServidor() {
   // A failed query leaves the local clock, not the zero date.
@@ -132,7 +114,7 @@ vb::Date FechaServidor() {
     bool hayFila = false;
     trap([&] { hayFila = !rs.EOF(); });
     if (hayFila) {
-      trap([&] { resultado = fechaDeCampo(rs["fecha"]); });
+      trap([&] { resultado = fechaEnSegundos(rs["fecha"]); });
     } else if (gUtilizarFechaDia) {
       trap([&] {
         std::string hasta = Cfg("FECHAOPERHASTA");

@@ -35,5 +35,9 @@ std::string FormatoHora();       // "hh:mm"
 // FECHAOPERHASTA date (at midnight) when gUtilizarFechaDia is set and it holds
 // a valid date, else the local clock. A failed query gives the local clock.
 vb::Date FechaServidor();
+// A date field's value cut to whole seconds on the value itself (a Date, an
+// ISO text with or without a fraction, or a day serial); never through
+// regional text, which could swap day and month.
+vb::Date fechaEnSegundos(const vb::Variant& v);
 
 }  // namespace startup

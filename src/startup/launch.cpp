@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 #include "data/db_dll.h"
 #include "data/session.h"
@@ -26,21 +27,19 @@ std::string parametrosHermano(const std::string& extra) {
 namespace {
 
 // "folder + text" as a command line: the program is the text up to its first
-// blank (found in the folder ignoring case, no ".exe"), the rest one argument.
+// blank (found ignoring case, no ".exe"; "\" read as "/"), the rest one argument.
 void arrancar(const std::string& folder, const std::string& linea, int32_t& tarea) {
   size_t blank = linea.find(' ');
   std::string prog = blank == std::string::npos ? linea : linea.substr(0, blank);
   std::string tail = blank == std::string::npos ? std::string() : linea.substr(blank + 1);
-  std::string path;
-  if (folder.empty()) {
-    path = prog;
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-      throw vb::Error(vb::err::FileNotFound, "File not found", platform::exeName());
-  } else {
-    auto found = platform::findFile(folder, prog);
-    if (!found) throw vb::Error(vb::err::FileNotFound, "File not found", platform::exeName());
-    path = *found;
-  }
+  const std::string full = platform::joinPath(folder, prog);
+  const size_t slash = full.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string("./") : full.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+  std::optional<std::string> found;
+  if (!name.empty()) found = platform::findFile(dir, name);
+  if (!found) throw vb::Error(vb::err::FileNotFound, "File not found", platform::exeName());
+  const std::string path = *found;
   QFileInfo fi(QString::fromStdString(path));
   if (!fi.isFile() || !fi.isExecutable())
     throw vb::Error(vb::err::InvalidProcCall, "Invalid procedure call or argument", platform::exeName());

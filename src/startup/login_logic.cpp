@@ -1,8 +1,5 @@
 #include "startup/login_logic.h"
 
-#include <cstdio>
-#undef EOF  // the C macro would hide Recordset::EOF
-
 #include "data/db_dll.h"
 #include "data/session.h"
 #include "platform/folders.h"

@@ -9,7 +9,7 @@
 #include "platform/trap.h"
 #include "startup/company.h"
 #include "startup/config.h"
-#include "startup/services_zelt.h"
+#include "startup/globals.h"
 
 namespace startup {
 
@@ -60,9 +60,9 @@ bool esProgramaDeVentas(const std::string& exe) {
 namespace {
 
 int16_t numero(const std::string& v) { return vb::CInt(vb::Val(v)); }
-vb::Currency moneda(const std::string& v) { return zelt::TextoAMoneda(vb::Trim(v)); }
+vb::Currency moneda(const std::string& v) { return gUtilidades().TextoAMoneda(vb::Trim(v)); }
 int32_t color(const std::string& v) {
-  vb::Currency c = zelt::TextoAMoneda(v);
+  vb::Currency c = gUtilidades().TextoAMoneda(v);
   return vb::CLng(vb::Variant(c));
 }
 bool leeS(const char* k) { return reglaS(Cfg(k)); }
@@ -81,7 +81,7 @@ void CargarParametros(const std::string& CarpetaAplicacion) {
   // 1.
   t([&] { gTablaConfiguracion = "ta_configuracion"; });
   // 2.
-  t([&] { gMostrarStockEnConsultas = reglaS(zelt::ValorATexto(vb::Variant(Cfg("MostrarStockenConsultas")))); });
+  t([&] { gMostrarStockEnConsultas = reglaS(gUtilidades().ValorATexto(vb::Variant(Cfg("MostrarStockenConsultas")))); });
   t([&] { gTituloClientes = vb::Trim(Cfg("TituloClientes")); });
   t([&] { gTituloProveedores = vb::Trim(Cfg("TituloProveedores")); });
   // 3.
@@ -118,7 +118,7 @@ void CargarParametros(const std::string& CarpetaAplicacion) {
   // A failing test counts as passed (the step after it runs, and fails on its own).
   auto hayFila = [&] { return t.test([&] { return !rs.EOF(); }).value_or(true); };
   // 12.
-  if (hayFila()) t([&] { gUNegocio = zelt::ValorATexto(rs["UNegocio"]); });
+  if (hayFila()) t([&] { gUNegocio = gUtilidades().ValorATexto(rs["UNegocio"]); });
   // 13. A Null verproforma is no Boolean: the configured value stays.
   if (hayFila() && t.test([&] { return gUsaFacturaProforma; }).value_or(true)) {
     t([&] {
@@ -131,7 +131,7 @@ void CargarParametros(const std::string& CarpetaAplicacion) {
   }
   // 14.
   if (hayFila())
-    t([&] { gClasePUsa = zelt::LimpiarTexto(vb::Trim(zelt::ValorATexto(rs["clasepusa"])), ","); });
+    t([&] { gClasePUsa = gUtilidades().LimpiarTexto(vb::Trim(gUtilidades().ValorATexto(rs["clasepusa"])), ","); });
   // 15.
   t([&] { if (gUNegocio.empty()) gUNegocio = "   1"; });
   // 16.

@@ -4,7 +4,7 @@
 #include "data/sql_values.h"
 #include "platform/text.h"
 #include "platform/vb.h"
-#include "startup/services_zelt.h"
+#include "startup/globals.h"
 
 namespace startup {
 
@@ -89,7 +89,7 @@ std::string ArmaFiltro(const std::string& pCampo, const std::string& pOperador,
 
 std::string AdaptaSQL(const std::string& pSQL, const std::string& connString) {
   if (vb::InStrCI(connString, "oracle") == 0) return pSQL;
-  if (zelt::ContarPalabras(pSQL) < 2) return vb::EqualsCI(pSQL, "LEN") ? std::string("LENGTH") : pSQL;
+  if (gUtilidades().ContarPalabras(pSQL) < 2) return vb::EqualsCI(pSQL, "LEN") ? std::string("LENGTH") : pSQL;
   if (vb::InStrCI(pSQL, "top ") == 0) return pSQL;
   size_t k = vb::InStrCI(pSQL, "top");
   std::string cabeza = vb::Left(pSQL, k - 1);

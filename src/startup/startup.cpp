@@ -1,8 +1,5 @@
 #include "startup/startup.h"
 
-#include <cstdio>
-#undef EOF  // the C macro would hide Recordset::EOF
-
 #include "data/db_dll.h"
 #include "data/session.h"
 #include "platform/environment.h"
@@ -201,6 +198,7 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
       t([&] {
         gCadenaDSN = "DSN=" + base.gDBName + "; UID=" + base.gUsuario + "; PWD=" + base.gUserPassWord;
       });
+      t([&] { gAplicacion().AsignarCarpeta(carpeta); });
       t([&] { base.gCnn().DefaultDatabase = base.gDBName; });
       t([&] { gConsulta().gConnString = base.gConnString; });
       t([&] { gConsulta().gUsarMascarasConsultas = true; });

@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "platform/trap.h"
 #include "startup/error_report.h"
-#include "startup/services_zelt.h"
+#include "startup/globals.h"
 
 namespace startup {
 
@@ -53,7 +53,7 @@ bool ExisteCuenta(std::string& codigo, data::Recordset* rs, bool soloLectura, bo
   auto hay = trap.test([&] { return !r.EOF(); });
   if (!hay) return fin();
   if (*hay) {
-    if (!trap([&] { codigo = zelt::ValorATexto(r["Codigo"]); })) return fin();
+    if (!trap([&] { codigo = gUtilidades().ValorATexto(r["Codigo"]); })) return fin();
     encontrado = true;
     return fin();
   }
@@ -71,7 +71,7 @@ bool ExisteCuenta(std::string& codigo, data::Recordset* rs, bool soloLectura, bo
   if (*otro) {
     if (!trap([&] {
           opcional = true;
-          codigo = zelt::ValorATexto(r["Codigo"]);
+          codigo = gUtilidades().ValorATexto(r["Codigo"]);
         }))
       return fin();
     encontrado = true;

@@ -8,7 +8,7 @@
 #include "platform/text.h"
 #include "platform/trap.h"
 #include "startup/error_report.h"
-#include "startup/services_zelt.h"
+#include "startup/globals.h"
 
 namespace startup {
 
@@ -82,7 +82,7 @@ std::optional<std::string> sqlValidaTC(const std::string& tc, const std::string&
          "' AND SUCURSAL = '" + sqlQuote(sucursal) + "' AND NUMERO = '" + sqlQuote(numero) +
          "' AND LETRA = '" + sqlQuote(vb::Trim(letra)) + "' AND [NUMERO ASIENTO] = " + *asiento +
          "  AND MES_OPERATIVO = " + *mes + " AND Tipo_Reg = '" +
-         sqlQuote(zelt::ValorATexto(tipoReg)) +
+         sqlQuote(gUtilidades().ValorATexto(tipoReg)) +
          "' AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')";
 }
 
@@ -117,7 +117,7 @@ std::string ValidaTCRegistraciones(const std::string& tc, const std::string& suc
     if (!hay) break;
     if (*hay) {
       trap([&] {
-        std::string tipo = zelt::ValorATexto(rs["liva_tipo"]);
+        std::string tipo = gUtilidades().ValorATexto(rs["liva_tipo"]);
         if (vb::EqualsCI(tipo, "Ventas")) resultado = "V";
         else if (vb::EqualsCI(tipo, "Compras")) resultado = "C";
       });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "platform/scripted_ui.h"
 #include "platform/terminator.h"
 #include "report/whole_chart_request.h"
+#include "platform/ui.h"
 #include "startup/params.h"
 
 namespace {
@@ -257,4 +259,72 @@ TEST_F(Window, StartWritesTheGoldenWholeChartWithTheRealWriter) {
   platform::setClock(nullptr);
   EXPECT_EQ(slurp(real->pagePath()), slurp(std::string(DSH60_FIXTURES_DIR) + "/report/dsh60_whole_chart.htm"));
   EXPECT_EQ(slurp(real->tempFolder() + "Style.css"), slurp(std::string(DSH60_FIXTURES_DIR) + "/report/Style.css"));
+}
+
+TEST_F(Window, CustomerAndSupplierAccountsFollowTheOption) {
+  struct Case {
+    const char* valor;  // nullptr: no row
+    bool shown;
+  };
+  const std::vector<Case> cases = {{"NO", false}, {"no", false}, {"", false}, {" ", false},
+                                   {nullptr, false}, {" NO ", true}, {"SI", true}};
+  for (const auto& c : cases) {
+    std::string sql = "DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'PlanCuentas_ClyPr'";
+    long n = 0;
+    data::gBase().EjecutaConsultaSQL(sql, n);
+    if (c.valor) {
+      sql = std::string("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'PlanCuentas_ClyPr', '") +
+            c.valor + "')";
+      data::gBase().EjecutaConsultaSQL(sql, n);
+    }
+    win->ArmarTreeVAutomatico();
+    EXPECT_EQ(item("1110102") != nullptr, c.shown) << (c.valor ? c.valor : "(no row)");
+    EXPECT_EQ(item("2110101") != nullptr, c.shown) << (c.valor ? c.valor : "(no row)");
+    EXPECT_NE(item("1110101001"), nullptr);
+  }
+  std::string sql = "UPDATE TA_CONFIGURACION SET VALOR = 'NO' WHERE CLAVE = 'PlanCuentas_ClyPr'";
+  long n = 0;
+  data::gBase().EjecutaConsultaSQL(sql, n);
+}
+
+TEST_F(Window, StatusAndTempFolderHoldingAMarker) {
+  platform::setTempFolder(platform::joinPath(platform::dataFolder(), "x_cuenta_y/_tc_/"));
+  win->start();
+  platform::setTempFolder("");
+  ASSERT_EQ(browser->shown.size(), 1u);
+  QUrl page = QUrl::fromLocalFile(QString::fromStdString(win->pagePath()));
+  EXPECT_TRUE(browser->onNavigate(page, false));  // our own page is not a link
+  EXPECT_FALSE(browser->onNavigate(QUrl::fromLocalFile(QString::fromStdString(win->tempFolder() + "CUENTA_1")), true));
+  EXPECT_EQ(win->statusPanel->text().toStdString(), " Listo ...");
+}
+
+TEST_F(Window, ClosingDuringAPageClosesAfterIt) {
+  win->start();
+  browser->finish(true);
+  win->show();
+  bool closedDuring = true;
+  writer->duringWrite = [&] {
+    win->close();
+    closedDuring = !win->isVisible();
+    EXPECT_TRUE(win->Cancelado);
+  };
+  win->TreeV_NodeClick(item("11"));
+  EXPECT_FALSE(closedDuring);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(Window, EmptyUnitViewReportedOnce) {
+  std::string sql = "DELETE FROM V_TA_UNIDADNEGOCIO";
+  long n = 0;
+  ASSERT_TRUE(data::gBase().EjecutaConsultaSQL(sql, n));
+  ui.expectMsgBox(platform::mb::Ignore);
+  win->load();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].prompt.find("(380)"), std::string::npos) << ui.shown[0].prompt;
+  EXPECT_EQ(win->lstCentroCostos->count(), 2);  // Ignore goes on with the cost centres and dates
+  EXPECT_EQ(win->field("fechadesde")->text().toStdString(), "01/01/2024");
+  sql = "INSERT INTO V_TA_UNIDADNEGOCIO (CODIGO, DESCRIPCION) VALUES ('0001', 'Casa Central'), ('0002', "
+        "'Sucursal Norte'), ('AB', 'Depósito <&>')";
+  ASSERT_TRUE(data::gBase().EjecutaConsultaSQL(sql, n));
 }

@@ -182,4 +182,48 @@ TEST_F(RecordsetTest, ClosingWhileEditingIsRefused) {
   EXPECT_EQ(cn_.query("select count(*) from AUX_ERR").rows[0][0], Variant(int64_t(0)));
 }
 
+// What the caller sees of a failure: a lost link anywhere in a batch comes
+// first and raises E_FAIL; otherwise the first entry's own number.
+TEST_F(RecordsetTest, RaisedNumberAndEntryOrder) {
+  using data::ErrorEntry;
+  const ErrorEntry refused{vb::err::DB_E_ERRORSINCOMMAND, "Incorrect syntax.", "Provider", "42000", 102};
+  const ErrorEntry duplicate{vb::err::DB_E_INTEGRITYVIOLATION, "Violation of PRIMARY KEY.", "Provider", "23000", 2627};
+  const ErrorEntry lost{vb::err::E_FAIL, "General network error.", "Provider", "08S01", 11};
+  struct Case {
+    const char* name;
+    data::DbFailure failure;
+    int32_t raised;
+    int32_t firstNative;
+  };
+  const Case cases[] = {
+      {"duplicate key", {vb::err::DB_E_ERRORSINCOMMAND, {duplicate, refused}}, vb::err::DB_E_INTEGRITYVIOLATION, 2627},
+      {"refused", {vb::err::DB_E_ERRORSINCOMMAND, {refused}}, vb::err::DB_E_ERRORSINCOMMAND, 102},
+      {"lost link after a refused piece", {vb::err::DB_E_ERRORSINCOMMAND, {refused, lost}}, vb::err::E_FAIL, 11},
+      {"failed open", {vb::err::E_FAIL, {{vb::err::E_FAIL, "No server.", "Provider", "08001", 17}}}, vb::err::E_FAIL, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cn_.errors().Clear();
+    EXPECT_EQ(errorOf([&] { cn_.fail(c.failure, "ADODB.Connection"); }), c.raised);
+    ASSERT_EQ(size_t(cn_.errors().Count()), c.failure.entries.size());
+    EXPECT_EQ(cn_.errors()(0).nativeError, c.firstNative);
+  }
+  // A real constraint failure of the embedded database raises the same number.
+  cn_.Execute("CREATE TABLE K (A INTEGER PRIMARY KEY)");
+  cn_.Execute("INSERT INTO K VALUES (1)");
+  EXPECT_EQ(errorOf([&] { cn_.Execute("INSERT INTO K VALUES (1)"); }), vb::err::DB_E_INTEGRITYVIOLATION);
+}
+
+TEST_F(RecordsetTest, ExecuteWithRowsAndTheAffectedCount) {
+  long n = -1;
+  Recordset rs;
+  cn_.Execute("UPDATE MV_EJERCICIOS SET PERIODO = PERIODO WHERE PERIODO > 2023; SELECT * FROM MV_EJERCICIOS", &n, rs);
+  EXPECT_EQ(n, 2);
+  ASSERT_TRUE(rs.isOpen());
+  EXPECT_EQ(rs.RecordCount(), 3);
+  cn_.Execute("DELETE FROM AUX_ERR", &n, rs);  // no rows: left closed
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(rs.isOpen());
+}
+
 }  // namespace

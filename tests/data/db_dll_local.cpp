@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "db_dll_support.h"
+#include "kit/db_base.h"
 #include "platform/scripted_ui.h"
 
 namespace {
@@ -12,7 +12,7 @@ using data::DB_Dll;
 class LocalDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    h4::makeDatabase("local", "CREATE TABLE t (x INTEGER);");
+    kit::makeSqliteDb("local", "CREATE TABLE t (x INTEGER);");
     file = platform::joinPath(platform::dataFolder(), "local.sqlite");
     db.gProveedor = DB_Dll::pJETOLEDB40();
     db.gUsuario = "Admin";
@@ -20,7 +20,7 @@ class LocalDb : public ::testing::Test {
   std::string expectedString(const std::string& path, const std::string& tail = "") {
     return "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =" + path + ";User Id=Admin;Password=;" + tail;
   }
-  h4::FaultScope scope;
+  kit::FaultScope scope;
   platform::ScriptedUi ui;
   platform::ScopedUi scoped{ui};
   DB_Dll db;
@@ -63,8 +63,8 @@ TEST_F(LocalDb, PasswordClauses) {
   db.gUserPassWord = "pw";
   // Stored password first (once), then the box; Cancel ends.
   db.gIgnoraPassWord = true;
-  h4::faults().openState = "3031";
-  h4::faults().opens = {false, false, false};
+  scope.faults->setOpenFailure("3031");
+  scope.faults->planOpens({false, false, false});
   ui.expectInputBox(std::string("typed"), "ingrese el password:", "Password Access");
   ui.expectInputBox(std::nullopt, "ingrese el password:", "Password Access");
   EXPECT_FALSE(db.OpenLocalADODB());
@@ -72,7 +72,7 @@ TEST_F(LocalDb, PasswordClauses) {
 
   // Without the stored password: asked at once, and the clause has its leading blank.
   db.gIgnoraPassWord = vb::Null{};
-  h4::faults().opens = {false};
+  scope.faults->planOpens({false});
   ui.expectInputBox(std::string("typed"), "ingrese el password:", "Password Access");
   EXPECT_TRUE(db.OpenLocalADODB());
   EXPECT_EQ(db.gConnString,
@@ -83,9 +83,9 @@ TEST_F(LocalDb, PasswordClauses) {
 
 TEST_F(LocalDb, OtherErrorShowsNumberAndDescription) {
   db.gDBName = file;
-  h4::faults().openState = "HY000";
-  h4::faults().opens = {false};
-  ui.expectMsgBox(platform::mb::OK, "-2147467259  Server does not exist", 16);
+  scope.faults->setOpenFailure("HY000");
+  scope.faults->planOpens({false});
+  ui.expectMsgBox(platform::mb::OK, "-2147467259  [DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.", 16);
   EXPECT_FALSE(db.OpenLocalADODB());
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }

@@ -1,7 +1,7 @@
 // Lookups by key: the exact statements, and their answers on a fixture.
 #include <gtest/gtest.h>
 
-#include "db_dll_support.h"
+#include "kit/db_base.h"
 #include "platform/scripted_ui.h"
 
 namespace {
@@ -10,15 +10,15 @@ using data::gBase;
 class Lookups : public ::testing::Test {
  protected:
   void SetUp() override {
-    h4::makeDatabase("lk",
+    kit::makeSqliteDb("lk",
                      "CREATE TABLE ma_cuentas (codigo TEXT, nombre TEXT, nivel INTEGER);"
                      "INSERT INTO ma_cuentas VALUES ('FC  ', 'Factura', 1), ('O''Brien', NULL, 2), "
                      "('12', 'Doce', 3);");
-    h4::openBase("lk");
+    kit::openBase("lk");
     platform::setExeName("dsh60");
   }
-  std::string lastSql() { return h4::faults().sql.empty() ? "" : h4::faults().sql.back(); }
-  h4::FaultScope scope;
+  std::string lastSql() { return scope.faults->statements().empty() ? "" : scope.faults->statements().back(); }
+  kit::FaultScope scope;
   platform::ScriptedUi ui;
   platform::ScopedUi scoped{ui};
 };
@@ -55,14 +55,14 @@ TEST_F(Lookups, StatementText) {
       {[&] { b.DatosTabla("T", "x", "N", "C", 99); }, "SELECT TOP 1 * FROM T with(nolock)  WHERE C = x"},
   };
   for (const Case& c : cases) {
-    h4::faults().sql.clear();
+    scope.faults->clearStatements();
     ui.clear();
     ui.onFailure = nullptr;
     // The table does not exist: answer whatever dialog comes with Abort.
     for (int i = 0; i < 3; ++i) ui.expectMsgBox(platform::mb::Abort);
     c.call();
-    ASSERT_FALSE(h4::faults().sql.empty()) << c.sql;
-    EXPECT_EQ(h4::faults().sql.front(), c.sql);
+    ASSERT_FALSE(scope.faults->statements().empty()) << c.sql;
+    EXPECT_EQ(scope.faults->statements().front(), c.sql);
   }
 }
 

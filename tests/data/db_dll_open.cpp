@@ -2,8 +2,10 @@
 // the administrator flag.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "data/session.h"
-#include "db_dll_support.h"
+#include "kit/db_base.h"
 #include "platform/scripted_ui.h"
 
 namespace {
@@ -12,6 +14,11 @@ using data::gBase;
 const char* kUsers =
     "CREATE TABLE ta_usuarios (nombre TEXT, Administrador INTEGER);"
     "INSERT INTO ta_usuarios VALUES ('ana', 1), ('bob', 0), ('cid', NULL), ('O''Brien', 1);";
+
+// The string OpenServerADODB builds for a fixture database, login = password = name.
+std::string builtString(const std::string& name) {
+  return "PROVIDER=SQLOLEDB;Server=(sqlite);Database =" + name + ";UId=" + name + ";Pwd=" + name + ";";
+}
 
 struct ScriptedLogin : data::LoginDialog {
   std::deque<data::LoginResult> answers;
@@ -27,8 +34,8 @@ struct ScriptedLogin : data::LoginDialog {
 class OpenServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    h4::makeDatabase("demo", kUsers);
-    h4::makeDatabase("plain", "CREATE TABLE t (x INTEGER);");
+    kit::makeSqliteDb("demo", kUsers);
+    kit::makeSqliteDb("plain", "CREATE TABLE t (x INTEGER);");
     data::setLoginDialog(&login);
     platform::setExeName("dsh60");
   }
@@ -43,7 +50,7 @@ class OpenServer : public ::testing::Test {
     r.CboPlataformaDB = plataforma;
     return r;
   }
-  h4::FaultScope scope;
+  kit::FaultScope scope;
   platform::ScriptedUi ui;
   platform::ScopedUi scoped{ui};
   ScriptedLogin login;
@@ -60,11 +67,11 @@ TEST_F(OpenServer, StringsAndLoginDialog) {
   };
   data::LoginResult oracle = accept("srv", "orcl", 1);
   const Case cases[] = {
-      {"built from stored credentials", "", false, {}, h4::sqliteConn("demo"), true},
-      {"given string kept untrimmed", " " + h4::sqliteConn("demo"), false, {}, " " + h4::sqliteConn("demo"), true},
-      {"dialog replaces a given string", h4::sqliteConn("nothere"), true, accept("(sqlite)", "demo"),
-       h4::sqliteConn("demo"), true},
-      {"dialog cancelled", "", true, std::nullopt, h4::sqliteConn("demo"), false},
+      {"built from stored credentials", "", false, {}, builtString("demo"), true},
+      {"given string kept untrimmed", " " + builtString("demo"), false, {}, " " + builtString("demo"), true},
+      {"dialog replaces a given string", builtString("nothere"), true, accept("(sqlite)", "demo"),
+       builtString("demo"), true},
+      {"dialog cancelled", "", true, std::nullopt, builtString("demo"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,25 +127,25 @@ TEST_F(OpenServer, FailureDialogYesThenNo) {
   b.gServidor = "(sqlite)";
   b.gDBName = b.gUsuario = b.gUserPassWord = "demo";
   const std::string text =
-      " Estado de Sql: 08001\rNumero de Error: -2147467259\rDescripcion: Server does not exist\r"
+      " Estado de Sql: 08001\rNumero de Error: -2147467259\rDescripcion: [DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.\r"
       "Codigo Nativo: 17\r\r\nNombre de Proceso: dsh60\r\r\n\r\n"
       "1. Verifique el Usuario, contraseña y base de datos\r\n"
       "2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, por "
       "ejemplo : (sqlite)\\ZELTNET\r\n"
       "3. Verifique si el inicio de sesion para el usuario demo existe\r\n\r\n\r\n"
       " - Desea Intentarlo Nuevamente??? ";
-  h4::faults().opens = {false, false};
+  scope.faults->planOpens({false, false});
   ui.expectMsgBox(platform::mb::Yes, text, 20, " Error de Conexion a Base de Datos");
   login.answers.push_back(accept("(sqlite)", "demo"));
   ui.expectMsgBox(platform::mb::No, std::nullopt, 20, " Error de Conexion a Base de Datos");
   EXPECT_FALSE(b.OpenServerADODB({}, false, true, false));
   EXPECT_FALSE(b.gOpenFlag);
   EXPECT_EQ(login.requests.size(), 1u);
-  EXPECT_EQ(b.gConnString, h4::sqliteConn("demo"));
+  EXPECT_EQ(b.gConnString, builtString("demo"));
   EXPECT_TRUE(ui.ok()) << ui.failures();
 
   // Yes, then the database answers.
-  h4::faults().opens = {false};
+  scope.faults->planOpens({false});
   ui.expectMsgBox(platform::mb::Yes);
   login.answers.push_back(accept("(sqlite)", "demo"));
   EXPECT_TRUE(b.OpenServerADODB({}, false, true, false));
@@ -150,11 +157,11 @@ TEST_F(OpenServer, SilentFailuresAndNoErrorEntries) {
   auto& b = gBase();
   b.gServidor = "(sqlite)";
   b.gDBName = b.gUsuario = b.gUserPassWord = "demo";
-  h4::faults().opens = {false};
+  scope.faults->planOpens({false});
   EXPECT_FALSE(b.OpenServerADODB({}, false, false, false));  // no dialog at all
   // A failure without provider errors shows its description and is not an open connection.
-  h4::faults().opens = {false};
-  h4::faults().openWithoutErrors = true;
+  scope.faults->planOpens({false});
+  scope.faults->setOpenFailure("08001", false);
   ui.expectMsgBox(platform::mb::OK, std::nullopt, 0);
   EXPECT_FALSE(b.OpenServerADODB({}, false, true, false));
   EXPECT_FALSE(b.gOpenFlag);
@@ -211,12 +218,12 @@ TEST_F(OpenServer, AdminFlag) {
 }
 
 TEST_F(OpenServer, ReintentaConectar) {
-  h4::openBase("demo");
+  kit::openBase("demo");
   auto& b = gBase();
   b.gCnn().Close();
   EXPECT_TRUE(b.ReintentaConectar());  // closed: the Close error is skipped
   EXPECT_EQ(b.gCnn().CommandTimeout, 90);
-  h4::faults().opens = {false};
+  scope.faults->planOpens({false});
   EXPECT_FALSE(b.ReintentaConectar());  // E_FAIL: silent
   EXPECT_FALSE(b.gOpenFlag);
   EXPECT_TRUE(ui.shown.empty());

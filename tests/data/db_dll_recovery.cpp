@@ -2,7 +2,7 @@
 // injected lost link and scripted answers.
 #include <gtest/gtest.h>
 
-#include "db_dll_support.h"
+#include "kit/db_base.h"
 #include "platform/scripted_ui.h"
 #include "platform/terminator.h"
 
@@ -31,7 +31,7 @@ struct Case {
   const char* name;
   Op op;
   int failRuns;
-  std::deque<bool> opens;        // reconnect outcomes in order
+  std::vector<bool> opens;       // reconnect outcomes in order
   std::vector<Dialog> dialogs;   // expected in order
   bool ended;                    // program ended through Terminator
   bool succeeded;                // the statement finally ran
@@ -63,7 +63,6 @@ bool run(Op op) {
 }
 
 TEST(Recovery, Table) {
-  const std::string report = "Provider - AbrirRecordset Aviso al operador!!! - 5 ";
   const Case cases[] = {
       // AbrirRecordset starts at 2: a good reconnect goes to the data error report.
       {"abrir back at once, Retry", Op::Abrir, 1, {true}, {{"report", 4}}, false, true, 1},
@@ -88,22 +87,22 @@ TEST(Recovery, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h4::FaultScope scope;
-    h4::makeDatabase("rec", "CREATE TABLE ma_cuentas (codigo TEXT, nombre TEXT);"
+    kit::FaultScope scope;
+    kit::makeSqliteDb("rec", "CREATE TABLE ma_cuentas (codigo TEXT, nombre TEXT);"
                             "INSERT INTO ma_cuentas VALUES ('1', 'Caja');");
     platform::Terminator::setThrowing(true);
     platform::ScriptedUi ui;
     platform::ScopedUi scoped{ui};
-    h4::openBase("rec");
+    kit::openBase("rec");
     gBase().gLogErr = platform::joinPath(platform::tempFolder(), "k.log");
     for (const Dialog& d : c.dialogs) {
       std::string t = d.title;
       ui.expectMsgBox(d.answer, std::nullopt, std::nullopt,
                       t == "report" ? std::optional<std::string>() : std::optional<std::string>(t));
     }
-    h4::faults().failRuns = c.failRuns;
-    h4::faults().opens = c.opens;
-    h4::faults().openCalls = 0;
+    scope.faults->failNextCalls(c.failRuns);
+    scope.faults->planOpens(c.opens);
+    const int opensBefore = scope.faults->opens();
     bool ended = false, ok = false;
     try {
       ok = run(c.op);
@@ -114,7 +113,7 @@ TEST(Recovery, Table) {
     if (!c.ended) {
       EXPECT_EQ(ok, c.succeeded) << opName(c.op);
     }
-    EXPECT_EQ(h4::faults().openCalls, c.reconnects);
+    EXPECT_EQ(scope.faults->opens() - opensBefore, c.reconnects);
     EXPECT_TRUE(ui.ok()) << ui.failures();
     for (const auto& s : ui.shown)
       if (s.title == kLostTitle) {
@@ -127,11 +126,11 @@ TEST(Recovery, Table) {
 }
 
 TEST(Statements, MarkerSecurityViewsAndSilentErrors) {
-  h4::FaultScope scope;
-  h4::makeDatabase("st", "CREATE TABLE ma_cuentas (codigo TEXT);");
+  kit::FaultScope scope;
+  kit::makeSqliteDb("st", "CREATE TABLE ma_cuentas (codigo TEXT);");
   platform::ScriptedUi ui;
   platform::ScopedUi scoped{ui};
-  h4::openBase("st", false);
+  kit::openBase("st", false);
   platform::setExeName("dsh60");
   struct Rewrite {
     const char* in;
@@ -168,15 +167,60 @@ TEST(Statements, MarkerSecurityViewsAndSilentErrors) {
 
   // Truncation: cleared, no reconnect; a text with "TRANS" keeps its entries.
   for (const char* text : {"UPDATE ma_cuentas SET codigo = 'x'", "BEGIN TRANSACTION UPDATE ma_cuentas SET codigo = 'x'"}) {
-    h4::faults().failRuns = 1;
-    h4::faults().failNative = 8152;
-    h4::faults().openCalls = 0;
+    scope.faults->failNextCalls(1);
+    scope.faults->setCallFailureNative(8152);
+    const int opensBefore = scope.faults->opens();
     std::string t = text;
     EXPECT_FALSE(gBase().EjecutaConsultaSQL(t, n));
     EXPECT_EQ(gBase().gCnn().errors().Count(), vb::InStrCI(t, "TRANS") ? 1 : 0) << text;
-    EXPECT_EQ(h4::faults().openCalls, 0);
+    EXPECT_EQ(scope.faults->opens(), opensBefore);
   }
   EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST(Statements, RecordsAffectedWithARecordset) {
+  kit::FaultScope scope;
+  kit::makeSqliteDb("ra", "CREATE TABLE ma_cuentas (codigo TEXT); INSERT INTO ma_cuentas VALUES ('1'), ('2');");
+  kit::openBase("ra");
+  std::string sql = "UPDATE ma_cuentas SET codigo = codigo || 'x'; SELECT codigo FROM ma_cuentas";
+  long n = -1;
+  data::Recordset rs;
+  ASSERT_TRUE(gBase().EjecutaConsultaSQL(sql, n, &rs));
+  EXPECT_EQ(n, 2);
+  ASSERT_TRUE(rs.isOpen());
+  EXPECT_EQ(rs.RecordCount(), 2);
+  EXPECT_EQ(rs["codigo"], vb::Variant("1x"));
+}
+
+// SQL Server may report truncation as a warning on a statement that succeeds.
+TEST(Statements, TruncationWarningAfterSuccess) {
+  kit::FaultScope scope;
+  kit::makeSqliteDb("tw", "CREATE TABLE ma_cuentas (codigo TEXT);");
+  kit::openBase("tw");
+  const data::ErrorEntry truncated{vb::err::DB_E_ERRORSINCOMMAND, "String or binary data would be truncated.",
+                                   "Provider", "01000", 8152};
+  const data::ErrorEntry other{vb::err::DB_E_ERRORSINCOMMAND, "The statement has been terminated.", "Provider",
+                               "01000", 3621};
+  struct WarnCase {
+    const char* sql;
+    std::vector<data::ErrorEntry> warnings;
+    int left;  // entries in Errors afterwards
+  };
+  const WarnCase cases[] = {
+      {"UPDATE ma_cuentas SET codigo = 'x'", {truncated}, 0},
+      {"UPDATE ma_cuentas SET codigo = 'x'", {truncated, other}, 0},
+      {"UPDATE ma_cuentas SET codigo = 'x'", {truncated, other, other}, 3},
+      {"UPDATE ma_cuentas SET codigo = 'x'", {other, truncated}, 2},
+      {"BEGIN TRANSACTION\r\nUPDATE ma_cuentas SET codigo = 'x'\r\nCOMMIT TRANSACTION", {truncated}, 1},
+  };
+  for (const WarnCase& c : cases) {
+    SCOPED_TRACE(c.sql + std::to_string(c.warnings.size()));
+    scope.faults->warnOnNextRun(c.warnings);
+    std::string t = c.sql;
+    long n = 0;
+    EXPECT_TRUE(gBase().EjecutaConsultaSQL(t, n));
+    EXPECT_EQ(gBase().gCnn().errors().Count(), c.left);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Schema checks, column addition and aggregate lookups on a fixture.
 #include <gtest/gtest.h>
 
-#include "db_dll_support.h"
+#include "kit/db_base.h"
 #include "platform/scripted_ui.h"
 
 namespace {
@@ -10,16 +10,16 @@ using data::gBase;
 class Schema : public ::testing::Test {
  protected:
   void SetUp() override {
-    h4::makeDatabase("sch",
+    kit::makeSqliteDb("sch",
                      "CREATE TABLE MA_CUENTAS (codigo TEXT, nombre TEXT, importe NUMERIC);"
                      "INSERT INTO MA_CUENTAS VALUES ('1', 'a', 10.5), ('2', 'b', 3);"
                      "CREATE VIEW V_TA_DEPOSITO AS SELECT codigo FROM MA_CUENTAS;"
                      "CREATE TABLE vacia (codigo TEXT);"
                      "CREATE TABLE V_MA_ARTICULOS (idarticulo TEXT, alt TEXT);"
                      "INSERT INTO V_MA_ARTICULOS VALUES ('0999', '0a'), ('0500', '0b'), (' 77', '0c');");
-    h4::openBase("sch");
+    kit::openBase("sch");
   }
-  h4::FaultScope scope;
+  kit::FaultScope scope;
   platform::ScriptedUi ui;
   platform::ScopedUi scoped{ui};
 };
@@ -41,24 +41,24 @@ TEST_F(Schema, TablesAndColumns) {
 
 TEST_F(Schema, AddFieldAndVerCampoDB) {
   auto& b = gBase();
-  auto alters = [] {
+  auto alters = [this] {
     int n = 0;
-    for (const auto& s : h4::faults().sql) n += s.rfind("ALTER TABLE", 0) == 0;
+    for (const auto& s : scope.faults->statements()) n += s.rfind("ALTER TABLE", 0) == 0;
     return n;
   };
-  h4::faults().sql.clear();
+  scope.faults->clearStatements();
   EXPECT_TRUE(b.VerCampoDB("MA_CUENTAS", "extra", true, "varchar(10)", true));
   EXPECT_TRUE(b.VerCampoDB("MA_CUENTAS", "extra", true, "varchar(10)", true));
   EXPECT_EQ(alters(), 1);
-  EXPECT_EQ(h4::faults().sql.back(), "ALTER TABLE dbo.MA_CUENTAS ADD extra varchar(10) Null ");
+  EXPECT_EQ(scope.faults->statements().back(), "ALTER TABLE dbo.MA_CUENTAS ADD extra varchar(10) Null ");
   EXPECT_TRUE(b.ExisteCampoDB("MA_CUENTAS", "EXTRA"));
 
   b.AddField(" MA_CUENTAS", "otro ", "int", false, vb::Variant("0"));
-  EXPECT_EQ(h4::faults().sql.back(),
+  EXPECT_EQ(scope.faults->statements().back(),
             "ALTER TABLE dbo. MA_CUENTAS ADD otro  int Not Null  CONSTRAINT DF_MA_CUENTAS_otro DEFAULT (0)");
   EXPECT_TRUE(b.ExisteCampoDB("MA_CUENTAS", "otro"));
 
-  h4::faults().sql.clear();
+  scope.faults->clearStatements();
   EXPECT_TRUE(b.VerCampoDB("NOPE", "x"));              // missing table: nothing added
   EXPECT_TRUE(b.VerCampoDB("MA_CUENTAS", "y", false));  // Agregar false: never changes
   EXPECT_EQ(alters(), 0);
@@ -88,10 +88,10 @@ TEST_F(Schema, AggregateStatements) {
       {[&] { b.BuscaUltimoCodigo("T", "F", 8, "x=1 "); }, "SELECT MAX(F) AS MAYOR FROM T WHERE x=1 "},
   };
   for (const Case& c : cases) {
-    h4::faults().sql.clear();
+    scope.faults->clearStatements();
     EXPECT_THROW(c.call(), vb::Error) << c.sql;  // untrapped: table T does not exist
-    ASSERT_FALSE(h4::faults().sql.empty());
-    EXPECT_EQ(h4::faults().sql.front(), c.sql);
+    ASSERT_FALSE(scope.faults->statements().empty());
+    EXPECT_EQ(scope.faults->statements().front(), c.sql);
   }
   EXPECT_TRUE(ui.shown.empty());
 }
@@ -114,10 +114,10 @@ TEST_F(Schema, AggregateValues) {
   EXPECT_EQ(cond, "1=1 and substring(ltrim(idarticulo),1,1)<>'0'");
 
   // Another column keeps starting with "0": run again once, not forever.
-  h4::faults().sql.clear();
+  scope.faults->clearStatements();
   std::optional<std::string> none;
   b.BuscaMaximo("V_MA_ARTICULOS", "alt", vb::Empty{}, none);
-  EXPECT_EQ(h4::faults().sql.size(), 2u);
+  EXPECT_EQ(scope.faults->statements().size(), 2u);
   vb::Locale::setCurrent(saved);
 }
 

@@ -16,7 +16,7 @@ using data::ErrorEntry;
 using data::ResultSet;
 using data::odbc::Dialect;
 namespace err = vb::err;
-constexpr int32_t kIntegrity = err::DB_E_CANTCONVERTVALUE;
+constexpr int32_t kIntegrity = err::DB_E_INTEGRITYVIOLATION;
 
 // ---------------------------------------------------------------- classification
 
@@ -212,6 +212,7 @@ TEST_F(OdbcSqlite, CountsRecordsAffected) {
   EXPECT_EQ(n, 2);
   be->run("DELETE FROM MA_CUENTAS WHERE CODIGO = 'nada'", n);
   EXPECT_EQ(n, 2);  // adds, and nothing was deleted
+  EXPECT_TRUE(be->takeWarnings().empty());  // plain success leaves nothing for Errors
 }
 
 TEST_F(OdbcSqlite, RefusedStatementsCarryTheirDiagnostics) {
@@ -266,7 +267,9 @@ TEST_F(OdbcSqlite, CatalogKeepsOnlyTheExactTable) {
   std::vector<std::string> names;
   for (auto& row : t.rows) {
     names.push_back(row[0].get<std::string>());
-    if (names.back() == "MA_CUENTAS") EXPECT_EQ(row[1], vb::Variant("TABLE"));
+    if (names.back() == "MA_CUENTAS") {
+      EXPECT_EQ(row[1], vb::Variant("TABLE"));
+    }
   }
   EXPECT_NE(std::find(names.begin(), names.end(), "MA_CUENTAS"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "MAXCUENTAS"), names.end());

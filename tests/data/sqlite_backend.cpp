@@ -74,13 +74,15 @@ TEST_F(SqliteBackendTest, ConstraintErrorsUseServerNumbers) {
   struct Case {
     const char* sql;
     int32_t native;
+    int32_t number;  // raised, as the server's provider does
   };
+  constexpr int32_t kIntegrity = vb::err::DB_E_INTEGRITYVIOLATION, kRefused = vb::err::DB_E_ERRORSINCOMMAND;
   const Case cases[] = {
-      {"INSERT INTO MA_CUENTAS (CODIGO) VALUES ('caja'), ('1  ')", 2627},
-      {"INSERT INTO MV (CUENTA, IMPORTE) VALUES ('999', 1)", 547},
-      {"INSERT INTO MV (CUENTA, IMPORTE) VALUES ('1', NULL)", 515},
-      {"SELEC * FROM MV", 102},
-      {"SELECT * FROM NADA", 208},
+      {"INSERT INTO MA_CUENTAS (CODIGO) VALUES ('caja'), ('1  ')", 2627, kIntegrity},
+      {"INSERT INTO MV (CUENTA, IMPORTE) VALUES ('999', 1)", 547, kIntegrity},
+      {"INSERT INTO MV (CUENTA, IMPORTE) VALUES ('1', NULL)", 515, kIntegrity},
+      {"SELEC * FROM MV", 102, kRefused},
+      {"SELECT * FROM NADA", 208, kRefused},
   };
   for (const Case& c : cases) {
     long before = cn_.statementCount();
@@ -88,7 +90,7 @@ TEST_F(SqliteBackendTest, ConstraintErrorsUseServerNumbers) {
       cn_.Execute(c.sql);
       ADD_FAILURE() << c.sql;
     } catch (const vb::Error& e) {
-      EXPECT_EQ(e.number, vb::err::DB_E_ERRORSINCOMMAND) << c.sql;
+      EXPECT_EQ(e.number, c.number) << c.sql;
       EXPECT_FALSE(e.source.empty());
     }
     EXPECT_EQ(cn_.statementCount(), before + 1);

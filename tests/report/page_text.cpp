@@ -7,21 +7,18 @@
 
 #include "platform/environment.h"
 #include "platform/folders.h"
+#include "platform/scripted_ui.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
+#include "report/dashboard_book.h"
 #include "report/page_file.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testpages::readFile;
 
 std::string fixture(const std::string& name) {
-  return slurp(std::string(DSH60_FIXTURES_DIR) + "/report/" + name);
+  return readFile(std::string(DSH60_FIXTURES_DIR) + "/report/" + name);
 }
 
 }  // namespace
@@ -36,13 +33,13 @@ TEST(PageFile, LinesCrLfCp1252AndTruncation) {
     f.writeLine("\xe4\xb8\xad");  // no code-page mapping
     EXPECT_EQ(f.bytesWritten(), 12u + 2 + 3);
   }  // closed by the destructor
-  EXPECT_EQ(slurp(path), "p\xe1gina \xf1 \x80\r\n\r\n?\r\n");
+  EXPECT_EQ(readFile(path), "p\xe1gina \xf1 \x80\r\n\r\n?\r\n");
   {
     report::PageFile f;
     f.open(path);
     f.writeLine("x");
   }
-  EXPECT_EQ(slurp(path), "x\r\n");
+  EXPECT_EQ(readFile(path), "x\r\n");
 
   report::PageFile closed;
   try {
@@ -65,9 +62,28 @@ TEST(StyleSheet, TwentyNineExactLinesBesideThePages) {
   ASSERT_EQ(::system(("mkdir -p '" + folder + "'").c_str()), 0);
   // A folder given without its final separator gets exactly one.
   html.writeStyleCSS(folder);
-  EXPECT_EQ(slurp(folder + "/Style.css"), fixture("Style.css"));
+  EXPECT_EQ(readFile(folder + "/Style.css"), fixture("Style.css"));
   html.writeStyleCSS(folder + "//");
-  EXPECT_EQ(slurp(folder + "/Style.css"), fixture("Style.css"));
+  EXPECT_EQ(readFile(folder + "/Style.css"), fixture("Style.css"));
+}
+
+TEST(StyleSheet, FailureNamesTheFileThenTheLibraryDialog) {
+  platform::ScriptedUi ui;
+  platform::setUi(&ui);
+  const std::string path = platform::tempFolder() + "missing/Style.css";
+  platform::ScriptedUi::Expect box;
+  box.prompt = "Archivo temporal: " + path;
+  box.style = platform::mb::OKOnly;
+  platform::ScriptedUi::Expect dialog;
+  dialog.promptContains = "Rutina: ClassHTML.WriteStyleCSS";
+  dialog.answer = platform::mb::Abort;
+  ui.expect(box).expect(dialog);
+  report::ClassHTML().writeStyleCSS(platform::tempFolder() + "missing");
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_FALSE(std::ifstream(path).good());
+  // The library's dialog keeps no error log.
+  EXPECT_FALSE(std::ifstream(platform::tempFolder() + "KVERR.LOG").good());
+  platform::setUi(nullptr);
 }
 
 TEST(PageHead, OneLineWithPinnedDate) {

@@ -10,24 +10,18 @@
 #include <sstream>
 
 #include "data/db_dll.h"
-#include "demodb/raw_db.h"
-#include "demodb/schema.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
+#include "report/dashboard_book.h"
 #include "report/whole_chart_request.h"
 #include "startup/params.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testpages::readFile;
 
 class Pages : public ::testing::Test {
  protected:
@@ -35,15 +29,7 @@ class Pages : public ::testing::Test {
     vb::Locale::setCurrent(vb::Locale::esAR());
     platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
     startup::gCantidadDecimales = "2";
-    const std::string db = platform::dataFolder() + "DASHBOARD.sqlite";
-    std::remove(db.c_str());
-    {
-      demodb::RawDb raw(db);
-      raw.exec(demodb::mainSchemaSql());
-      raw.exec(slurp(std::string(DSH60_FIXTURES_DIR) + "/dashboard.sql"));
-    }
-    data::gBase().gCnn().Open("PROVIDER=SQLOLEDB;Server=(sqlite);Database =DASHBOARD;UId=u;Pwd=p;");
-    data::gBase().gOpenFlag = true;
+    testpages::openDashboardBook("DASHBOARD");
   }
   static void TearDownTestSuite() {
     platform::setClock(nullptr);
@@ -95,7 +81,8 @@ std::vector<GoldenCase> goldenCases() {
   v.push_back({"next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 14});
   v.push_back({"next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 14});
   v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 15 + 2 * 2});
-  v.push_back({"next_no_balances_by_unit", base("41", "41 - Ventas", 1), false, 15});
+  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 15 + 1 * 2});
+  v.push_back({"next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 15});
   {
     auto r = base(leaf, leafTitle, 0);
     r.EsHoja = true;
@@ -140,10 +127,10 @@ TEST_F(Pages, GoldenPagesAndStatementCounts) {
     EXPECT_EQ(write(html, c.request), c.statements);
     const std::string golden = std::string(DSH60_FIXTURES_DIR) + "/report/" + c.name + ".htm";
     if (update) {
-      std::ofstream(golden, std::ios::binary) << slurp(page());
+      std::ofstream(golden, std::ios::binary) << readFile(page());
       continue;
     }
-    EXPECT_EQ(slurp(page()), slurp(golden));
+    EXPECT_EQ(readFile(page()), readFile(golden));
   }
 }
 
@@ -152,10 +139,10 @@ TEST_F(Pages, TypesZeroAndOneGiveTheSameMovements) {
   r.EsHoja = true;
   report::ClassHTML html;
   write(html, r);
-  const std::string a = slurp(page());
+  const std::string a = readFile(page());
   r.eTipoListado = 1;
   write(html, r);
-  EXPECT_EQ(slurp(page()), a);
+  EXPECT_EQ(readFile(page()), a);
 }
 
 TEST_F(Pages, CancelAtRowKLeavesThePartialPage) {
@@ -168,7 +155,7 @@ TEST_F(Pages, CancelAtRowKLeavesThePartialPage) {
     report::ClassHTML html(&host);
     EXPECT_TRUE(html.writeHTML(r));
     EXPECT_FALSE(host.busy);
-    const std::string s = slurp(page());
+    const std::string s = readFile(page());
     EXPECT_EQ(s.find("\r\n</TABLE>\r\n"), std::string::npos);
     EXPECT_EQ(s.find("</body></html>"), std::string::npos);
     const std::string lastLine = s.substr(s.rfind("\r\n", s.size() - 3) + 2);
@@ -236,13 +223,17 @@ TEST_F(Pages, FailedQueryReachesGenerarAndKeepsThePartialPage) {
   platform::ScriptedUi::Expect dataDialog;
   dataDialog.answer = platform::mb::Ignore;
   platform::ScriptedUi::Expect generar;
-  generar.promptContains = "3704";
+  generar.promptContains = "(3704) ";
   generar.answer = platform::mb::Abort;
   ui_.expect(dataDialog).expect(generar);
   report::ClassHTML html;
   html.writeHTML(base("1", "1 - ACTIVO", 0));
   cn.Execute("ALTER TABLE AC_SALDOSCTA_X RENAME TO AC_SALDOSCTA");
-  const std::string s = slurp(page());
+  const std::string s = readFile(page());
   EXPECT_NE(s.find("Listado Consolidado"), std::string::npos);
   EXPECT_EQ(s.find("</body></html>"), std::string::npos);
+  ASSERT_EQ(ui_.shown.size(), 2u);
+  EXPECT_NE(ui_.shown[1].prompt.find("Rutina: Generar"), std::string::npos);
+  // The writer's dialog is the outside library's: it adds no line to the error log.
+  EXPECT_EQ(readFile(platform::tempFolder() + "KVERR.LOG").find("Generar"), std::string::npos);
 }

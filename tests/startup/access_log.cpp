@@ -64,7 +64,10 @@ TEST_F(AccessLog, TaskTable) {
     EXPECT_EQ(f[0][2], vb::UCase(c.usuario));
     EXPECT_EQ(f[0][3], vb::UCase(c.exe));
     EXPECT_EQ(f[0][4], c.tarea);
-    EXPECT_FALSE(f[0][5].empty());  // the text itself is checked on the statement
+    // The statement sends '05/03/24 14:07' (checked below); the SQLite dialect
+    // turns day-first date literals into its ISO form, so that is what a
+    // SQLite file holds. Production servers store what their column type makes of it.
+    EXPECT_EQ(f[0][5], "2024-03-05 14:07:00");
     EXPECT_EQ(f[0][6], c.usuario);
     EXPECT_EQ(f[0][7], "<open>");
     EXPECT_EQ(std::to_string(startup::gIdControlAcceso), f[0][0]);
@@ -110,7 +113,7 @@ TEST_F(AccessLog, TwoWindowsThenExitTwice) {
   startup::RegistraEgreso();
   f = filas();
   EXPECT_EQ(f[0][7], "<open>");  // only the last row is closed
-  EXPECT_NE(primera, "<open>");
+  EXPECT_EQ(primera, "2024-03-05 18:30:00");  // '05/03/24 18:30', local clock, ISO on SQLite
   EXPECT_EQ(f[1][7], primera);   // and only once
 }
 

@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#undef EOF
-
 #include "data/db_dll.h"
 #include "kit/sqlite_fixture.h"
 #include "platform/scripted_ui.h"
 #include "startup/config.h"
+#include "startup/lookup_state.h"
 
 namespace {
 
@@ -60,7 +58,10 @@ class ConfigTest : public ::testing::Test {
                                  "INSERT INTO TA_CONFIGURACION VALUES ('OTRO','DOBLE','segundo','',0);\n"
                                  "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','THEMEVACIO','  ','',0);\n"
                                  "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','[FECHA DESDE]','desde','',0);\n"
-                                 "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','O''Brien','quote','',0);\n");
+                                 "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','O''Brien','quote','',0);\n"
+                                 "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','Stk_Nivel1','','',0);\n"
+                                 "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','Stk_Nivel2','Rubro','',0);\n"
+                                 "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','UsaConsultaLike','si','',0);\n");
     kit::makeSqliteDb("EP_VAJWZWOXVREC",
                       std::string(kTable) +
                           "INSERT INTO TA_CONFIGURACION VALUES ('DATOS','TimeOut','30','',0);\n");
@@ -172,6 +173,21 @@ TEST_F(ConfigTest, CfgAnsweredRetryLeavesEmpty) {
   EXPECT_EQ(startup::Cfg("PERIODO", &aux), "");
   EXPECT_EQ(aux, "x");
   EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+TEST_F(ConfigTest, LookupServiceReadsItsSettingsOnce) {
+  startup::resetConsultaForTests();
+  data::gBase().gCnn().resetStatementCount();
+  startup::Lib_ClsCons3& c = startup::gConsulta();
+  EXPECT_EQ(data::gBase().gCnn().statementCount(), 6);
+  EXPECT_EQ(c.StkNivel[0], "0");      // empty becomes 0
+  EXPECT_EQ(c.StkNivel[1], "Rubro");
+  EXPECT_EQ(c.StkNivel[2], " ");      // missing keeps its blank
+  EXPECT_TRUE(c.UsaConsultaLike);
+  EXPECT_EQ(c.MostrarStockenConsultas, " ");
+  startup::gConsulta().gConnString = "x";
+  EXPECT_EQ(data::gBase().gCnn().statementCount(), 6);
+  startup::resetConsultaForTests();
 }
 
 }  // namespace

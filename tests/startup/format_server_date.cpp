@@ -26,3 +26,18 @@ TEST_F(ServerDate, FailedQueryGivesNowNotTheZeroDate) {
   EXPECT_EQ(d, (vb::Date{2024, 3, 5, 14, 7, 9}));
   EXPECT_EQ(ui.shown.size(), 1u);
 }
+
+TEST(ServerDateValue, CutToWholeSecondsOnTheValue) {
+  const vb::Date esperado{2024, 3, 5, 14, 7, 9};
+  const double serial = esperado.serial();
+  // A month-first locale must not swap day and month on the way.
+  vb::Locale previo = vb::Locale::current();
+  vb::Locale::setCurrent(vb::Locale::enUS());
+  for (const vb::Variant& v : {vb::Variant(esperado), vb::Variant("2024-03-05 14:07:09.873"),
+                               vb::Variant("2024-03-05 14:07:09"), vb::Variant(serial),
+                               vb::Variant(serial + 0.873 / 86400.0), vb::Variant(serial + 0.999 / 86400.0)}) {
+    SCOPED_TRACE(vb::CStr(v, vb::Locale::enUS()));
+    EXPECT_EQ(startup::fechaEnSegundos(v), esperado);
+  }
+  vb::Locale::setCurrent(previo);
+}

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#undef EOF
-
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -213,13 +210,19 @@ TEST_F(LoginDialogTest, RealWidgetSmoke) {
   EXPECT_EQ(dlg.findChild<QLabel*>("Label3")->text(), QString::fromUtf8("Contraseña"));
   EXPECT_FALSE(conectar->isDefault() || conectar->autoDefault());
   EXPECT_EQ(srv->text(), "(sqlite)");
-  // Tab order: the user box, then the password, database, server...
-  EXPECT_EQ(user->nextInFocusChain(), pwd);
-
   dlg.show();
   dlg.activateWindow();
   user->setFocus();
   QApplication::processEvents();
+  // Tab order: user, password, database, server, platform, Conectar...
+  const char* order[] = {"TxtUserPassword", "TxtDbName", "TxtServidor", "CboPlataformaDB", "bcAceptar",
+                         "bcCancelar", "lstBases", "CmdRegistrar", "TxtPuerto", "CmdLineaComando"};
+  for (const char* name : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), name);
+  }
+  user->setFocus();
   for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(QApplication::focusWidget(), conectar);
   EXPECT_TRUE(dlg.isVisible());

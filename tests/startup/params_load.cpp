@@ -1,6 +1,11 @@
 // Business parameters: the yes/no rules, and loads from a fixture.
 #include "services_support.h"
+#include "demodb/demodb.h"
+#include "startup/formatting.h"
+#include "startup/globals.h"
+#include "startup/lookup_state.h"
 #include "startup/params.h"
+#include "startup/startup.h"
 
 TEST(ParamRules, Table) {
   struct Fila { const char* v; bool s, st, n, nn; };
@@ -74,7 +79,6 @@ TEST_F(Params, LoadWithUserRow) {
   EXPECT_FALSE(startup::gUtilizarFechaDia);
   EXPECT_EQ(startup::gMaxDto, vb::Currency::fromRaw(125000));
   EXPECT_EQ(startup::gCantidadDecimales, "3");
-  EXPECT_EQ(startup::gCantidadDecimales, "3");
   // CONDIVAEMPRESA missing, CONDIVA 3; the unit has no VAT condition of its own
   // and the company's blank one stops DatosEmpresa at its conversion.
   EXPECT_EQ(startup::gCondIvaEmpresa, 3);
@@ -97,4 +101,57 @@ TEST_F(Params, LoadWithoutUserRowAndColoursSet) {
   EXPECT_EQ(startup::gTopDefault, "1000");
   EXPECT_EQ(startup::gCantidadDecimales, " ");
   EXPECT_EQ(startup::gCondIvaEmpresa, 1);  // both VAT keys missing
+}
+
+// The start-up routine on the demo database loads the parameters that the
+// rest of the program reads (formatting, main window, security views).
+TEST(ParamsOnDemo, StartUpLoadsThem) {
+  vb::Locale previo = vb::Locale::current();
+  vb::Locale::setCurrent(vb::Locale::esAR());
+  platform::setExeName("dsh60");
+  platform::setMachineName("pc01");
+  platform::setClock([] { return vb::Date{2024, 5, 2, 9, 30, 0}; });
+  demodb::buildDemo(platform::dataFolder());
+  startup::gCantidadDecimales.clear();
+  startup::gPeriodo = 0;
+  startup::gUNegocio.clear();
+
+  startup::StartupServices services = startup::defaultStartupServices();
+  services.mostrarProgreso = [](const std::string&) {};
+  services.actualizarProgreso = nullptr;
+  services.cerrarProgreso = [] {};
+  services.lineaComando = [] {
+    return std::string("@server=(sqlite); @dbname=DEMO; @usuario=CONTADOR; @Password=contador;");
+  };
+  services.leerIni = [](const std::string&, const std::string&, const std::string&,
+                        const std::string& def) { return def; };
+  platform::ScriptedUi ui;  // any dialog is a failure
+  platform::ScopedUi scoped(ui);
+  bool usarIni = false;
+  std::string parametros, cadena;
+  startup::IniciarAplicacion(usarIni, parametros, cadena, 3, services);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_FALSE(data::gBase().gEsAdmin);
+
+  EXPECT_EQ(startup::gCantidadDecimales, "2");
+  EXPECT_EQ(startup::gPeriodo, 2024);
+  EXPECT_EQ(startup::gCFondo, 12648447);
+  EXPECT_EQ(startup::gCLetra, 0);
+  EXPECT_FALSE(startup::gUtilizarFechaDia);
+  EXPECT_FALSE(data::gConfidencialidad);
+  EXPECT_EQ(startup::gUNegocio, "0002");         // the user's row, read through the security view
+  EXPECT_FALSE(startup::gUsaFacturaProforma);
+  EXPECT_EQ(startup::gCondicionIva, "1");
+  EXPECT_EQ(startup::gCondIvaEmpresa, 1);
+  EXPECT_EQ(startup::gTopDefault, "1000");
+  // Amounts follow the configured decimals.
+  EXPECT_EQ(startup::FmtMoneda("1234,5"), "1.234,50");
+
+  data::releaseGlobals();
+  startup::resetStartupGlobals();
+  startup::resetConsultaForTests();
+  startup::gTablaConfiguracion.clear();
+  platform::setClock(nullptr);
+  platform::setMachineName("");
+  vb::Locale::setCurrent(previo);
 }

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#undef EOF
-
 #include <deque>
 #include <filesystem>
 

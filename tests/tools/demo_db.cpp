@@ -8,13 +8,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "data/connection.h"
+#include "data/db_dll.h"
 #include "demodb/demodb.h"
+#include "demodb/raw_db.h"
+#include "platform/environment.h"
 #include "platform/folders.h"
+#include "platform/ini.h"
 #include "platform/password_codec.h"
+#include "platform/text.h"
+#include "startup/bases_file.h"
+#include "startup/param_string.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +138,16 @@ TEST(DemoDb, OpensThroughTheTranslatorAndComparesKeysAsTheServer) {
   EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM MV_ASIENTOS WHERE TC = 'fc  ' AND LETRA = 'a   ' AND "
                         "NUMERO = '00000045' AND SUCURSAL = '0001'"),
             8);
+  // Leading blanks count: the padded default unit matches no unit.
+  EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM V_TA_UNIDADNEGOCIO WHERE CODIGO = '   1'"), 0);
+  // The program's own data-access class opens it on server "(sqlite)".
+  {
+    data::DB_Dll& base = data::gBase();
+    ASSERT_TRUE(base.OpenServerADODB(demodb::connectionString("DEMO"), false, false));
+    EXPECT_EQ(vb::CStr(base.DatosTabla("TA_COMPROBANTES", "fc  ", "DESCRIPCION")), "Factura");
+    EXPECT_TRUE(base.ExisteEnTabla("V_TA_UNIDADNEGOCIO", "ex"));
+    EXPECT_FALSE(base.ExisteEnTabla("V_TA_UNIDADNEGOCIO", "   1"));
+  }
   // The users' passwords go through our codec.
   auto rs = cn->query("SELECT Password, Administrador, SISTEMA FROM TA_USUARIOS WHERE NOMBRE = 'admin'");
   ASSERT_EQ(rs.rows.size(), 1u);
@@ -173,9 +194,13 @@ TEST(DemoDb, EveryDataSituationIsPresent) {
       {"descriptions with & < ' and accents",
        "SELECT count(*) FROM MA_CUENTAS WHERE DESCRIPCION LIKE '%&%' OR DESCRIPCION LIKE '%<%' OR "
        "DESCRIPCION LIKE '%''%' OR DESCRIPCION LIKE '%í%' HAVING count(*) >= 4"},
-      {"the restricted chapter hidden from SS_ views",
-       "SELECT (SELECT count(*) FROM MA_CUENTAS WHERE CODIGO LIKE '52%') - (SELECT count(*) FROM SS_MA_CUENTAS WHERE "
-       "CODIGO LIKE '52%') + (SELECT count(*) FROM SS_MV_ASIENTOS WHERE CUENTA LIKE '52%')"},
+      {"the restricted chapter 52, hidden by the SS_ views and nothing else",
+       "SELECT 1 WHERE (SELECT count(*) FROM MA_CUENTAS WHERE CODIGO LIKE '52%') > 0 "
+       "AND (SELECT count(*) FROM MV_ASIENTOS WHERE CUENTA LIKE '52%') > 0 "
+       "AND (SELECT count(*) FROM SS_MA_CUENTAS WHERE CODIGO LIKE '52%') = 0 "
+       "AND (SELECT count(*) FROM SS_MV_ASIENTOS WHERE CUENTA LIKE '52%') = 0 "
+       "AND (SELECT count(*) FROM SS_MA_CUENTAS) = (SELECT count(*) FROM MA_CUENTAS WHERE CODIGO NOT LIKE '52%') "
+       "AND (SELECT count(*) FROM SS_MV_ASIENTOS) = (SELECT count(*) FROM MV_ASIENTOS WHERE CUENTA NOT LIKE '52%')"},
       {"unit 0003 with its own Cuit and keys",
        "SELECT count(*) FROM V_TA_UNIDADNEGOCIO u JOIN TA_CONFIGURACION c ON c.CLAVE = 'DOMICILIO_UN_0003' "
        "WHERE u.CODIGO = '0003' AND u.Cuit <> ''"},
@@ -240,6 +265,16 @@ TEST(DemoDb, EveryDataSituationIsPresent) {
       {"history with NUMEROASIENTO", "SELECT count(*) FROM V_MV_CPTEACCIONES WHERE TC = 'FCC' AND NUMEROASIENTO IS NOT NULL"},
       {"an OPG settling FCCs", "SELECT count(*) FROM MV_APLICACION a JOIN C_MV_CPTE c ON c.CUENTA = a.CUENTA AND "
                                "c.TC = 'OPG' AND c.IDCOMPROBANTE = a.IDCOMPROBANTE WHERE a.TCO_ORIGEN = 'FCC' HAVING count(*) >= 2"},
+      {"units 0001, 0002, 0003 and EX", "SELECT count(*) FROM V_TA_UNIDADNEGOCIO WHERE CODIGO IN ('0001','0002','0003','EX') "
+                                       "HAVING count(*) = 4"},
+      {"cost centres ADM, VEN and PROD", "SELECT count(*) FROM TA_CCOSTO WHERE CODIGO IN ('ADM','VEN','PROD') HAVING count(*) = 3"},
+      {"title accounts", "SELECT count(*) FROM MA_CUENTAS WHERE TITULO = 1"},
+      {"the sales FC's complement", "SELECT count(*) FROM V_MV_CPTE WHERE TC = 'FC' AND IDCOMPROBANTE = '000100000045A' "
+                                    "AND IDCOMPLEMENTO = 1 AND FECHAESTINICIO IS NOT NULL AND SERIE <> ''"},
+      {"receipt retentions", "SELECT count(*) FROM V_MV_CPTE WHERE TC = 'CB' AND RETGAN_Importe > 0"},
+      {"CABCUENTA on the scanned FCC's entry",
+       "SELECT count(*) FROM MV_ASIENTOS a JOIN CTROL_ESCANEO e ON e.CUENTA = a.CABCUENTA WHERE a.TC = 'FCC' AND "
+       "a.SUCURSAL || a.NUMERO || a.LETRA = '000100000045A'"},
       {"the time-out row lives in the statistics file only",
        "SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut')"},
   };
@@ -247,12 +282,139 @@ TEST(DemoDb, EveryDataSituationIsPresent) {
     SCOPED_TRACE(c.what);
     auto rs = cn->query(c.sql);
     ASSERT_FALSE(rs.rows.empty()) << c.what;
-    if (std::string(c.what).rfind("the restricted", 0) == 0) EXPECT_GT(vb::CLng(rs.rows[0][0]), 0) << c.what;
-    else EXPECT_GE(vb::CLng(rs.rows[0][0]), 1) << c.what;
+    EXPECT_GE(vb::CLng(rs.rows[0][0]), 1) << c.what;
   }
   // The images the rows name exist.
   for (auto& r : cn->query("SELECT rutaArchivo FROM CTROL_ESCANEO").rows)
     EXPECT_TRUE(fs::exists(platform::joinPath(demoFolder(), vb::CStr(r[0])))) << vb::CStr(r[0]);
+}
+
+TEST(DemoDb, ConfigurationKeysHoldTheDemoValues) {
+  auto cn = openDemo();
+  // Each key once, in group DATOS (reads match any group), with its demo value.
+  const std::pair<const char*, const char*> keys[] = {
+      {"PERIODO", "2024"}, {"DIGITOS_CAPITULO", "1"}, {"Digitos_SubCapitulo", "1"}, {"Digitos_Rubro", "2"},
+      {"Digitos_SubRubro", "2"}, {"Digitos_Cuenta", "2"}, {"Digitos_SubCuenta", "3"}, {"CantidadDecimales", "2"},
+      {"SS_CONFIDENCIALIDAD", "NO"}, {"CFondo", "12648447"}, {"CLetra", "0"}, {"PlanCuentas_ClyPr", "NO"},
+      {"NOMBRE", "Compañía Demostración S.A."}, {"cuit", "30-12345678-9"}, {"CONDIVAEMPRESA", "1"},
+      {"CONDIVA", "1"}, {"INICIOACTIVIDADES", "01/03/2010"}, {"NROINGRESOSBRUTOS", "901-123456-7"},
+      {"CALLE", "San Martín"}, {"NUMERO", "1450"}, {"PISO", "3"}, {"Departamento", "B"},
+      {"UTILIZARFECHADIA", "NO"}, {"TopConsArt", "1000"}, {"UsaConsultaLike", "NO"},
+      {"MostrarStockenConsultas", "NO"}, {"Stk_Nivel1", "0"}, {"Stk_Nivel4", "0"}, {"NOM_PCLASE1", "Lista 1"},
+      {"NOM_PCLASE8", "Lista 8"}};
+  for (auto [clave, valor] : keys) {
+    SCOPED_TRACE(clave);
+    auto rs = cn->query(std::string("SELECT GRUPO, VALOR FROM TA_CONFIGURACION WHERE CLAVE = '") + clave + "'");
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(text(rs.rows[0][0]), "DATOS");
+    EXPECT_EQ(text(rs.rows[0][1]), valor);
+  }
+  // The unit with its own fiscal data has the four per-unit keys.
+  EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM TA_CONFIGURACION WHERE CLAVE IN ('INICIO_ACTIVIDADES_UN_0003', "
+                        "'INGRESOS_BRUTOS_UN_0003', 'CONDICIONIVA_UN_0003', 'DOMICILIO_UN_0003')"),
+            4);
+  for (const char* absent : {"CantidadDecimalesVentas", "FECHAOPERHASTA", "THEME", "TimeOut"})
+    EXPECT_EQ(scalar(*cn, std::string("SELECT count(*) FROM TA_CONFIGURACION WHERE CLAVE = '") + absent + "'"), 0)
+        << absent;
+  EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM (SELECT CLAVE FROM TA_CONFIGURACION GROUP BY CLAVE HAVING count(*) > 1)"),
+            0);
+}
+
+TEST(DemoDb, SchemaKeepsTheServerRulesOnTextColumnsAndJoinedNames) {
+  demoFolder();
+  demodb::RawDb db(platform::joinPath(demoFolder(), "DEMO.sqlite"));
+  auto tables = db.query("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+  ASSERT_GT(tables.size(), 30u);
+  auto columns = [&](const std::string& object) {
+    std::vector<std::pair<std::string, std::string>> out;  // name, declared type
+    for (auto& r : db.query("SELECT name, type FROM pragma_table_info('" + object + "')")) out.emplace_back(*r[0], *r[1]);
+    return out;
+  };
+  // Every text column compares as the server's case-insensitive collation does.
+  for (auto& t : tables) {
+    for (auto& [name, type] : columns(*t[0])) {
+      if (type.find("CHAR") == std::string::npos && type.find("TEXT") == std::string::npos) continue;
+      const char* coll = nullptr;
+      ASSERT_EQ(sqlite3_table_column_metadata(db.handle(), nullptr, t[0]->c_str(), name.c_str(), nullptr, &coll,
+                                              nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      EXPECT_STREQ(coll, "TSQL_CI") << *t[0] << "." << name;
+    }
+  }
+  // Objects joined with the voucher and entry tables must not repeat the
+  // names those statements leave unqualified (both engines reject them).
+  const std::set<std::string> unqualified{
+      "CODIGOPOSTAL", "COMENTARIOS", "CPTE_ORIGEN", "CUENTA", "DEBE-HABER", "DETALLE", "FECHA", "FECHAESTFIN",
+      "FECHAESTINICIO", "IDCOMPLEMENTO", "IDCOMPROBANTE", "IMPORTE", "LETRA", "MATRICULA", "MES_OPERATIVO",
+      "MODELO", "NOMBRE", "NROCOMPROBANTEBANCARIO", "NUMERO", "NUMERO ASIENTO", "RETGAN_IMPORTE",
+      "RETIBR_IMPORTE", "RETIVA_IMPORTE", "SECUENCIA", "SERIE", "SUCURSAL", "TC", "TC_ORIGEN", "UNEGOCIO",
+      "VENCIMIENTO"};
+  for (const char* object : {"MA_CUENTASADIC", "V_TA_UNIDADNEGOCIO", "MA_CUENTAS", "SS_MA_CUENTAS", "V_TA_BANCOS"}) {
+    auto cols = columns(object);
+    EXPECT_FALSE(cols.empty()) << object;
+    for (auto& [name, type] : cols) EXPECT_FALSE(unqualified.count(vb::UCase(name))) << object << "." << name;
+  }
+  // The security views have every column of their base.
+  for (auto [base, view] : {std::pair{"MA_CUENTAS", "SS_MA_CUENTAS"}, std::pair{"MV_ASIENTOS", "SS_MV_ASIENTOS"}})
+    EXPECT_EQ(columns(view), columns(base)) << view;
+}
+
+TEST(DemoDb, SamplesFollowTheSuiteFormatsAndStartUpReadsThem) {
+  const std::string folder = demoFolder();
+  auto bytes = [&](const std::string& name) {
+    std::ifstream f(platform::joinPath(folder, name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+  // Windows-1252 text with CR LF line ends only.
+  for (const char* name : {"QX000MN.INI", "BASES.TXT"}) {
+    SCOPED_TRACE(name);
+    std::string b = bytes(name);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.substr(b.size() - 2), "\r\n");
+    for (size_t i = 0; i < b.size(); ++i) {
+      if (b[i] == '\n') {
+        EXPECT_TRUE(i > 0 && b[i - 1] == '\r') << "bare LF at " << i;
+      } else if (b[i] == '\r') {
+        EXPECT_TRUE(i + 1 < b.size() && b[i + 1] == '\n') << "bare CR at " << i;
+      }
+    }
+    EXPECT_EQ(platform::toCp1252(platform::fromCp1252(b)), b);
+  }
+  EXPECT_NE(bytes("QX000MN.INI").find("Configuraci\xF3n"), std::string::npos);  // one byte per accented letter
+
+  // The INI default string of the start-up routine reaches the demo as ADMIN.
+  const std::string ini = platform::joinPath(folder, "QX000MN.INI");
+  startup::IniAccess access;
+  access.leerIni = [&](const std::string& sec, const std::string& key, const std::string& def) {
+    return platform::readIniValue(ini, sec, key).value_or(def);
+  };
+  access.encriptar = platform::Encriptar;
+  access.desencriptar = platform::Desencriptar;
+  startup::ParametrosConexion p;
+  startup::ParseParametros(startup::ParametrosDesdeIni(platform::machineName(), platform::osUserName(), access), p);
+  EXPECT_EQ(p.servidor, "(sqlite)");
+  EXPECT_EQ(p.dbName, "DEMO");
+  EXPECT_EQ(p.usuario, demodb::kAdminUser);
+  // "demo" equals the database name without regard to case, so start-up
+  // takes the marker and reads the stored password instead; both log in.
+  EXPECT_EQ(p.claveTexto, demodb::kAdminPassword);
+  EXPECT_TRUE(p.claveEsMarcador);
+  const std::string equipo = vb::UCase(platform::machineName()) + "|" + vb::UCase(platform::osUserName());
+  EXPECT_EQ(platform::readIniValue(ini, vb::Left(equipo, 50), "FlatToolbars"), "1");
+  EXPECT_EQ(platform::readIniValue(ini, vb::UCase(platform::osUserName()) + "_DEMOStyles", "Styles"), "4");
+
+  // BASES.TXT: one five-field record under the key the login dialog computes.
+  auto recs = startup::leerBases(platform::joinPath(folder, "BASES.TXT"));
+  ASSERT_EQ(recs.size(), 1u);
+  const std::string basesText = bytes("BASES.TXT");
+  EXPECT_EQ(std::count(basesText.begin(), basesText.end(), ','), 4);
+  EXPECT_EQ(startup::clavesListables(recs), std::vector<std::string>{startup::claveConexion("DEMO", "(sqlite)")});
+  auto r = startup::buscarBase(recs, "DEMO / (SQLITE)");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->dbName, "DEMO");
+  EXPECT_EQ(r->usuario, "DEMO");
+  EXPECT_EQ(platform::Desencriptar(r->password), "DEMO");
+  EXPECT_EQ(r->servidor, "(sqlite)");
 }
 
 std::string digest(const std::string& folder) {
@@ -354,6 +516,14 @@ TEST(DemoDb, FixtureVariantsAndFaultRows) {
   EXPECT_EQ(scalar(cn, "SELECT count(*) FROM MV_ASIENTOS WHERE [NUMERO ASIENTO] = 900 AND IMPORTE IS NULL"), 1);
   EXPECT_EQ(scalar(cn, "SELECT count(*) FROM MV_ASIENTOSCCOSTO WHERE length(CCOSTO) = 5"), 1);
   EXPECT_EQ(scalar(cn, "SELECT count(*) FROM V_MV_CPTE WHERE IDCOMPLEMENTO IS NULL"), 1);
+  for (const char* sql : {
+           "SELECT count(*) FROM V_MV_CPTETAREAS WHERE HORAS IS NULL",
+           "SELECT count(*) FROM MV_ASIENTOS WHERE [DEBE-HABER] NOT IN ('D', 'H')",
+           "SELECT count(*) FROM MV_ASIENTOS WHERE LETRA = 'A' AND length(LETRA) > 1",
+           "SELECT count(*) FROM MV_ASIENTOS a WHERE NOT EXISTS (SELECT 1 FROM MA_CUENTAS m WHERE m.CODIGO = a.CUENTA)",
+           // The balance objects were rebuilt with the fault lines in them.
+           "SELECT count(*) FROM AC_SALDOSCTACC WHERE CCOSTO = 'ADMIN' AND CODIGO = '5'"})
+    EXPECT_EQ(scalar(cn, sql), 1) << sql;
 
   std::string g = scratch("notimeout");
   demodb::FixtureOptions p;

@@ -70,67 +70,54 @@ void rollUp(const Chart& chart, const std::string& cuenta, const Cell& leaf, Cel
   }
 }
 
+// Sums the rows of `select` (account, unit, centre, date, side, amount) per
+// account, unit, centre and date, rolls the sums up the chart and rewrites
+// `table`. Returns the rows written.
+long rebuildTable(Sink& db, const Chart& chart, const std::string& select, const std::string& table,
+                  bool withCentre) {
+  std::unordered_map<std::string, Cell> leaves;  // account|unit|centre|date
+  std::unordered_map<std::string, std::string> accountOf;
+  for (auto& r : db.query(select)) {
+    std::string cuenta = keyText(r[0]);
+    std::string k = cuenta + '|' + keyText(r[1]) + '|' + keyText(r[2]) + '|' + keyText(r[3]);
+    auto [it, fresh] = leaves.try_emplace(k);
+    if (fresh) {
+      it->second.unit = r[1];
+      it->second.centre = r[2];
+      it->second.date = r[3];
+      accountOf[k] = cuenta;
+    }
+    it->second.saldo += signedAmount(r[4], r[5]);
+  }
+  Cells cells;
+  for (auto& [k, cell] : leaves) rollUp(chart, accountOf[k], cell, cells);
+  db.exec("DELETE FROM " + table);
+  std::vector<std::string> cols{"CODIGO", "DESCRIPCION", "UNEGOCIO", "FECHA", "SALDO"};
+  if (withCentre) cols.insert(cols.begin() + 3, "CCOSTO");
+  for (auto& [key, c] : cells) {
+    std::vector<Val> row{std::get<0>(key), chart.description.at(std::get<0>(key)), c.unit, c.date,
+                         moneyText(c.saldo)};
+    if (withCentre) row.insert(row.begin() + 3, c.centre);
+    db.insert(table, cols, row);
+  }
+  return long(cells.size());
+}
+
 }  // namespace
 
 BalanceCounts rebuildBalances(Sink& db) {
   Chart chart = readChart(db);
   BalanceCounts counts;
-
-  // Plain balances.
-  {
-    std::unordered_map<std::string, Cell> leaves;  // account|unit|date
-    std::unordered_map<std::string, std::string> accountOf;
-    for (auto& r : db.query("SELECT CUENTA, UNEGOCIO, FECHA, [DEBE-HABER], IMPORTE FROM MV_ASIENTOS")) {
-      std::string cuenta = keyText(r[0]);
-      std::string k = cuenta + '|' + keyText(r[1]) + '|' + keyText(r[2]);
-      auto [it, fresh] = leaves.try_emplace(k);
-      if (fresh) {
-        it->second.unit = r[1];
-        it->second.date = r[2];
-        accountOf[k] = cuenta;
-      }
-      it->second.saldo += signedAmount(r[3], r[4]);
-    }
-    Cells cells;
-    for (auto& [k, cell] : leaves) rollUp(chart, accountOf[k], cell, cells);
-    db.exec("DELETE FROM AC_SALDOSCTA");
-    static const std::vector<std::string> cols{"CODIGO", "DESCRIPCION", "UNEGOCIO", "FECHA", "SALDO"};
-    for (auto& [key, c] : cells)
-      db.insert("AC_SALDOSCTA", cols,
-                {std::get<0>(key), chart.description.at(std::get<0>(key)), c.unit, c.date, moneyText(c.saldo)});
-    counts.saldos = long(cells.size());
-  }
-
+  counts.saldos = rebuildTable(
+      db, chart, "SELECT CUENTA, UNEGOCIO, NULL, FECHA, [DEBE-HABER], IMPORTE FROM MV_ASIENTOS", "AC_SALDOSCTA",
+      false);
   // Cost-centre balances: the shares of the split lines, signed by the line's side.
-  {
-    std::unordered_map<std::string, Cell> leaves;
-    std::unordered_map<std::string, std::string> accountOf;
-    for (auto& r : db.query(
-             "SELECT a.CUENTA, a.UNEGOCIO, c.CCOSTO, a.FECHA, a.[DEBE-HABER], c.IMPORTE "
-             "FROM MV_ASIENTOSCCOSTO c JOIN MV_ASIENTOS a ON a.PERIODO = c.PERIODO "
-             "AND a.MES_OPERATIVO = c.MES_OPERATIVO AND a.[NUMERO ASIENTO] = c.[NUMERO ASIENTO] "
-             "AND a.TIPO_REG = c.TIPO_REG AND a.SECUENCIA = c.SECUENCIA")) {
-      std::string cuenta = keyText(r[0]);
-      std::string k = cuenta + '|' + keyText(r[1]) + '|' + keyText(r[2]) + '|' + keyText(r[3]);
-      auto [it, fresh] = leaves.try_emplace(k);
-      if (fresh) {
-        it->second.unit = r[1];
-        it->second.centre = r[2];
-        it->second.date = r[3];
-        accountOf[k] = cuenta;
-      }
-      it->second.saldo += signedAmount(r[4], r[5]);
-    }
-    Cells cells;
-    for (auto& [k, cell] : leaves) rollUp(chart, accountOf[k], cell, cells);
-    db.exec("DELETE FROM AC_SALDOSCTACC");
-    static const std::vector<std::string> cols{"CODIGO", "DESCRIPCION", "UNEGOCIO", "CCOSTO", "FECHA", "SALDO"};
-    for (auto& [key, c] : cells)
-      db.insert("AC_SALDOSCTACC", cols,
-                {std::get<0>(key), chart.description.at(std::get<0>(key)), c.unit, c.centre, c.date,
-                 moneyText(c.saldo)});
-    counts.saldosCc = long(cells.size());
-  }
+  counts.saldosCc = rebuildTable(db, chart,
+                                 "SELECT a.CUENTA, a.UNEGOCIO, c.CCOSTO, a.FECHA, a.[DEBE-HABER], c.IMPORTE "
+                                 "FROM MV_ASIENTOSCCOSTO c JOIN MV_ASIENTOS a ON a.PERIODO = c.PERIODO "
+                                 "AND a.MES_OPERATIVO = c.MES_OPERATIVO AND a.[NUMERO ASIENTO] = c.[NUMERO ASIENTO] "
+                                 "AND a.TIPO_REG = c.TIPO_REG AND a.SECUENCIA = c.SECUENCIA",
+                                 "AC_SALDOSCTACC", true);
   db.flush();
   return counts;
 }

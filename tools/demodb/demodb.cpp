@@ -68,6 +68,33 @@ bool writeImage(const std::string& path, int variant) {
 
 std::string encipherPassword(const std::string& plain) { return platform::Encriptar(plain); }
 
+std::vector<std::string> sampleIniLines() {
+  // Sections are named after the machine and the operating-system user that
+  // run the program; the sample is written for the ones building it.
+  const std::string maquina = vb::UCase(platform::machineName());
+  const std::string usuario = vb::UCase(platform::osUserName());
+  std::string equipo = maquina + "|" + usuario;
+  if (vb::Len(vb::Trim(equipo)) > 50) equipo = vb::Left(equipo, 50);  // only this section is cut to 50
+  return {"; Configuración de ejemplo del equipo " + maquina + " y del usuario " + usuario + ".",
+          "; En otro equipo o con otro usuario, cambie los nombres de las secciones.",
+          "[" + maquina + "|" + usuario + "BaseDeDatos]",
+          "Servidor=(sqlite)",
+          std::string("DbName=") + kMainName,
+          "Usuario=" + encipherPassword(kAdminUser),
+          "UserPassWord=" + encipherPassword(kAdminPassword),
+          "[" + equipo + "]",
+          "FlatToolbars=1",
+          "[" + usuario + "_" + vb::UCase(kMainName) + "Styles]",
+          "Styles=4"};
+}
+
+std::vector<std::string> sampleBasesLines() {
+  // The record the login dialog registers for a connection: the database
+  // name stands for user and password.
+  const std::string db = kMainName, server = "(sqlite)";
+  return {db + " / " + vb::UCase(server) + "," + db + "," + db + "," + encipherPassword(db) + "," + server};
+}
+
 std::string connectionString(const std::string& database) {
   return "PROVIDER=SQLOLEDB;Server=(sqlite);Database =" + database + ";UId=" + database + ";Pwd=" + database + ";";
 }
@@ -156,17 +183,8 @@ BuildResult buildDemo(const std::string& dataFolder, const Options& options) {
 
   // Samples and images: written when missing, or replaced with force.
   auto wanted = [&](const std::string& name) { return options.force || !existing(name); };
-  if (wanted(kIniName)) {
-    std::string section = vb::UCase(platform::machineName()) + "|" + vb::UCase(platform::osUserName()) + "BaseDeDatos";
-    writeCp1252(platform::joinPath(folder, kIniName),
-                {"[" + section + "]", "Servidor=(sqlite)", std::string("DbName=") + kMainName,
-                 "Usuario=" + encipherPassword(kAdminUser), "UserPassWord=" + encipherPassword(kAdminPassword)});
-  }
-  if (wanted(kBasesName)) {
-    std::string db = kMainName;
-    writeCp1252(platform::joinPath(folder, kBasesName),
-                {db + " / (SQLITE)," + db + "," + db + "," + encipherPassword(db) + ",(sqlite)"});
-  }
+  if (wanted(kIniName)) writeCp1252(platform::joinPath(folder, kIniName), sampleIniLines());
+  if (wanted(kBasesName)) writeCp1252(platform::joinPath(folder, kBasesName), sampleBasesLines());
   int k = 0;
   for (auto& name : demoImageNames()) {
     ++k;
@@ -300,8 +318,10 @@ std::string createFixture(const std::string& folder, const std::string& name, co
     writeStatsConfig(w, options.timeoutRow);
   }
   if (options.faults) {
+    // The balance objects follow the lines, faults included, as the server's views would.
     auto cn = openFile(path, false);
     addFaultRows(*cn);
+    rebuildBalances(*cn);
   }
   return path;
 }

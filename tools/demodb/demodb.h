@@ -137,6 +137,13 @@ std::vector<Line> fixtureEntries();
 // two groups. Entry number 900 (PERIODO 2024, month 6) holds the line faults.
 void addFaultRows(data::Connection& cn);
 
+// The sample QX000MN.INI (sections of this machine and user: the connection
+// default, the toolbar style and the skin) and BASES.TXT (the DEMO
+// connection on server "(sqlite)"), one text line each, written in
+// Windows-1252 with CR LF.
+std::vector<std::string> sampleIniLines();
+std::vector<std::string> sampleBasesLines();
+
 // Password cipher used for TA_USUARIOS.Password.
 std::string encipherPassword(const std::string& plain);
 
