@@ -1,6 +1,7 @@
 #include "startup/bases_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -53,8 +54,11 @@ std::vector<BasesRecord> parseBases(const std::string& bytesCp1252) {
 }
 
 std::vector<BasesRecord> leerBases(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  // An existing file that cannot be read is an error, not an empty list.
+  if (!in || std::filesystem::is_directory(path, ec)) vb::raise(75, "Path/File access error: " + path, "");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) vb::raise(57, "Device I/O error", "");
   return parseBases(bytes);
@@ -83,7 +87,7 @@ void AgregarConexionBasesTxt(const std::string& path, const std::string& clave,
   for (const std::string* f : {&clave, &dbName, &usuario, &stored, static_cast<const std::string*>(&servidor)})
     if (f->find_first_of(",\"\r\n") != std::string::npos)
       vb::raise(vb::err::InvalidProcCall,
-                "Los datos de la conexion no pueden contener comas, comillas ni saltos de linea", "");
+                "Los datos de la conexión no pueden contener comas, comillas ni saltos de línea.", "");
 
   // Last piece of the file split at CR LF only: a non-blank one means no final break.
   std::string last;

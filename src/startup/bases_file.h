@@ -22,7 +22,8 @@ std::string claveConexion(const std::string& db, const std::string& servidor);
 // Reads the file bytes as the runtime's comma input does: a field ends at
 // ",", CR, LF or CR LF; a record is the next five fields.
 std::vector<BasesRecord> parseBases(const std::string& bytes);
-// Whole file; an empty list when it does not exist. Raises vb::Error on a read failure.
+// Whole file; an empty list when it does not exist. Raises vb::Error when an
+// existing file cannot be read.
 std::vector<BasesRecord> leerBases(const std::string& path);
 
 // Keys shown in the list: the first field of every record whose trimmed key is not blank.

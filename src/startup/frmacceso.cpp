@@ -59,7 +59,14 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   auto* frame = new QGroupBox;
   frame->setObjectName("framAcceso");
   auto* grid = new QGridLayout(frame);
-  grid->addWidget(label("Label1_0", "AUTENTICACION"), 0, 0, 1, 3);
+  // The frame's heading sits on its top edge; the rows stay packed under it
+  // however tall the list beside the frame makes it.
+  auto* heading = label("Label1_0", "AUTENTICACION");
+  QFont hf = heading->font();
+  hf.setBold(true);
+  heading->setFont(hf);
+  grid->addWidget(heading, 0, 0, 1, 3, Qt::AlignTop);
+  grid->setRowStretch(6, 1);
   const char* names[] = {"TxtUserId", "TxtUserPassword", "TxtDbName", "TxtServidor", "TxtPuerto"};
   const char* tips[] = {"Ingrese el nombre de usuario", "Ingrese la contraseña",
                         "ingrese el nombre de la base de datos", "ingrese el nombre del servidor e instancia",
@@ -72,7 +79,12 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   }
   boxes_[AccesoLogic::TxtUserPassword]->setEchoMode(QLineEdit::Password);
   boxes_[AccesoLogic::TxtUserPassword]->setStyleSheet("lineedit-password-character: 42");
-  boxes_[AccesoLogic::TxtPuerto]->setText("1433");
+  // Wide enough for the longest hint, so a box showing its hint reads whole.
+  const QString widest = q(AccesoLogic::hintOf(AccesoLogic::TxtServidor)) + "MM";
+  for (auto b : {AccesoLogic::TxtUserId, AccesoLogic::TxtUserPassword, AccesoLogic::TxtDbName,
+                 AccesoLogic::TxtServidor})
+    boxes_[b]->setMinimumWidth(boxes_[b]->fontMetrics().horizontalAdvance(widest));
+  syncBox(AccesoLogic::TxtPuerto);
   grid->addWidget(label("Label2", "Usuario"), 1, 0);
   grid->addWidget(boxes_[AccesoLogic::TxtUserId], 1, 1, 1, 2);
   grid->addWidget(label("Label3", "Contraseña"), 2, 0);

@@ -26,6 +26,8 @@ class AccesoLogic {
     int selStart = 0, selLength = 0;
   };
 
+  AccesoLogic() { boxes_[TxtPuerto].text = "1433"; }  // the port box's initial text
+
   static std::string hintOf(Box b);
 
   // ---- hooks the dialog or a test installs

@@ -33,6 +33,18 @@ std::string quoteExecArg(const std::string& s) {
   return out;
 }
 
+// A plain string value of a desktop entry: backslash and line breaks escaped.
+std::string entryString(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string desktopFolder() {
@@ -50,41 +62,6 @@ std::string shortcutArguments(const std::string& servidor, const std::string& db
 
 std::string desktopExec(const std::string& target, const std::string& arguments) {
   return quoteExecArg(target) + " " + quoteExecArg(arguments);
-}
-
-std::vector<std::string> parseDesktopExec(const std::string& exec) {
-  // First the string escape (\\ -> \, %% -> %), then the Exec quoting rules.
-  std::string s;
-  for (size_t i = 0; i < exec.size(); ++i) {
-    if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\') {
-      s += '\\';
-      ++i;
-    } else if (exec[i] == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
-      s += '%';
-      ++i;
-    } else {
-      s += exec[i];
-    }
-  }
-  std::vector<std::string> args;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i >= s.size()) break;
-    std::string a;
-    if (s[i] == '"') {
-      ++i;
-      while (i < s.size() && s[i] != '"') {
-        if (s[i] == '\\' && i + 1 < s.size()) ++i;
-        a += s[i++];
-      }
-      ++i;
-    } else {
-      while (i < s.size() && s[i] != ' ') a += s[i++];
-    }
-    args.push_back(a);
-  }
-  return args;
 }
 
 bool CrearAccesoDirecto(const std::string& TxtServidor, const std::string& TxtDbName,
@@ -109,7 +86,7 @@ bool CrearAccesoDirecto(const std::string& TxtServidor, const std::string& TxtDb
                        desktopExec(target, shortcutArguments(TxtServidor, TxtDbName, TxtUserId)) +
                        "\nTerminal=false\n";
     std::string icon = joinPath(appFolder(), "dsh60.png");
-    if (QFileInfo::exists(QString::fromStdString(icon))) text += "Icon=" + icon + "\n";
+    if (QFileInfo::exists(QString::fromStdString(icon))) text += "Icon=" + entryString(icon) + "\n";
 
     // Written under a temporary name, then renamed: never a half-written entry.
     std::string tmp = path + ".tmp";

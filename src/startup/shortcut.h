@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace startup {
 
@@ -18,8 +17,6 @@ std::string shortcutArguments(const std::string& servidor, const std::string& db
                               const std::string& userId);
 // The Exec line: quoted target, a blank, the arguments as one quoted argument.
 std::string desktopExec(const std::string& target, const std::string& arguments);
-// Undoes desktopExec's quoting: the argument vector a launcher would build.
-std::vector<std::string> parseDesktopExec(const std::string& exec);
 
 // Creates <desktop>/<title>.desktop (messages through platform::ui()).
 // Returns true when a new file was written.

@@ -13,32 +13,22 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "dashboard/browser.h"
 #include "dashboard/frm_dsh60.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
-#include "demodb/raw_db.h"
-#include "demodb/schema.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
 #include "platform/terminator.h"
+#include "report/dashboard_book.h"
 #include "report/whole_chart_request.h"
 #include "platform/ui.h"
 #include "startup/params.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class FakeBrowser : public dashboard::IBrowser {
  public:
@@ -83,15 +73,7 @@ class Window : public ::testing::Test {
     app_ = new QApplication(argc, argv);
     platform::Terminator::setThrowing(true);
     vb::Locale::setCurrent(vb::Locale::esAR());
-    const std::string db = platform::dataFolder() + "DASHWIN.sqlite";
-    std::remove(db.c_str());
-    {
-      demodb::RawDb raw(db);
-      raw.exec(demodb::mainSchemaSql());
-      raw.exec(slurp(std::string(DSH60_FIXTURES_DIR) + "/dashboard.sql"));
-    }
-    data::gBase().gCnn().Open("PROVIDER=SQLOLEDB;Server=(sqlite);Database =DASHWIN;UId=u;Pwd=p;");
-    data::gBase().gOpenFlag = true;
+    testpages::openDashboardBook("DASHWIN");
   }
 
   void SetUp() override {
@@ -257,8 +239,8 @@ TEST_F(Window, StartWritesTheGoldenWholeChartWithTheRealWriter) {
   auto real = std::make_unique<dashboard::frmDSH60>(deps);  // the production page writer
   real->start();
   platform::setClock(nullptr);
-  EXPECT_EQ(slurp(real->pagePath()), slurp(std::string(DSH60_FIXTURES_DIR) + "/report/dsh60_whole_chart.htm"));
-  EXPECT_EQ(slurp(real->tempFolder() + "Style.css"), slurp(std::string(DSH60_FIXTURES_DIR) + "/report/Style.css"));
+  EXPECT_EQ(testpages::readFile(real->pagePath()), testpages::readFile(std::string(DSH60_FIXTURES_DIR) + "/report/dsh60_whole_chart.htm"));
+  EXPECT_EQ(testpages::readFile(real->tempFolder() + "Style.css"), testpages::readFile(std::string(DSH60_FIXTURES_DIR) + "/report/Style.css"));
 }
 
 TEST_F(Window, CustomerAndSupplierAccountsFollowTheOption) {

@@ -134,6 +134,46 @@ TEST_F(Pages, GoldenPagesAndStatementCounts) {
   }
 }
 
+TEST_F(Pages, ModeChoice) {
+  enum Body { Movements, NextLevel, AllLevels, NoBody };
+  struct Case {
+    const char* name;
+    bool esHoja;
+    std::string pImpDesde;
+    bool eNormal;
+    int tipo;
+    Body body;
+    bool closingBand;  // "Resultados ordenados por fecha descendente"
+  } cases[] = {
+      {"leaf", true, "", true, 0, Movements, true},
+      {"leaf, all-levels switch", true, "", false, 1, Movements, true},
+      {"numeric amount on a title", false, "1.234,5", true, 0, Movements, true},
+      {"non-numeric amount alone", false, "1.2x", true, 0, NextLevel, false},
+      {"title", false, "", true, 1, NextLevel, false},
+      {"next level, type 7", false, "", true, 7, NoBody, false},
+      {"movements, type 7", true, "", true, 7, NoBody, true},
+      {"all levels", false, "", false, 0, AllLevels, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = base("11101", "11101 - Caja y bancos", c.tipo);
+    r.EsHoja = c.esHoja;
+    r.pImpDesde = c.pImpDesde;
+    r.eNormal = c.eNormal;
+    report::ClassHTML html;
+    write(html, r);
+    const std::string s = readFile(page());
+    const bool movements = s.find("<TD CLASS=TableCaption> Fecha </TD>") != std::string::npos;
+    const bool nextLevel = s.find("<TD CLASS=TableCaption> Cuenta </TD>") != std::string::npos;
+    const bool ownBand = s.find("<A HREF=CUENTA_11101> <font color=white>") != std::string::npos;
+    EXPECT_EQ(movements, c.body == Movements);
+    EXPECT_EQ(nextLevel, c.body == NextLevel);
+    EXPECT_EQ(ownBand, c.body == AllLevels);
+    EXPECT_EQ(s.find("Resultados ordenados por fecha descendente") != std::string::npos, c.closingBand);
+    EXPECT_EQ(s.substr(s.size() - 16), "</body></html>\r\n");
+  }
+}
+
 TEST_F(Pages, TypesZeroAndOneGiveTheSameMovements) {
   auto r = base("1110101001", "1110101001 - Caja central", 0);
   r.EsHoja = true;

@@ -28,7 +28,7 @@ class AccessLog : public svc::ServicesTest {
   }
   std::vector<std::vector<std::string>> filas() {
     return svc::rows("SELECT ID, Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario, "
-                     "IFNULL(EGRESO, '<open>') FROM Control_Acceso ORDER BY ID");
+                     "EGRESO FROM Control_Acceso ORDER BY ID");
   }
 };
 
@@ -69,7 +69,7 @@ TEST_F(AccessLog, TaskTable) {
     // SQLite file holds. Production servers store what their column type makes of it.
     EXPECT_EQ(f[0][5], "2024-03-05 14:07:00");
     EXPECT_EQ(f[0][6], c.usuario);
-    EXPECT_EQ(f[0][7], "<open>");
+    EXPECT_EQ(f[0][7], "<null>");
     EXPECT_EQ(std::to_string(startup::gIdControlAcceso), f[0][0]);
   }
 }
@@ -112,7 +112,7 @@ TEST_F(AccessLog, TwoWindowsThenExitTwice) {
   platform::setClock([] { return vb::Date{2024, 3, 5, 19, 0, 0}; });
   startup::RegistraEgreso();
   f = filas();
-  EXPECT_EQ(f[0][7], "<open>");  // only the last row is closed
+  EXPECT_EQ(f[0][7], "<null>");  // only the last row is closed
   EXPECT_EQ(primera, "2024-03-05 18:30:00");  // '05/03/24 18:30', local clock, ISO on SQLite
   EXPECT_EQ(f[1][7], primera);   // and only once
 }

@@ -85,12 +85,20 @@ TEST(BasesFile, AppenderBytes) {
 TEST(BasesFile, AppenderRefusesFieldsThatBreakTheFormat) {
   const std::string path = platform::joinPath(platform::dataFolder(), "BASES.TXT");
   writeAll(path, "A,B,C,D,E\r\n");
-  for (std::string srv : {"host,1433", "a\"b", "x\ry", "x\ny"}) {
+  struct Case {
+    std::string clave, db, srv;
+  };
+  const std::vector<Case> cases = {
+      {"K", "D", "host,1433"}, {"K", "D", "a\"b"}, {"K", "D", "x\ry"}, {"K", "D", "x\ny"},
+      {"EMP,1 / S", "Emp,1", "S"},
+  };
+  for (const Case& c : cases) {
     try {
-      startup::AgregarConexionBasesTxt(path, "K", "D", "D", "D", srv, false);
-      ADD_FAILURE() << "accepted " << srv;
+      startup::AgregarConexionBasesTxt(path, c.clave, c.db, c.db, "D", c.srv, false);
+      ADD_FAILURE() << "accepted " << c.clave << " " << c.srv;
     } catch (const vb::Error& e) {
       EXPECT_EQ(e.number, 5);
+      EXPECT_EQ(e.description, "Los datos de la conexión no pueden contener comas, comillas ni saltos de línea.");
     }
   }
   EXPECT_EQ(readAll(path), "A,B,C,D,E\r\n");
@@ -105,6 +113,14 @@ TEST(BasesFile, OracleFlagAndAccents) {
   auto r = startup::buscarBase(startup::parseBases(bytes), "AÑO / S");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->dbName, "Año");
+}
+
+TEST(BasesFile, UnreadableFileIsAnErrorMissingOneIsEmpty) {
+  const std::string folder = platform::dataFolder();
+  EXPECT_TRUE(startup::leerBases(platform::joinPath(folder, "none.txt")).empty());
+  const std::string dir = platform::joinPath(folder, "dir.txt");
+  std::filesystem::create_directory(dir);
+  EXPECT_THROW(startup::leerBases(dir), vb::Error);
 }
 
 }  // namespace

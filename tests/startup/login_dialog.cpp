@@ -237,6 +237,36 @@ TEST_F(LoginDialogTest, RealWidgetSmoke) {
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_FALSE(dlg.result().aceptar);
   EXPECT_EQ(dlg.result().TxtServidor, "ingrese el nombre del servidor e instancia");
+
+  // With a registered connection: the load applies the first entry (its port
+  // box shows the remembered port, none yet), then the caller's current
+  // values replace it; empty current values bring the hints back.
+  writeAll(basesFile(), "FIXTURE / (SQLITE),FIXTURE,FIXTURE," + startup::Encriptar("FIXTURE") + ",(sqlite)\r\n");
+  struct Shown {
+    data::LoginRequest fill;
+    const char *db, *srv, *user;
+  };
+  const Shown shown[] = {
+      {{"(sqlite)", "FIXTURE", "ADMIN", "mala"}, "FIXTURE", "(sqlite)", "ADMIN"},
+      {{"", "", "", ""}, "ingrese el nombre de la base de datos", "ingrese el nombre del servidor e instancia", ""},
+  };
+  for (const Shown& c : shown) {
+    startup::frmAcceso d;
+    auto box = [&](const char* name) { return d.findChild<QLineEdit*>(name)->text().toStdString(); };
+    EXPECT_EQ(d.findChild<QListWidget*>("lstBases")->currentRow(), 0);
+    EXPECT_EQ(box("TxtDbName"), "FIXTURE");
+    EXPECT_EQ(box("TxtPuerto"), "");
+    d.fill(c.fill);
+    EXPECT_EQ(box("TxtDbName"), c.db);
+    EXPECT_EQ(box("TxtServidor"), c.srv);
+    EXPECT_EQ(box("TxtUserId"), c.user);
+    EXPECT_EQ(box("TxtUserPassword"), c.fill.password);
+  }
+  std::filesystem::remove(basesFile());
+  // Without one the port box keeps its initial text.
+  startup::frmAcceso sinLista;
+  EXPECT_EQ(sinLista.findChild<QLineEdit*>("TxtPuerto")->text(), "1433");
+  EXPECT_EQ(sinLista.logic().text(AccesoLogic::TxtPuerto), "1433");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 #include "data/db_dll.h"
 #include "data/session.h"
@@ -38,6 +40,16 @@ data::LoginResult conectar(std::string user, std::string pwd, std::string db = "
   r.TxtDbName = std::move(db);
   r.TxtServidor = std::move(srv);
   return r;
+}
+
+// The reason the program ended with, nullopt when it went on.
+std::optional<platform::EndReason> endOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const platform::ProgramEnded& e) {
+    return e.reason;
+  }
+  return std::nullopt;
 }
 
 class ValidationTest : public ::testing::Test {
@@ -116,12 +128,7 @@ TEST_F(ValidationTest, ThreeRefusalsEndTheProgram) {
                   16, "Atencion!");
   platform::ScopedUi scope(ui);
   int rows = 0;
-  try {
-    startup::IntentosLogin([&] { ++rows; });
-    ADD_FAILURE() << "the program went on";
-  } catch (const platform::ProgramEnded& e) {
-    EXPECT_EQ(e.reason, platform::EndReason::TooManyAttempts);
-  }
+  EXPECT_EQ(endOf([&] { startup::IntentosLogin([&] { ++rows; }); }), platform::EndReason::TooManyAttempts);
   EXPECT_EQ(rows, 3);
   EXPECT_TRUE(ui.ok()) << ui.failures();
   // Each attempt is filled with the current values.
@@ -139,12 +146,7 @@ TEST_F(ValidationTest, CancelAtSecondAttempt) {
   ui.expectMsgBox(1).expectMsgBox(1, "Usuario o Clave incorrecta");
   platform::ScopedUi scope(ui);
   int rows = 0;
-  try {
-    startup::IntentosLogin([&] { ++rows; });
-    ADD_FAILURE() << "the program went on";
-  } catch (const platform::ProgramEnded& e) {
-    EXPECT_EQ(e.reason, platform::EndReason::LoginCancelled);
-  }
+  EXPECT_EQ(endOf([&] { startup::IntentosLogin([&] { ++rows; }); }), platform::EndReason::LoginCancelled);
   EXPECT_EQ(rows, 1);
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }

@@ -24,6 +24,8 @@ std::string readAll(const std::string& p) {
 void writeAll(const std::string& p, const std::string& b) {
   std::ofstream(p, std::ios::binary) << b;
 }
+// Built outside the program from the table of defaults (each field
+// blank-padded to its width, CR LF), not by the writer under test.
 std::string golden() { return readAll(std::string(DSH60_FIXTURES_DIR) + "/consultas_default.kvr"); }
 
 TEST(MasksFile, FreshFileMatchesGolden) {

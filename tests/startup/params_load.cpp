@@ -1,8 +1,10 @@
-// Business parameters: the yes/no rules, and loads from a fixture.
+// Business parameters: the yes/no rules, loads from fixtures, and the start-up
+// routine loading them from the demo database.
 #include "services_support.h"
 #include "demodb/demodb.h"
 #include "startup/formatting.h"
 #include "startup/globals.h"
+#include "startup/level_layout.h"
 #include "startup/lookup_state.h"
 #include "startup/params.h"
 #include "startup/startup.h"
@@ -146,6 +148,11 @@ TEST(ParamsOnDemo, StartUpLoadsThem) {
   EXPECT_EQ(startup::gTopDefault, "1000");
   // Amounts follow the configured decimals.
   EXPECT_EQ(startup::FmtMoneda("1234,5"), "1.234,50");
+  // The level layout is read on demand; both spellings of its keys find the rows.
+  const startup::LevelLayout& niveles = startup::RecargaNiveles();
+  EXPECT_EQ(niveles.digitos, (std::array<int16_t, 6>{1, 1, 2, 2, 2, 3}));
+  EXPECT_EQ(niveles.posiciones, (std::array<int16_t, 6>{1, 2, 4, 6, 8, 11}));
+  EXPECT_EQ(startup::ObtenerNivel("1101"), 3);
 
   data::releaseGlobals();
   startup::resetStartupGlobals();

@@ -4,23 +4,31 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QWidget>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
 #include "data/db_dll.h"
 #include "data/session.h"
-#include "platform/folders.h"
 #include "platform/environment.h"
-#include "platform/ini.h"
+#include "platform/folders.h"
 #include "platform/process_launcher.h"
 #include "platform/scripted_ui.h"
 #include "platform/skin_control.h"
 #include "platform/terminator.h"
+#include "platform/ui.h"
 #include "startup/globals.h"
 #include "startup/launch.h"
 #include "startup/shortcut.h"
 #include "startup/skin.h"
+
+// A window class whose type name is the MDI frame's, in another case.
+class frmmdi : public QWidget {
+  Q_OBJECT
+};
 
 namespace {
 
@@ -30,181 +38,309 @@ std::string makeDir(const std::string& name) {
   return platform::normalizeFolder(d);
 }
 
-void touchExecutable(const std::string& path) {
+void touch(const std::string& path, bool executable) {
   std::ofstream(path) << "#!/bin/sh\n";
-  ::chmod(path.c_str(), 0755);
+  ::chmod(path.c_str(), executable ? 0755 : 0644);
 }
 
 std::string readAll(const std::string& path) {
   QFile f(QString::fromStdString(path));
-  f.open(QIODevice::ReadOnly);
+  if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll().toStdString();
 }
 
-struct LaunchFixture : ::testing::Test {
-  platform::RecordingLauncher rec;
-  platform::ScriptedUi ui;
-  std::unique_ptr<platform::ScopedUi> scoped;
-  std::string app;
-  void SetUp() override {
-    platform::Terminator::setThrowing(true);
-    app = makeDir("app");
-    platform::setAppFolder(app);
+std::string backslashed(std::string s) {
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+QApplication& qtApp() {
+  static int argc = 1;
+  static char name[] = "t";
+  static char* argv[] = {name};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// ------------------------------------------------------------ sibling programs
+
+TEST(MenuExes, CommandLineTable) {
+  platform::Terminator::setThrowing(true);
+  const std::string app = makeDir("app");
+  platform::setAppFolder(app);
+  data::gBase().gServidor = "(sqlite)";
+  data::gBase().gDBName = "DEMO";
+  data::gUsuarioLogeado = "ADMIN";
+  data::gClaveUsuario = "secreto";
+  startup::gCaja = "C";
+  QDir().mkpath(QString::fromStdString(app + "sub"));
+  touch(app + "v_ma_articulos", true);
+  touch(app + "V_TA_RUBROS", true);
+  touch(app + "sub/prog", true);
+  touch(app + "noejecutable", false);
+  auto param = [](const std::string& extra) {
+    return " ; @server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=secreto; @ParametroAdicional=" + extra +
+           "; zelt@ ; @UsuarioLogeado = ADMIN; @Caja=C;";
+  };
+  const std::string code(22, '0');
+  const std::string notImplemented = "Opcion no Implementada!\rComuniquese con su proveedor de sistemas";
+  struct Case {
+    const char* name;
+    std::string programa, extra;
+    std::string program, argument;  // recorded start ("" program: none)
+    std::string extraAfter;
+    std::vector<int> answers;       // answers to the error reports, in order
+    int errorNumber = 0;            // of the first report
+  };
+  const std::vector<Case> cases = {
+      {"article", "shell:v_ma_articulos @idarticulo=" + code + "123", "", app + "v_ma_articulos",
+       "@idarticulo=" + code + "123" + param(""), ""},
+      {"two-word extra", "SHELL:v_ta_rubros", "uno dos", app + "V_TA_RUBROS", param("dos").substr(1), "dos"},
+      {"untrimmed extra", "V_TA_RUBROS", "V_TA_RUBROS  ", app + "V_TA_RUBROS", param(" ").substr(1), " "},
+      {"backslash path, prefix dropped", "SHELL:" + backslashed(app) + "sub\\Prog -x", "", app + "sub/prog",
+       "-x" + param(""), ""},
+      {"backslash path, any six characters dropped", "123456" + backslashed(app) + "sub\\prog", "",
+       app + "sub/prog", param("").substr(1), ""},
+      {"missing, ignored", "SHELL:NOEXISTE", "", "", "", "", {platform::mb::Ignore}, 53},
+      {"missing, aborted", "NOEXISTE", "", "", "", "", {platform::mb::Abort}, 53},
+      {"not startable, ignored", "noejecutable", "", "", "", "", {platform::mb::Ignore}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RecordingLauncher rec;
     platform::setLauncher(&rec);
-    scoped = std::make_unique<platform::ScopedUi>(ui);
-    data::gBase().gServidor = "(sqlite)";
-    data::gBase().gDBName = "DEMO";
-    data::gUsuarioLogeado = "ADMIN";
-    data::gClaveUsuario = "secreto";
-    startup::gCaja = "C";
-  }
-  void TearDown() override {
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    for (int a : c.answers) ui.expectMsgBox(a);
+    const bool ignored = !c.answers.empty() && c.answers.back() == platform::mb::Ignore;
+    if (ignored) ui.expectMsgBox(platform::mb::OK, notImplemented, platform::mb::Critical, "Atención");
+    std::string extra = c.extra;
+    int32_t tarea = 0;
+    startup::MenuExes(c.programa, extra, tarea);
     platform::setLauncher(nullptr);
     EXPECT_TRUE(ui.ok()) << ui.failures();
+    EXPECT_EQ(extra, c.extraAfter);
+    if (c.program.empty()) {
+      EXPECT_TRUE(rec.calls.empty());
+      EXPECT_EQ(tarea, 0);
+      EXPECT_EQ(ui.shown.size(), ignored ? 2u : 1u);
+      ASSERT_FALSE(ui.shown.empty());
+      EXPECT_NE(ui.shown[0].prompt.find("(" + std::to_string(c.errorNumber) + ")"), std::string::npos)
+          << ui.shown[0].prompt;
+    } else {
+      ASSERT_EQ(rec.calls.size(), 1u);
+      EXPECT_EQ(rec.calls[0].program, c.program);
+      EXPECT_EQ(rec.calls[0].argument, c.argument);
+      EXPECT_EQ(tarea, 4242);
+      EXPECT_TRUE(ui.shown.empty());
+    }
   }
-};
-
-}  // namespace
-
-TEST_F(LaunchFixture, SiblingGetsOneArgumentWithTheConnection) {
-  touchExecutable(app + "v_ma_articulos");
-  std::string extra;
-  int32_t tarea = 0;
-  startup::MenuExes("shell:v_ma_articulos @idarticulo=0000000000000000000000123", extra, tarea);
-  ASSERT_EQ(rec.calls.size(), 1u);
-  EXPECT_EQ(rec.calls[0].program, app + "v_ma_articulos");
-  EXPECT_EQ(rec.calls[0].argument,
-            "@idarticulo=0000000000000000000000123 ; @server=(sqlite); @dbname=DEMO; @usuario=ADMIN; "
-            "@Password=secreto; @ParametroAdicional=; zelt@ ; @UsuarioLogeado = ADMIN; @Caja=C;");
-  EXPECT_EQ(tarea, 4242);
 }
 
-TEST_F(LaunchFixture, TwoWordExtraKeepsTheSecondWordInTheCallersVariable) {
-  touchExecutable(app + "V_TA_RUBROS");
-  std::string extra = "uno dos";
-  int32_t tarea = 0;
-  startup::MenuExes("SHELL:v_ta_rubros", extra, tarea);
-  EXPECT_EQ(extra, "dos");
-  ASSERT_EQ(rec.calls.size(), 1u);
-  EXPECT_EQ(rec.calls[0].program, app + "V_TA_RUBROS");  // found ignoring case
-  EXPECT_NE(rec.calls[0].argument.find("; @ParametroAdicional=dos; zelt@"), std::string::npos);
-}
-
-TEST_F(LaunchFixture, MissingProgramIgnoredShowsNotImplemented) {
-  ui.expectMsgBox(platform::mb::Ignore, std::nullopt, std::nullopt, std::nullopt);
-  ui.expectMsgBox(platform::mb::OK, "Opcion no Implementada!\rComuniquese con su proveedor de sistemas", 16,
-                  "Atención");
-  std::string extra;
-  int32_t tarea = 0;
-  startup::MenuExes("SHELL:NOEXISTE", extra, tarea);
-  EXPECT_EQ(tarea, 0);
-  EXPECT_TRUE(rec.calls.empty());
-  ASSERT_FALSE(ui.shown.empty());
-  EXPECT_NE(ui.shown[0].prompt.find("(53)"), std::string::npos);
-}
-
-TEST_F(LaunchFixture, MissingProgramAbortedStopsAfterTheFirstDialog) {
-  ui.expectMsgBox(platform::mb::Abort);
-  std::string extra;
-  int32_t tarea = 0;
-  startup::MenuExes("NOEXISTE", extra, tarea);
-  EXPECT_EQ(ui.shown.size(), 1u);
-}
-
-TEST_F(LaunchFixture, DocumentWithBlanksIsQuotedThenOpenedWhole) {
+TEST(AbrirDocumento, BlanksQuotedThenOpenedWhole) {
+  platform::RecordingLauncher rec;
+  platform::setLauncher(&rec);
   startup::AbrirDocumento("/tmp/un informe.pdf", false);
   startup::AbrirDocumento("\"/tmp/ya citado.pdf\"", true);
-  ASSERT_EQ(rec.calls.size(), 2u);
+  startup::AbrirDocumento("https://example.com/a?b=1", false);
+  platform::setLauncher(nullptr);
+  ASSERT_EQ(rec.calls.size(), 3u);
   EXPECT_EQ(rec.calls[0].program, "/tmp/un informe.pdf");
   EXPECT_EQ(rec.calls[1].program, "/tmp/ya citado.pdf");
+  EXPECT_EQ(rec.calls[2].program, "https://example.com/a?b=1");
 }
 
-TEST(Shortcut, ExecLineRoundTripsThroughTheDesktopQuoting) {
+// ------------------------------------------------------------ desktop shortcut
+
+// Reads an Exec value as a desktop-entry launcher does: the string escape
+// first (\\ \s \n \t \r), then the quoting (inside quotes \" \` \$ \\ stand
+// for the character), then %% for a percent sign.
+std::vector<std::string> execArguments(const std::string& value) {
+  std::string s;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      s += value[i];
+      continue;
+    }
+    char n = value[++i];
+    s += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+  }
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string a;
+    if (s[i] == '"') {
+      for (++i; i < s.size() && s[i] != '"'; ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && std::string("\"`$\\").find(s[i + 1]) != std::string::npos) ++i;
+        a += s[i];
+      }
+      ++i;
+    } else {
+      while (i < s.size() && s[i] != ' ') a += s[i++];
+    }
+    std::string out;
+    for (size_t k = 0; k < a.size(); ++k) {
+      out += a[k];
+      if (a[k] == '%' && k + 1 < a.size() && a[k + 1] == '%') ++k;
+    }
+    args.push_back(out);
+  }
+  return args;
+}
+
+TEST(Shortcut, ExecLineRoundTrips) {
   const std::vector<std::string> args = {
       " ; @server=SRV\\INST; @dbname=DEMO; @usuario=ANA; ",
       "a\"b",
-      "$u%x `cmd`",
+      "$u%x `cmd` 100%%",
       "  blancos  ",
+      "",
   };
   for (const auto& a : args) {
-    auto parsed = startup::parseDesktopExec(startup::desktopExec("/opt/dsh 60/dsh60", a));
+    auto parsed = execArguments(startup::desktopExec("/opt/dsh 60/dsh60", a));
     ASSERT_EQ(parsed.size(), 2u) << a;
     EXPECT_EQ(parsed[0], "/opt/dsh 60/dsh60");
     EXPECT_EQ(parsed[1], a);
   }
   EXPECT_EQ(startup::desktopExec("/a", "SRV\\INST"), "\"/a\" \"SRV\\\\\\\\INST\"");
+  EXPECT_EQ(startup::desktopExec("/a", "$u%"), "\"/a\" \"\\\\$u%%\"");
 }
 
-TEST(Shortcut, CreatedOnceThenReportedAsExistingAndErrorsStopBeforeSuccess) {
+TEST(Shortcut, CreatedOnceThenExistingAndErrorsStopBeforeSuccess) {
   platform::ScriptedUi ui;
   platform::ScopedUi scoped(ui);
-  std::string desk = makeDir("Escritorio");
+  const std::string desk = makeDir("Escritorio");
   startup::setDesktopFolder(desk);
-  platform::setAppTitle("Tablero");
+  platform::setAppTitle(" Tablero ");
+  platform::setAppFolder("/opt/suite/");
+  platform::setExeName("dsh60");
+
   ui.expectMsgBox(platform::mb::OK, "Acceso directo creado correctamente en el escritorio.",
                   platform::mb::Information, "Acceso Directo");
-  EXPECT_TRUE(startup::CrearAccesoDirecto("(sqlite) ", "DEMO", "ana"));
-  std::string path = desk + "Tablero.desktop";
-  std::string text = readAll(path);
+  EXPECT_TRUE(startup::CrearAccesoDirecto("SRV\\INST ", "DEMO", "ana"));
+  const std::string path = desk + "Tablero.desktop";
+  const std::string text = readAll(path);
+  EXPECT_EQ(text,
+            "[Desktop Entry]\nType=Application\nName=Tablero\n"
+            "Exec=\"/opt/suite/dsh60\" \" ; @server=SRV\\\\\\\\INST ; @dbname=DEMO; @usuario=ana; @Password=; "
+            "@ParametroAdicional=; zelt@ ; @UsuarioLogeado = ; @Caja=;\"\nTerminal=false\n");
   struct stat st{};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  auto exec = text.substr(text.find("Exec=") + 5);
-  exec = exec.substr(0, exec.find('\n'));
-  auto parsed = startup::parseDesktopExec(exec);
-  ASSERT_EQ(parsed.size(), 2u);
-  EXPECT_EQ(parsed[1],
-            " ; @server=(sqlite) ; @dbname=DEMO; @usuario=ana; @Password=; @ParametroAdicional=; zelt@ ; "
-            "@UsuarioLogeado = ; @Caja=;");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
+  // Second press: the name ignores the connection; the file stays as it was.
   ui.expectMsgBox(platform::mb::OK, "El acceso directo ya existe.", platform::mb::Information, "Acceso Directo");
   EXPECT_FALSE(startup::CrearAccesoDirecto("otro", "OTRA", "x"));
   EXPECT_EQ(readAll(path), text);
 
-  // A desktop that is a regular file: the error, and no success message.
-  std::string notDir = desk + "archivo";
+  // A desktop that is a regular file, or missing: the error only, nothing created.
+  const std::string notDir = desk + "archivo";
   std::ofstream(notDir) << "x";
-  startup::setDesktopFolder(notDir);
-  ui.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Se ha producido un error: "),
-             platform::mb::Critical, std::string("Error"), platform::mb::OK, std::nullopt});
-  EXPECT_FALSE(startup::CrearAccesoDirecto("s", "d", "u"));
-  EXPECT_TRUE(ui.ok()) << ui.failures();
+  for (const std::string& bad : {notDir, desk + "falta/"}) {
+    SCOPED_TRACE(bad);
+    startup::setDesktopFolder(bad);
+    ui.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Se ha producido un error: "),
+               platform::mb::Critical, std::string("Error"), platform::mb::OK, std::nullopt});
+    EXPECT_FALSE(startup::CrearAccesoDirecto("s", "d", "u"));
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
+  EXPECT_FALSE(std::filesystem::exists(desk + "falta"));
   startup::setDesktopFolder("");
+  platform::setAppFolder("");
+  platform::setExeName("");
 }
 
+// ------------------------------------------------------------ skin and icon
+
 TEST(Skin, ChoiceReadPerUserAndDatabase) {
-  int argc = 1;
-  char name[] = "t";
-  char* argv[] = {name};
-  QApplication app(argc, argv);
+  qtApp();
   platform::setOsUserName("ana");
-  data::gBase().gDBName = "demo";
   const std::string ini = platform::joinPath(platform::dataFolder(), "QX000MN.INI");
+  const std::string twoDbs = "[ANA_DEMOStyles]\r\nStyles=1\r\n[ANA_OTRAStyles]\r\nStyles=3\r\n";
   struct Case {
-    const char* content;
-    int16_t estilo;
-    const char* path;
+    std::string content, db;
+    int16_t before, estilo;
+    const char *path, *scheme;
   };
   const std::vector<Case> cases = {
-      {"", 4, "Styles/iTunes"},
-      {"[ANA_DEMOStyles]\r\nStyles=1\r\n", 1, "Styles/Vista.cjstyles"},
-      {"[ana_demostyles]\r\nStyles= 2\r\n", 2, "Styles/WinXP.Luna.cjstyles"},
-      {"[ANA_DEMOStyles]\r\nStyles=5\r\n", 5, "Styles/Office2007.cjstyles"},
-      {"[ANA_DEMOStyles]\r\nStyles=x\r\n", 0, "Styles/Office2007.cjstyles"},
-      {"[ANA_OTRAStyles]\r\nStyles=1\r\n", 4, "Styles/iTunes"},
+      {"", "demo", 0, 4, "Styles/iTunes", "Normalitunes.ini"},
+      {"[ANA_DEMOStyles]\r\nStyles=1\r\n", "demo", 0, 1, "Styles/Vista.cjstyles", ""},
+      {"[ANA_DEMOStyles]\r\nStyles= 2\r\n", "demo", 0, 2, "Styles/WinXP.Luna.cjstyles", ""},
+      {"[ANA_DEMOStyles]\r\nStyles=5\r\n", "demo", 0, 5, "Styles/Office2007.cjstyles", ""},
+      {"[ANA_DEMOStyles]\r\nStyles=x\r\n", "demo", 4, 0, "Styles/Office2007.cjstyles", ""},
+      {"[ANA_DEMOStyles]\r\nStyles=0\r\n", "demo", 4, 0, "Styles/Office2007.cjstyles", ""},
+      {"[ANA_DEMOStyles]\r\nStyles=5abc\r\n", "demo", 0, 5, "Styles/Office2007.cjstyles", ""},
+      {"[ana_demostyles]\r\nStyles=2\r\n", "demo", 0, 2, "Styles/WinXP.Luna.cjstyles", ""},
+      // An overflowing number is a skipped step: the previous choice stays.
+      {"[ANA_DEMOStyles]\r\nStyles=70000\r\n", "demo", 3, 3, "Styles/WinXP.Royale.cjstyles", ""},
+      {twoDbs, "demo", 0, 1, "Styles/Vista.cjstyles", ""},
+      {twoDbs, "Otra", 0, 3, "Styles/WinXP.Royale.cjstyles", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.content + " / " + c.db);
     std::ofstream(ini, std::ios::binary) << c.content;
+    data::gBase().gDBName = c.db;
+    startup::gEstiloSkin = c.before;
     QWidget w;
     auto* skin = new platform::SkinControl(&w);
+    skin->setProperty("ApplyOptions", 4);
     startup::AplicarSkin(w);
-    EXPECT_EQ(startup::gEstiloSkin, c.estilo) << c.content;
-    EXPECT_EQ(skin->skinPath(), platform::joinPath(platform::appFolder(), c.path)) << c.content;
+    EXPECT_EQ(startup::gEstiloSkin, c.estilo);
+    EXPECT_EQ(skin->loads(), 1);
+    EXPECT_EQ(skin->skinPath(), platform::joinPath(platform::appFolder(), c.path));
+    EXPECT_EQ(skin->scheme(), c.scheme);
     EXPECT_EQ(skin->applied(), 1);
-    EXPECT_EQ(skin->ApplyOptions() & 1, 1);
+    EXPECT_EQ(skin->property("ApplyOptions").toInt(), 5);
   }
-  QWidget bare;  // a window without the control is accepted silently
+
+  // A window without the control, or with another object under its name, is
+  // accepted silently; the choice is still read.
+  std::ofstream(ini, std::ios::binary) << "[ANA_DEMOStyles]\r\nStyles=2\r\n";
+  data::gBase().gDBName = "demo";
+  QWidget bare;
+  QObject impostor(&bare);
+  impostor.setObjectName("SkinFramework1");
   startup::AplicarSkin(bare);
-  startup::AplicarIconoForm(bare);
+  EXPECT_EQ(startup::gEstiloSkin, 2);
   platform::setOsUserName("");
 }
+
+TEST(Skin, IconAndToolbarStyle) {
+  qtApp();
+  startup::gFlatToolbars = vb::Variant(std::string("0"));
+  // No icon resource is shipped: "kalvoro.ico" of the current folder fills
+  // only a window without an icon.
+  QPixmap px(16, 16);
+  px.fill(Qt::red);
+  ASSERT_TRUE(px.save("kalvoro.ico", "PNG"));
+
+  frmmdi mdi;
+  QObject mdiBar(&mdi);
+  mdiBar.setObjectName("UtilNet1");
+  QWidget other;
+  QPixmap designed(8, 8);
+  designed.fill(Qt::blue);
+  other.setWindowIcon(QIcon(designed));
+  const qint64 designedKey = other.windowIcon().cacheKey();
+  QObject bar1(&other), bar2(&other);
+  bar1.setObjectName("UtilNet1");
+  bar2.setObjectName("TBarRep1");
+
+  startup::AplicarIconoForm(mdi);
+  startup::AplicarIconoForm(other);
+  EXPECT_FALSE(mdi.windowIcon().isNull());
+  EXPECT_FALSE(mdiBar.property("StyleBar").isValid());  // "frmmdi" gets its icon only
+  EXPECT_EQ(other.windowIcon().cacheKey(), designedKey);
+  EXPECT_EQ(bar1.property("StyleBar").toString(), "0");
+  EXPECT_EQ(bar2.property("StyleBar").toString(), "0");
+}
+
+}  // namespace
+
+#include "periphery.moc"

@@ -96,6 +96,45 @@ TEST_F(Script, BadThenGoodLeavesNeither) {
   EXPECT_EQ(count("A = 10"), 1u);
 }
 
+TEST_F(Script, RefusedCommitIsRolledBack) {
+  // A deferred reference is checked at COMMIT: the batch runs clean, the
+  // COMMIT fails and must not leave the transaction open.
+  data::gBase().gCnn().Execute(
+      "CREATE TABLE P (ID INTEGER PRIMARY KEY)");
+  data::gBase().gCnn().Execute(
+      "CREATE TABLE C (ID INTEGER, P INTEGER REFERENCES P(ID) DEFERRABLE INITIALLY DEFERRED)");
+  ui.expectMsgBox(platform::mb::OK, std::nullopt, platform::mb::Critical, std::string("Aviso al Operador!"));
+  Out o = run({"INSERT INTO T (A, B) VALUES (20, 'veinte')", "INSERT INTO C (ID, P) VALUES (1, 99)"});
+  EXPECT_TRUE(o.hubo);
+  EXPECT_EQ(o.cod, 547);
+  EXPECT_EQ(o.mensaje.rfind("547 : ", 0), 0u);
+  EXPECT_EQ(count("A = 20"), 0u);
+  EXPECT_TRUE(svc::rows("SELECT * FROM C").empty());
+  auto aux = svc::rows("SELECT Error FROM AUX_ERR");
+  ASSERT_EQ(aux.size(), 1u);
+  EXPECT_EQ(aux[0][0], "547");
+  Out again = run({"INSERT INTO T (A, B) VALUES (21, 'veintiuno')"});
+  EXPECT_FALSE(again.hubo);
+  EXPECT_EQ(count("A = 21"), 1u);
+}
+
+TEST_F(Script, InformationalEntryAlsoRollsBack) {
+  data::releaseGlobals();
+  kit::FaultScope scope;
+  svc::openFixture("scr2",
+                   "CREATE TABLE T (A INTEGER);\n"
+                   "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, "
+                   "Error INTEGER, Descripcion TEXT, SQL TEXT, PC TEXT, Usuario TEXT);\n");
+  scope.faults->warnOnNextRun({{0, "Changed database context", "", "01000", 5701}});
+  ui.expectMsgBox(platform::mb::OK, std::nullopt, platform::mb::Critical, std::string("Aviso al Operador!"));
+  Out o = run({"INSERT INTO T (A) VALUES (1)"});
+  EXPECT_TRUE(o.hubo);
+  EXPECT_EQ(o.cod, 5701);
+  EXPECT_EQ(o.mensaje, "5701 : Changed database context\r\n");
+  EXPECT_TRUE(svc::rows("SELECT * FROM T").empty());
+  EXPECT_EQ(svc::rows("SELECT Error FROM AUX_ERR").size(), 1u);
+}
+
 TEST(ScriptText, ErrorLines) {
   data::Errors e;
   e.Add({0, "uno", "", "", 2627});

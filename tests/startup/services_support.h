@@ -11,6 +11,7 @@
 #include "data/connection.h"
 #include "data/db_dll.h"
 #include "data/session.h"
+#include "kit/db_base.h"
 #include "kit/sqlite_fixture.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
@@ -35,13 +36,7 @@ inline std::string cfgTable(const std::vector<std::pair<std::string, std::string
 // Opens gBase on a new fixture database as an administrator (no security views).
 inline void openFixture(const std::string& name, const std::string& script) {
   kit::makeSqliteDb(name, script);
-  data::DB_Dll& b = data::gBase();
-  b.gServidor = "(sqlite)";
-  b.gDBName = name;
-  b.gUsuario = name;
-  b.gUserPassWord = name;
-  ASSERT_TRUE(b.OpenServerADODB({}, false, false, false));
-  b.gEsAdmin = true;
+  kit::openBase(name, true);
 }
 
 // Rows of a query on the shared connection, every value as text ("<null>" for Null).

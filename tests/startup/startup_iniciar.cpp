@@ -207,6 +207,28 @@ TEST_F(StartupTest, AnotherUserDecidesTheAdministratorFlag) {
   EXPECT_FALSE(data::gBase().gEsAdmin);
 }
 
+TEST_F(StartupTest, ChangedDatabaseInTheDialogReconnects) {
+  fixture();
+  demodb::createFixture(platform::dataFolder(), "OTRA");
+  commandLine = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
+  auto otra = conectar("ADMIN", "demo");
+  otra.TxtDbName = "OTRA";
+  login.answers = {otra};
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(1, std::nullopt, 16, "Atencion!");
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), std::nullopt);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_EQ(login.shows, 1);
+  // Database name again as login and password; the access row goes to the new database.
+  EXPECT_EQ(data::gBase().gDBName, "OTRA");
+  EXPECT_EQ(data::gBase().gUsuario, "OTRA");
+  EXPECT_TRUE(data::gBase().gOpenFlag);
+  EXPECT_EQ(startup::gConsulta().gConnString, data::gBase().gConnString);
+  EXPECT_EQ(countRows("OTRA", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 1);
+  EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 0);
+}
+
 TEST_F(StartupTest, PasswordMarkerTakesStoredPassword) {
   fixture();
   // A password equal to the database name is the marker: the stored one is used.
