@@ -266,6 +266,10 @@ void frmDSH60::buildControls() {
   // (the lookup itself arrives with the filter-field handling).
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
   f5->setContext(Qt::WindowShortcut);
+  connect(f5, &QShortcut::activated, this, [this] { ConsultaCampo(); });
+  // "Ampliar" is put down again after every click, so the pages asked for
+  // from this window are always in next-level mode.
+  connect(ChkRama[1], &QToolButton::clicked, this, [this] { ChkRama[1]->setChecked(true); });
 }
 
 report::ClassHTML& frmDSH60::writer() {
@@ -368,6 +372,10 @@ std::string frmDSH60::ObtenerTituloListado() const {
   return t;
 }
 
+void frmDSH60::ConsultaCampo() {
+  // The lookup of the current filter field arrives with the filter-field handling.
+}
+
 void frmDSH60::ChkIVA_Click() { writer().ColIVA = ChkIVA->isChecked(); }
 
 void frmDSH60::gatherSelections(std::vector<std::string>& units, std::vector<std::string>& centres) {
@@ -445,39 +453,29 @@ void frmDSH60::AsignarDatos() {
     return platform::actionFromAnswer(a);
   });
   data::DB_Dll& base = data::gBase();
-  std::string sql = "select codigo, descripcion from V_TA_UNIDADNEGOCIO with(nolock) order by codigo";
-  if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return;
-  auto bof = trap.test([&] { return windowRs_.BOF(); });
-  if (!bof) return;
-  if (!*bof) {
-    if (!trap([&] {
+  // Steps 1-3 (units) and 4-6 (cost centres): open, fill unless empty,
+  // select every item and make item 0 current.
+  auto fill = [&](std::string sql, QListWidget* list, std::string (*item)(const vb::Variant&, const vb::Variant&)) {
+    if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return false;
+    auto bof = trap.test([&] { return windowRs_.BOF(); });
+    if (!bof) return false;
+    if (!*bof && !trap([&] {
           windowRs_.MoveFirst();
-          lstUnidadNegocio->clear();
+          list->clear();
           for (; !windowRs_.EOF(); windowRs_.MoveNext())
-            lstUnidadNegocio->addItem(QString::fromStdString(
-                unitItem(windowRs_["codigo"], windowRs_["descripcion"])));
+            list->addItem(QString::fromStdString(item(windowRs_["codigo"], windowRs_["descripcion"])));
         }))
-      return;
-  }
-  if (!trap([&] { selectAll(lstUnidadNegocio); })) return;
+      return false;
+    return trap([&] { selectAll(list); });
+  };
+  if (!fill("select codigo, descripcion from V_TA_UNIDADNEGOCIO with(nolock) order by codigo", lstUnidadNegocio,
+            unitItem))
+    return;
+  if (!fill("select codigo, descripcion from TA_CCOSTO  with(nolock) order by codigo", lstCentroCostos,
+            costCentreItem))
+    return;
 
-  sql = "select codigo, descripcion from TA_CCOSTO  with(nolock) order by codigo";
-  if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return;
-  bof = trap.test([&] { return windowRs_.BOF(); });
-  if (!bof) return;
-  if (!*bof) {
-    if (!trap([&] {
-          windowRs_.MoveFirst();
-          lstCentroCostos->clear();
-          for (; !windowRs_.EOF(); windowRs_.MoveNext())
-            lstCentroCostos->addItem(QString::fromStdString(
-                costCentreItem(windowRs_["codigo"], windowRs_["descripcion"])));
-        }))
-      return;
-  }
-  if (!trap([&] { selectAll(lstCentroCostos); })) return;
-
-  sql = "select [FECHA DESDE] as FECHADESDE, [FECHA HASTA] as FECHAHASTA from MV_EJERCICIOS  with(nolock) "
+  std::string sql = "select [FECHA DESDE] as FECHADESDE, [FECHA HASTA] as FECHAHASTA from MV_EJERCICIOS  with(nolock) "
         "where periodo='" +
         std::to_string(startup::gPeriodo) + "'";
   if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return;

@@ -75,6 +75,7 @@ class frmDSH60 : public QMainWindow, public report::IPageHost {
   std::string ObtenerTituloListado() const;
   int tipoListado() const;
   void ChkIVA_Click();
+  void ConsultaCampo();
 
   // The request of the whole-chart page written at start-up.
   report::PageRequest wholeChartRequest();

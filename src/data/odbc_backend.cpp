@@ -438,25 +438,14 @@ class OdbcBackend : public Backend {
 
   void insertRow(const std::string& table, const std::vector<std::string>& cols,
                  const std::vector<vb::Variant>& values) override {
-    std::string sql = "INSERT INTO " + quoteName(table);
-    if (cols.empty()) {
-      sql += " DEFAULT VALUES";
-    } else {
-      std::string names, marks;
-      for (size_t i = 0; i < cols.size(); ++i) {
-        names += (i ? ", " : "") + quoteName(cols[i]);
-        marks += i ? ", ?" : "?";
-      }
-      sql += " (" + names + ") VALUES (" + marks + ")";
-    }
+    std::string sql = insertSql(table, cols, [this](const std::string& n) { return quoteName(n); });
     execParams(sql, values);
   }
 
   void updateRow(const std::string& table, const ResultSet& source, size_t row,
                  const std::vector<std::string>& cols, const std::vector<vb::Variant>& values) override {
     if (cols.empty()) return;
-    std::string sql = "UPDATE " + quoteName(table) + " SET ";
-    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + quoteName(cols[i]) + " = ?";
+    std::string sql = updateSetSql(table, cols, [this](const std::string& n) { return quoteName(n); });
     std::vector<vb::Variant> params = values;
     if (sqlite_ && row < source.rowids.size()) {
       sql += " WHERE rowid = ?";

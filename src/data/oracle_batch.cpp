@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/oracle_dialect.h"
+#include "platform/text.h"
 #include "platform/vb.h"
 
 namespace data {
@@ -16,16 +17,8 @@ constexpr const char* kKeywords[] = {"INSERT ",   "DELETE ",         "UPDATE ", 
 // OLE DB status "no result" (DB_S_NORESULT) left alone in Errors by some statements.
 constexpr int32_t kNoResult = 265929;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-size_t findCI(const std::string& hay, std::string_view needle, size_t from) {
-  if (needle.empty() || needle.size() > hay.size()) return std::string::npos;
-  for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-    size_t k = 0;
-    while (k < needle.size() && lower(hay[i + k]) == lower(needle[k])) ++k;
-    if (k == needle.size()) return i;
-  }
-  return std::string::npos;
+size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
+  return platform::findNoCase(hay, needle, from);
 }
 
 size_t firstKeyword(const std::string& text, size_t from) {

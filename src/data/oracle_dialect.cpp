@@ -2,22 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
 #include "platform/vb.h"
 
 namespace data {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Byte offset of `needle` in `hay` from `from`, ignoring ASCII case; npos when absent.
-size_t findCI(const std::string& hay, std::string_view needle, size_t from = 0) {
-  if (needle.empty() || needle.size() > hay.size()) return std::string::npos;
-  for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-    size_t k = 0;
-    while (k < needle.size() && lower(hay[i + k]) == lower(needle[k])) ++k;
-    if (k == needle.size()) return i;
-  }
-  return std::string::npos;
+size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
+  return platform::findNoCase(hay, needle, from);
 }
 
 // Words are runs of anything but blank, tab, CR and LF.

@@ -621,25 +621,14 @@ class SqliteBackend final : public Backend {
 
   void insertRow(const std::string& table, const std::vector<std::string>& cols,
                  const std::vector<vb::Variant>& values) override {
-    std::string sql = "INSERT INTO " + quoteName(table);
-    if (cols.empty()) {
-      sql += " DEFAULT VALUES";
-    } else {
-      std::string names, marks;
-      for (size_t i = 0; i < cols.size(); ++i) {
-        names += (i ? "," : "") + quoteName(cols[i]);
-        marks += i ? ",?" : "?";
-      }
-      sql += " (" + names + ") VALUES (" + marks + ")";
-    }
+    std::string sql = insertSql(table, cols, quoteName);
     runBound(sql, values);
   }
 
   void updateRow(const std::string& table, const ResultSet& source, size_t row,
                  const std::vector<std::string>& cols, const std::vector<vb::Variant>& values) override {
     if (cols.empty()) return;
-    std::string sql = "UPDATE " + quoteName(table) + " SET ";
-    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? "," : "") + quoteName(cols[i]) + " = ?";
+    std::string sql = updateSetSql(table, cols, quoteName);
     std::vector<vb::Variant> params = values;
     if (row < source.rowids.size()) {
       sql += " WHERE rowid = ?";

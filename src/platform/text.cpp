@@ -88,4 +88,15 @@ std::string htmlText(std::string_view s) {
   return out;
 }
 
+size_t findNoCase(std::string_view hay, std::string_view needle, size_t from) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+  if (needle.empty() || needle.size() > hay.size()) return std::string_view::npos;
+  for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && lower(hay[i + k]) == lower(needle[k])) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace platform

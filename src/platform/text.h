@@ -18,4 +18,8 @@ std::string sqlQuote(std::string_view s);
 // & < > " ' escaped for HTML text.
 std::string htmlText(std::string_view s);
 
+// Byte offset of `needle` in `hay` from byte `from`, ignoring ASCII letter
+// case; npos when absent or when `needle` is empty.
+size_t findNoCase(std::string_view hay, std::string_view needle, size_t from = 0);
+
 }  // namespace platform

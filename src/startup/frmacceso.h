@@ -19,7 +19,9 @@ class frmAcceso : public QDialog {
  public:
   frmAcceso();
   AccesoLogic& logic() { return logic_; }
-  // Callers write the boxes after the load, as the login loop does.
+  // Callers write the boxes after the load (which applied the first
+  // registered entry): their current values win, and an empty database or
+  // server brings that box's hint back.
   void fill(const data::LoginRequest& req);
   data::LoginResult result() const;
 

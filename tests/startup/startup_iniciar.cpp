@@ -82,9 +82,9 @@ class StartupTest : public ::testing::Test {
   }
   void fixture(demodb::FixtureOptions o = {}) { demodb::createFixture(platform::dataFolder(), "FIXTURE", o); }
   // Runs one start; returns the end reason when the program ended.
-  std::optional<platform::EndReason> start(std::string* cadena = nullptr) {
-    bool usarIni = false;
-    std::string parametros, local;
+  std::optional<platform::EndReason> start(std::string* cadena = nullptr, std::string parametros = "",
+                                           bool usarIni = false) {
+    std::string local;
     try {
       startup::IniciarAplicacion(usarIni, parametros, cadena ? *cadena : local, 3, services);
     } catch (const platform::ProgramEnded& e) {
@@ -130,6 +130,44 @@ TEST_F(StartupTest, FullStringLogsInWithoutDialog) {
   EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 2);
   EXPECT_EQ(login.shows, 0);
   EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+TEST_F(StartupTest, ParameterStringFromArgumentCommandLineOrIni) {
+  struct Case {
+    const char* name;
+    std::string argument, commandLine;
+    bool usarIni;
+  };
+  const std::string wrong = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
+  const Case cases[] = {
+      {"argument first", kFull, wrong, false},
+      {"command line", "", kFull, false},
+      {"INI when asked and nothing else", "", "  ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture();
+    commandLine = c.commandLine;
+    services.leerIni = [](const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& def) -> std::string {
+      if (file != "QX000MN.INI" || section != "PC-CAJA|ANABaseDeDatos") return def;
+      if (key == "Servidor") return "(sql|ite)";
+      if (key == "DbName") return "FIXTURE";
+      if (key == "Usuario") return startup::Encriptar("ADMIN");
+      if (key == "UserPassWord") return startup::Encriptar("demo");
+      return def;
+    };
+    platform::ScriptedUi ui;
+    platform::ScopedUi scope(ui);
+    EXPECT_EQ(start(nullptr, c.argument, c.usarIni), std::nullopt);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    EXPECT_EQ(login.shows, 0);
+    EXPECT_EQ(data::gUsuarioLogeado, "ADMIN");
+    EXPECT_EQ(data::gBase().gServidor, "(sqlite)");
+    data::releaseGlobals();
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+  }
 }
 
 TEST_F(StartupTest, MissingTimeOutIsWrittenAsZero) {
