@@ -20,10 +20,12 @@
 namespace {
 
 // Builds the demo book once in a temporary data folder and opens gBase on it.
+std::string demoFolder() { return platform::tempFolder() + "bench-level-layout/"; }
+
 void openDemo() {
   static bool built = false;
   if (!built) {
-    const std::string folder = platform::tempFolder() + "bench-level-layout/";
+    const std::string folder = demoFolder();
     std::filesystem::create_directories(folder);
     platform::setDataFolder(folder);
     demodb::Options o;
@@ -72,4 +74,12 @@ BENCHMARK(BM_LargoPadre)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (data::gBase().gCnn().isOpen()) data::gBase().gCnn().Close();
+  std::filesystem::remove_all(demoFolder());
+  return 0;
+}

@@ -78,6 +78,12 @@ std::optional<BasesRecord> buscarBase(const std::vector<BasesRecord>& recs, cons
   return std::nullopt;
 }
 
+void validarCampoBases(const std::string& campo) {
+  if (campo.find_first_of(",\"\r\n") != std::string::npos)
+    vb::raise(vb::err::InvalidProcCall,
+              "Los datos de la conexión no pueden contener comas, comillas ni saltos de línea.", "");
+}
+
 void AgregarConexionBasesTxt(const std::string& path, const std::string& clave,
                              const std::string& dbName, const std::string& usuario,
                              const std::string& password, std::string servidor, bool oracle) {
@@ -85,9 +91,7 @@ void AgregarConexionBasesTxt(const std::string& path, const std::string& clave,
   const std::string stored = Encriptar(password);
   // The format has no quoting: one of these would shift every later record.
   for (const std::string* f : {&clave, &dbName, &usuario, &stored, static_cast<const std::string*>(&servidor)})
-    if (f->find_first_of(",\"\r\n") != std::string::npos)
-      vb::raise(vb::err::InvalidProcCall,
-                "Los datos de la conexión no pueden contener comas, comillas ni saltos de línea.", "");
+    validarCampoBases(*f);
 
   // Last piece of the file split at CR LF only: a non-blank one means no final break.
   std::string last;

@@ -32,6 +32,10 @@ std::vector<std::string> clavesListables(const std::vector<BasesRecord>& recs);
 // First record whose trimmed key equals the trimmed `nombre` (case matters).
 std::optional<BasesRecord> buscarBase(const std::vector<BasesRecord>& recs, const std::string& nombre);
 
+// Raises error 5 when a field holds "," '"' CR or LF: the file has no
+// quoting, so such a field would shift every later record.
+void validarCampoBases(const std::string& campo);
+
 // Appends one record (the password is enciphered here). Refuses, before
 // touching the file, a field holding ",", '"', CR or LF: vb::Error 5.
 void AgregarConexionBasesTxt(const std::string& path, const std::string& clave,

@@ -205,11 +205,7 @@ void AccesoLogic::registrar() {
           setText(TxtUserPassword, vb::Trim(text(TxtUserPassword)));
           setText(TxtDbName, vb::Trim(text(TxtDbName)));
           // The file has no quoting: such a name would shift every later record.
-          for (Box b : {TxtDbName, TxtServidor})
-            if (text(b).find_first_of(",\"\r\n") != std::string::npos)
-              vb::raise(vb::err::InvalidProcCall,
-                        "La base de datos y el servidor no pueden contener comas, comillas ni saltos de linea",
-                        "");
+          for (Box b : {TxtDbName, TxtServidor}) validarCampoBases(text(b));
           break;
         case Prueba: {
           const std::string d = vb::UCase(text(TxtDbName));

@@ -63,7 +63,7 @@ TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
   dashboard::DashboardDeps deps = dashboard::productionDeps();
   deps.iniciarAplicacion = [] {
     bool usarIni = false;
-    std::string params = "@server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=demo;";
+    std::string params = "@server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=tablero;";
     std::string cadena;
     startup::IniciarAplicacion(usarIni, params, cadena, 3, startup::defaultStartupServices());
   };

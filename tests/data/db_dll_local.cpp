@@ -58,27 +58,63 @@ TEST_F(LocalDb, NotADatabaseThenCancel) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
+// Notes the connection string of the attempt that failed before each password box.
+class RecordingUi : public platform::ScriptedUi {
+ public:
+  explicit RecordingUi(DB_Dll& db) : db_(db) {}
+  std::optional<std::string> inputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& def) override {
+    tried.push_back(db_.gCnn().ConnectionString);
+    return ScriptedUi::inputBox(prompt, title, def);
+  }
+  std::vector<std::string> tried;
+
+ private:
+  DB_Dll& db_;
+};
+
 TEST_F(LocalDb, PasswordClauses) {
+  RecordingUi rec(db);
+  platform::ScopedUi scopedRec(rec);
   db.gDBName = file;
   db.gUserPassWord = "pw";
-  // Stored password first (once), then the box; Cancel ends.
-  db.gIgnoraPassWord = true;
+  const std::string plain =
+      "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =" + file + ";User Id=Admin;Password=pw;";
+  const std::string stored = plain + "Jet OLEDB:Database Password=pw;";
+  const std::string typed = plain + " Jet OLEDB:Database Password=typed;";
   scope.faults->setOpenFailure("3031");
-  scope.faults->planOpens({false, false, false});
-  ui.expectInputBox(std::string("typed"), "ingrese el password:", "Password Access");
-  ui.expectInputBox(std::nullopt, "ingrese el password:", "Password Access");
-  EXPECT_FALSE(db.OpenLocalADODB());
-  EXPECT_TRUE(ui.ok()) << ui.failures();
-
-  // Without the stored password: asked at once, and the clause has its leading blank.
-  db.gIgnoraPassWord = vb::Null{};
-  scope.faults->planOpens({false});
-  ui.expectInputBox(std::string("typed"), "ingrese el password:", "Password Access");
-  EXPECT_TRUE(db.OpenLocalADODB());
-  EXPECT_EQ(db.gConnString,
-            "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =" + file +
-                ";User Id=Admin;Password=pw; Jet OLEDB:Database Password=typed;");
-  EXPECT_TRUE(ui.ok()) << ui.failures();
+  struct Case {
+    vb::Variant ignora;
+    std::vector<bool> opens;
+    std::vector<std::optional<std::string>> answers;
+    std::vector<std::string> beforeBoxes;  // the failed string before each box
+    std::string opened;                    // gConnString, empty when nothing opened
+  };
+  const Case cases[] = {
+      // Stored password once, then the box; Cancel ends.
+      {true, {false, false, false}, {"typed", std::nullopt}, {stored, typed}, ""},
+      {true, {false, true}, {}, {}, stored},
+      // Without the stored password the box comes at once (Null counts as False).
+      {vb::Null{}, {false, true}, {"typed"}, {plain}, typed},
+      {false, {false}, {std::nullopt}, {plain}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened.empty() ? "cancelled" : c.opened);
+    if (db.gCnn().isOpen()) db.gCnn().Close();
+    db.gConnString.clear();
+    rec.clear();
+    rec.tried.clear();
+    db.gIgnoraPassWord = c.ignora;
+    scope.faults->reset();
+    scope.faults->setOpenFailure("3031");
+    scope.faults->planOpens(c.opens);
+    for (const auto& a : c.answers) rec.expectInputBox(a, "ingrese el password:", "Password Access");
+    EXPECT_EQ(db.OpenLocalADODB(), !c.opened.empty());
+    EXPECT_EQ(scope.faults->opens(), int(c.opens.size()));
+    EXPECT_EQ(rec.tried, c.beforeBoxes);
+    EXPECT_EQ(db.gConnString, c.opened);
+    EXPECT_TRUE(rec.ok()) << rec.failures();
+  }
 }
 
 TEST_F(LocalDb, OtherErrorShowsNumberAndDescription) {

@@ -70,7 +70,7 @@ TEST_F(LoginDialogTest, EnterChainEscapeAndHints) {
   l.setText(AccesoLogic::TxtDbName, "FIXTURE");
   l.setText(AccesoLogic::TxtServidor, "(sqlite)");
   l.setText(AccesoLogic::TxtUserId, "ADMIN");
-  l.setText(AccesoLogic::TxtUserPassword, "demo");
+  l.setText(AccesoLogic::TxtUserPassword, "tablero");
   EXPECT_EQ(l.text(AccesoLogic::TxtDbName), "FIXTURE");
 
   // Four Enters from the user box end on "Conectar" without pressing it.
@@ -154,7 +154,7 @@ TEST_F(LoginDialogTest, RegistrationTable) {
     l.setText(AccesoLogic::TxtDbName, c.db);
     l.setText(AccesoLogic::TxtServidor, c.srv);
     l.setText(AccesoLogic::TxtUserId, "ADMIN");
-    l.setText(AccesoLogic::TxtUserPassword, "demo");
+    l.setText(AccesoLogic::TxtUserPassword, "tablero");
     l.CmdRegistrar_Click();
     EXPECT_TRUE(ui.ok()) << ui.failures();
     EXPECT_EQ(std::filesystem::exists(basesFile()) ? readAll(basesFile()) : "", c.after);
@@ -197,7 +197,7 @@ TEST_F(LoginDialogTest, RealWidgetSmoke) {
   char* argv[] = {arg0, nullptr};
   QApplication app(argc, argv);
   startup::frmAcceso dlg;
-  dlg.fill({"(sqlite)", "FIXTURE", "ADMIN", "demo"});
+  dlg.fill({"(sqlite)", "FIXTURE", "ADMIN", "tablero"});
   EXPECT_EQ(dlg.windowTitle(), "Control de Acceso");
   auto* user = dlg.findChild<QLineEdit*>("TxtUserId");
   auto* pwd = dlg.findChild<QLineEdit*>("TxtUserPassword");

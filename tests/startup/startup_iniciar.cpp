@@ -48,7 +48,7 @@ data::LoginResult conectar(const std::string& user, const std::string& pwd) {
   return r;
 }
 
-const std::string kFull = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=demo; @Caja=2;";
+const std::string kFull = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=tablero; @Caja=2;";
 
 long countRows(const std::string& db, const std::string& sql) {
   auto cn = demodb::openFile(platform::joinPath(platform::dataFolder(), db + ".sqlite"), false);
@@ -154,7 +154,7 @@ TEST_F(StartupTest, ParameterStringFromArgumentCommandLineOrIni) {
       if (key == "Servidor") return "(sql|ite)";
       if (key == "DbName") return "FIXTURE";
       if (key == "Usuario") return startup::Encriptar("ADMIN");
-      if (key == "UserPassWord") return startup::Encriptar("demo");
+      if (key == "UserPassWord") return startup::Encriptar("tablero");
       return def;
     };
     platform::ScriptedUi ui;
@@ -249,7 +249,7 @@ TEST_F(StartupTest, ChangedDatabaseInTheDialogReconnects) {
   fixture();
   demodb::createFixture(platform::dataFolder(), "OTRA");
   commandLine = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
-  auto otra = conectar("ADMIN", "demo");
+  auto otra = conectar("ADMIN", "tablero");
   otra.TxtDbName = "OTRA";
   login.answers = {otra};
   platform::ScriptedUi ui;

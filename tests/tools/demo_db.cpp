@@ -395,10 +395,10 @@ TEST(DemoDb, SamplesFollowTheSuiteFormatsAndStartUpReadsThem) {
   EXPECT_EQ(p.servidor, "(sqlite)");
   EXPECT_EQ(p.dbName, "DEMO");
   EXPECT_EQ(p.usuario, demodb::kAdminUser);
-  // "demo" equals the database name without regard to case, so start-up
-  // takes the marker and reads the stored password instead; both log in.
+  // The demo password differs from the database name, so the typed
+  // password itself is checked at start-up (no "% %" hand-over).
   EXPECT_EQ(p.claveTexto, demodb::kAdminPassword);
-  EXPECT_TRUE(p.claveEsMarcador);
+  EXPECT_FALSE(p.claveEsMarcador);
   const std::string equipo = vb::UCase(platform::machineName()) + "|" + vb::UCase(platform::osUserName());
   EXPECT_EQ(platform::readIniValue(ini, vb::Left(equipo, 50), "FlatToolbars"), "1");
   EXPECT_EQ(platform::readIniValue(ini, vb::UCase(platform::osUserName()) + "_DEMOStyles", "Styles"), "4");

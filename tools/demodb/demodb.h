@@ -32,7 +32,7 @@ inline constexpr const char* kBasesName = "BASES.TXT";
 
 // Demo users: ADMIN (administrator) and CONTADOR (not an administrator).
 inline constexpr const char* kAdminUser = "ADMIN";
-inline constexpr const char* kAdminPassword = "demo";
+inline constexpr const char* kAdminPassword = "tablero";
 inline constexpr const char* kContadorUser = "CONTADOR";
 inline constexpr const char* kContadorPassword = "contador";
 
