@@ -4,15 +4,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -29,16 +27,16 @@
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
 #include "platform/folders.h"
+#include "platform/skin_control.h"
 #include "platform/terminator.h"
 #include "platform/trap.h"
 #include "platform/ui.h"
+#include "platform/zeltnet.h"
 #include "report/link_parser.h"
 #include "startup/config.h"
 #include "startup/error_report.h"
-#include "startup/params.h"
-#include "platform/zeltnet.h"
-#include "platform/skin_control.h"
 #include "startup/globals.h"
+#include "startup/params.h"
 #include "startup/skin.h"
 #include "startup/utilities.h"
 
@@ -226,6 +224,7 @@ void frmDSH60::buildControls() {
   lstUnidadNegocio->setObjectName("lstUnidadNegocio");
   lstUnidadNegocio->setSelectionMode(QAbstractItemView::MultiSelection);
   lstUnidadNegocio->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstUnidadNegocio->setTextElideMode(Qt::ElideNone);  // the code tail stays out of sight
   (new QVBoxLayout(frmUnidadDeNegocio))->addWidget(lstUnidadNegocio);
   frmCentroCostos = new QGroupBox("Centro de Costos", FrmPie);
   frmCentroCostos->setObjectName("frmCentroCostos");
@@ -233,6 +232,7 @@ void frmDSH60::buildControls() {
   lstCentroCostos->setObjectName("lstCentroCostos");
   lstCentroCostos->setSelectionMode(QAbstractItemView::MultiSelection);
   lstCentroCostos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstCentroCostos->setTextElideMode(Qt::ElideNone);
   (new QVBoxLayout(frmCentroCostos))->addWidget(lstCentroCostos);
   frmOption = new QGroupBox("Tipo de Listado", FrmPie);
   frmOption->setObjectName("frmOption");

@@ -157,11 +157,11 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   errors_.Clear();
   backend_.reset();
   try {
-    BackendSpec spec = backendSpecFor(ConnectionString, user, password);
-    std::unique_ptr<Backend> be = makeBackend(spec);
+    BackendSpec target = backendSpecFor(ConnectionString, user, password);
+    std::unique_ptr<Backend> be = makeBackend(target);
     if (wrapper()) be = wrapper()(std::move(be));
     be->setCommandTimeout(CommandTimeout);
-    be->open(spec);
+    be->open(target);
     backend_ = std::move(be);
   } catch (const DbFailure& f) {
     backend_.reset();

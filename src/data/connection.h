@@ -105,7 +105,7 @@ struct BackendSpec {
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual void open(const BackendSpec& spec) = 0;  // throws DbFailure
+  virtual void open(const BackendSpec& target) = 0;  // throws DbFailure
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
   // Runs a statement or batch; returns every result set it produced and adds

@@ -117,29 +117,29 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
   std::string pwd = has(m, {"PWD", "PASSWORD"}) ? get(m, {"PWD", "PASSWORD"}) : password;
   std::string up = upperNoBlanks(provider);
 
-  BackendSpec spec;
+  BackendSpec target;
   if (up.find("JET.OLEDB") != std::string::npos) {
     // A local file named by path: opened read-write, never created.
-    spec.kind = BackendSpec::Kind::SQLite;
-    spec.jet = true;
+    target.kind = BackendSpec::Kind::SQLite;
+    target.jet = true;
     if (dataSource.empty()) refuse("3044", "'' is not a valid path.", 3044);
     struct stat st {};
     if (::stat(dataSource.c_str(), &st) != 0)
       refuse("3024", "Could not find file '" + dataSource + "'.", 3024);
     if (S_ISDIR(st.st_mode)) refuse("3044", "'" + dataSource + "' is not a valid path.", 3044);
-    spec.path = dataSource;
-    return spec;
+    target.path = dataSource;
+    return target;
   }
   if (up.rfind("ORAOLEDB", 0) == 0) {
-    spec.kind = BackendSpec::Kind::Odbc;
-    spec.oracle = true;
-    spec.odbc = "DRIVER={" + envOr("DSH60_ODBC_ORACLE_DRIVER", "Oracle") + "};DBQ=" + odbcValue(dataSource) +
+    target.kind = BackendSpec::Kind::Odbc;
+    target.oracle = true;
+    target.odbc = "DRIVER={" + envOr("DSH60_ODBC_ORACLE_DRIVER", "Oracle") + "};DBQ=" + odbcValue(dataSource) +
                 ";UID=" + odbcValue(uid) + ";PWD=" + odbcValue(pwd) + ";";
-    return spec;
+    return target;
   }
   std::string host = server.empty() ? dataSource : server;
   if (vb::EqualsCI(trimBlanks(host), "(sqlite)")) {
-    spec.kind = BackendSpec::Kind::SQLite;
+    target.kind = BackendSpec::Kind::SQLite;
     if (database.empty() || database.find_first_of("/\\") != std::string::npos ||
         database.find("..") != std::string::npos)
       refuse("08001", "Invalid database name '" + database + "'.");
@@ -147,12 +147,12 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
     std::string file = database + ".sqlite";
     auto found = platform::findFile(folder, file);
     if (found)
-      spec.path = found->find('/') == std::string::npos ? platform::joinPath(folder, *found) : *found;
+      target.path = found->find('/') == std::string::npos ? platform::joinPath(folder, *found) : *found;
     else
-      spec.path = platform::joinPath(folder, file);
-    return spec;
+      target.path = platform::joinPath(folder, file);
+    return target;
   }
-  spec.kind = BackendSpec::Kind::Odbc;
+  target.kind = BackendSpec::Kind::Odbc;
   std::string port;
   size_t sep = host.find_last_of(",:");
   if (sep != std::string::npos) {
@@ -163,12 +163,12 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
   if (!port.empty()) odbc += "Port=" + odbcValue(port) + ";";
   if (!database.empty()) odbc += "Database=" + odbcValue(database) + ";";
   odbc += "UID=" + odbcValue(uid) + ";PWD=" + odbcValue(pwd) + ";ClientCharset=UTF-8;TDS_Version=7.4;";
-  spec.odbc = odbc;
-  return spec;
+  target.odbc = odbc;
+  return target;
 }
 
-std::unique_ptr<Backend> makeBackend(const BackendSpec& spec) {
-  return spec.kind == BackendSpec::Kind::SQLite ? makeSqliteBackend() : makeOdbcBackend();
+std::unique_ptr<Backend> makeBackend(const BackendSpec& target) {
+  return target.kind == BackendSpec::Kind::SQLite ? makeSqliteBackend() : makeOdbcBackend();
 }
 
 }  // namespace data

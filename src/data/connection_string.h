@@ -22,8 +22,8 @@ std::map<std::string, std::string> parseConnectionString(const std::string& s);
 BackendSpec backendSpecFor(const std::string& connectionString, const std::string& user = {},
                            const std::string& password = {});
 
-// A new, closed back end of the spec's kind.
-std::unique_ptr<Backend> makeBackend(const BackendSpec& spec);
+// A new, closed back end of the given kind.
+std::unique_ptr<Backend> makeBackend(const BackendSpec& target);
 
 // Builds one Errors entry for an open that failed.
 ErrorEntry openError(const std::string& sqlState, const std::string& description, int32_t native = 0);

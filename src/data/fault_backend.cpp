@@ -74,9 +74,9 @@ DbFailure lostLinkFailure() {
   return f;
 }
 
-void FaultBackend::open(const BackendSpec& spec) {
-  if (control_->takeOpen(spec.path.empty() ? spec.odbc : spec.path)) throw control_->openFailure();
-  inner_->open(spec);
+void FaultBackend::open(const BackendSpec& target) {
+  if (control_->takeOpen(target.path.empty() ? target.odbc : target.path)) throw control_->openFailure();
+  inner_->open(target);
 }
 
 void FaultBackend::check(bool isRun, const std::string& sql) {

@@ -290,9 +290,9 @@ class OdbcBackend : public Backend {
  public:
   ~OdbcBackend() override { close(); }
 
-  void open(const BackendSpec& spec) override {
+  void open(const BackendSpec& target) override {
     close();
-    dialect_ = spec.oracle ? Dialect::Oracle : Dialect::SqlServer;
+    dialect_ = target.oracle ? Dialect::Oracle : Dialect::SqlServer;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
       env_ = SQL_NULL_HENV;
       throw makeFailure({}, true);
@@ -306,7 +306,7 @@ class OdbcBackend : public Backend {
       freeHandles();
       throw makeFailure(std::move(entries), true);
     }
-    std::string cs = spec.odbc;
+    std::string cs = target.odbc;
     SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
                                     SQLSMALLINT(cs.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
@@ -322,7 +322,7 @@ class OdbcBackend : public Backend {
     SQLSMALLINT len = 0;
     SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &len);
     sqlite_ = containsCI(name, "SQLite");
-    if (!spec.oracle) dialect_ = dialectFromDbmsName(name);
+    if (!target.oracle) dialect_ = dialectFromDbmsName(name);
   }
 
   void close() override {

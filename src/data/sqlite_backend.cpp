@@ -524,23 +524,23 @@ class SqliteBackend final : public Backend {
  public:
   ~SqliteBackend() override { close(); }
 
-  void open(const BackendSpec& spec) override {
+  void open(const BackendSpec& target) override {
     close();
-    spec_ = spec;
+    target_ = target;
     struct stat st {};
-    bool exists = ::stat(spec.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (spec.mustExist && !exists)
-      throw failureOpen(spec.jet ? "3024" : "08001",
-                        spec.jet ? "Could not find file '" + spec.path + "'."
-                                 : "Database file not found: " + spec.path,
-                        spec.jet ? 3024 : 0);
-    int flags = SQLITE_OPEN_READWRITE | (spec.mustExist ? 0 : SQLITE_OPEN_CREATE);
+    bool exists = ::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (target.mustExist && !exists)
+      throw failureOpen(target.jet ? "3024" : "08001",
+                        target.jet ? "Could not find file '" + target.path + "'."
+                                 : "Database file not found: " + target.path,
+                        target.jet ? 3024 : 0);
+    int flags = SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(spec.path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(target.path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
       sqlite3_close_v2(db);
-      throw failureOpen(spec.jet ? "3024" : "08001", "Cannot open database: " + msg, spec.jet ? 3024 : 0);
+      throw failureOpen(target.jet ? "3024" : "08001", "Cannot open database: " + msg, target.jet ? 3024 : 0);
     }
     sqlite3_extended_result_codes(db, 1);
     registerAll(db);
@@ -552,7 +552,7 @@ class SqliteBackend final : public Backend {
       std::string msg = err ? err : sqlite3_errstr(rc);
       sqlite3_free(err);
       sqlite3_close_v2(db);
-      throw failureOpen(spec.jet ? "3051" : "08001", "Cannot open database: " + msg, spec.jet ? 3051 : 0);
+      throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
     }
     db_ = db;
   }
@@ -810,7 +810,7 @@ class SqliteBackend final : public Backend {
   }
 
   sqlite3* db_ = nullptr;
-  BackendSpec spec_;
+  BackendSpec target_;
   int timeoutMs_ = 30000;
 };
 
@@ -820,10 +820,10 @@ std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBac
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;
-  BackendSpec spec;
-  spec.path = path;
-  spec.mustExist = false;
-  be.open(spec);
+  BackendSpec target;
+  target.path = path;
+  target.mustExist = false;
+  be.open(target);
   be.close();
 }
 

@@ -134,10 +134,10 @@ class OdbcSqlite : public ::testing::Test {
     path = (std::filesystem::current_path() / "odbc_test.db").string();
     std::filesystem::remove(path);
     be = data::makeOdbcBackend();
-    data::BackendSpec spec;
-    spec.kind = data::BackendSpec::Kind::Odbc;
-    spec.odbc = "Driver=SQLite3;Database=" + path + ";";
-    be->open(spec);
+    data::BackendSpec target;
+    target.kind = data::BackendSpec::Kind::Odbc;
+    target.odbc = "Driver=SQLite3;Database=" + path + ";";
+    be->open(target);
     for (const char* sql : {
              "CREATE TABLE MA_CUENTAS (CODIGO VARCHAR(10) PRIMARY KEY, NOMBRE VARCHAR(40) NOT NULL, "
              "SALDO MONEY, IMPORTE DECIMAL(19,4), FECHA DATETIME, ACTIVA BIT, NIVEL INTEGER)",
@@ -243,11 +243,11 @@ TEST_F(OdbcSqlite, RefusedStatementsCarryTheirDiagnostics) {
 
 TEST_F(OdbcSqlite, OpenFailureIsAConnectionFailure) {
   auto other = data::makeOdbcBackend();
-  data::BackendSpec spec;
-  spec.kind = data::BackendSpec::Kind::Odbc;
-  spec.odbc = "Driver=NoSuchDriverAtAll;Database=x;";
+  data::BackendSpec target;
+  target.kind = data::BackendSpec::Kind::Odbc;
+  target.odbc = "Driver=NoSuchDriverAtAll;Database=x;";
   try {
-    other->open(spec);
+    other->open(target);
     ADD_FAILURE() << "opened";
   } catch (const DbFailure& f) {
     EXPECT_EQ(f.number, err::E_FAIL);
@@ -292,17 +292,17 @@ TEST_F(OdbcSqlite, TransactionsCommitAndRollBack) {
   be->commitTrans();
   run("INSERT INTO MAXCUENTAS VALUES (3)");  // back in autocommit
   be->close();
-  data::BackendSpec spec;
-  spec.kind = data::BackendSpec::Kind::Odbc;
-  spec.odbc = "Driver=SQLite3;Database=" + path + ";";
-  be->open(spec);
+  data::BackendSpec target;
+  target.kind = data::BackendSpec::Kind::Odbc;
+  target.odbc = "Driver=SQLite3;Database=" + path + ";";
+  be->open(target);
   EXPECT_EQ(count("MAXCUENTAS"), 2);
 
   // closing with a transaction open rolls it back
   be->beginTrans();
   run("INSERT INTO MAXCUENTAS VALUES (4)");
   be->close();
-  be->open(spec);
+  be->open(target);
   EXPECT_EQ(count("MAXCUENTAS"), 2);
 }
 
