@@ -38,6 +38,7 @@
 #include "startup/globals.h"
 #include "startup/params.h"
 #include "startup/skin.h"
+#include "startup/slot_guard.h"
 #include "startup/utilities.h"
 
 namespace dashboard {
@@ -76,6 +77,15 @@ class TypingLimit : public QObject {
   QLineEdit* edit_;
   int max_;
 };
+
+// Runs one statement of a procedure whose errors are ignored statement by statement.
+template <class F>
+void ignoreErrors(F&& statement) {
+  try {
+    statement();
+  } catch (const vb::Error&) {
+  }
+}
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, bool checkable, bool checked,
                         const QString& text) {
@@ -122,7 +132,7 @@ void frmDSH60::buildControls() {
   cmdClose = toolButton(Frmbotones, "cmdClose", "Cerrar", false, false, "Cerrar");
   for (auto* b : {ChkRama[0], ChkRama[1], ChkRama[2], CmdActualizar, cmdClose}) bl->addWidget(b);
   top->addWidget(Frmbotones);
-  connect(cmdClose, &QToolButton::clicked, this, [this] { close(); });
+  connect(cmdClose, &QToolButton::clicked, this, [this] { startup::guardSlot("cmdClose_Click", [this] { close(); }); });
 
   Frame1 = new QFrame(central);
   Frame1->setObjectName("Frame1");
@@ -168,7 +178,8 @@ void frmDSH60::buildControls() {
   ChkIVA->setObjectName("ChkIVA");
   fl->addWidget(chkResumido, 2, 1);
   fl->addWidget(ChkIVA, 2, 3, 1, 3);
-  connect(ChkIVA, &QCheckBox::clicked, this, [this] { ChkIVA_Click(); });
+  connect(ChkIVA, &QCheckBox::clicked, this,
+          [this] { startup::guardSlot("ChkIVA_Click", [this] { ChkIVA_Click(); }); });
   top->addWidget(Frame1, 1);
   outer->addLayout(top);
 
@@ -180,19 +191,15 @@ void frmDSH60::buildControls() {
   TreeV->setHeaderHidden(true);
   TreeV->setRootIsDecorated(true);
   TreeV->setMinimumWidth(233);
-  connect(TreeV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) {
-    try {
-      TreeV_NodeClick(it);
-    } catch (const platform::ProgramEnded&) {
-      throw;
-    } catch (...) {
-    }
-  });
+  connect(TreeV, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* it) { startup::guardSlot("TreeV_NodeClick", [&] { TreeV_NodeClick(it); }); });
   picNivel = new QFrame(central);
   picNivel->setObjectName("picNivel");
   picNivel->setFixedWidth(6);
   picNivel->setCursor(Qt::SplitHCursor);
   browser_ = deps_.makeBrowser ? deps_.makeBrowser(central) : makeWebBrowser(central);
+  // The browser layer guards both callbacks (a refused, reported navigation
+  // when something unexpected escapes).
   browser_->onNavigate = [this](const QUrl& u, bool click) { return onNavigate(u, click); };
   browser_->onLoadFinished = [this](bool ok) { onLoadFinished(ok); };
   mid->addWidget(TreeV, 0);
@@ -207,7 +214,7 @@ void frmDSH60::buildControls() {
   CmdCancelar = new QPushButton("&Cancelar", central);
   CmdCancelar->setObjectName("CmdCancelar");
   CmdCancelar->hide();
-  connect(CmdCancelar, &QPushButton::clicked, this, [this] { Cancelado = true; });
+  connect(CmdCancelar, &QPushButton::clicked, this, [this] { Cancelado = true; });  // cannot fail
 
   // Bottom frame: units, cost centres, listing type.
   // The bottom frame's own caption ("Frame2") is covered by the three frames
@@ -218,22 +225,21 @@ void frmDSH60::buildControls() {
   FrmPie->setFlat(true);
   auto* pl = new QHBoxLayout(FrmPie);
   pl->setContentsMargins(0, 0, 0, 0);
-  frmUnidadDeNegocio = new QGroupBox("Unidad De Negocio", FrmPie);
-  frmUnidadDeNegocio->setObjectName("frmUnidadDeNegocio");
-  lstUnidadNegocio = new QListWidget(frmUnidadDeNegocio);
-  lstUnidadNegocio->setObjectName("lstUnidadNegocio");
-  lstUnidadNegocio->setSelectionMode(QAbstractItemView::MultiSelection);
-  lstUnidadNegocio->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lstUnidadNegocio->setTextElideMode(Qt::ElideNone);  // the code tail stays out of sight
-  (new QVBoxLayout(frmUnidadDeNegocio))->addWidget(lstUnidadNegocio);
-  frmCentroCostos = new QGroupBox("Centro de Costos", FrmPie);
-  frmCentroCostos->setObjectName("frmCentroCostos");
-  lstCentroCostos = new QListWidget(frmCentroCostos);
-  lstCentroCostos->setObjectName("lstCentroCostos");
-  lstCentroCostos->setSelectionMode(QAbstractItemView::MultiSelection);
-  lstCentroCostos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lstCentroCostos->setTextElideMode(Qt::ElideNone);
-  (new QVBoxLayout(frmCentroCostos))->addWidget(lstCentroCostos);
+  // A titled frame holding one multi-select list; the code tail at the end
+  // of each item stays out of sight (no scroll bar, no elision).
+  auto listFrame = [&](const char* frameName, const char* title, const char* listName, QGroupBox*& frame,
+                       QListWidget*& list) {
+    frame = new QGroupBox(title, FrmPie);
+    frame->setObjectName(frameName);
+    list = new QListWidget(frame);
+    list->setObjectName(listName);
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideNone);
+    (new QVBoxLayout(frame))->addWidget(list);
+  };
+  listFrame("frmUnidadDeNegocio", "Unidad De Negocio", "lstUnidadNegocio", frmUnidadDeNegocio, lstUnidadNegocio);
+  listFrame("frmCentroCostos", "Centro de Costos", "lstCentroCostos", frmCentroCostos, lstCentroCostos);
   frmOption = new QGroupBox("Tipo de Listado", FrmPie);
   frmOption->setObjectName("frmOption");
   auto* ol = new QVBoxLayout(frmOption);
@@ -266,10 +272,11 @@ void frmDSH60::buildControls() {
   // (the lookup itself arrives with the filter-field handling).
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
   f5->setContext(Qt::WindowShortcut);
-  connect(f5, &QShortcut::activated, this, [this] { ConsultaCampo(); });
+  connect(f5, &QShortcut::activated, this,
+          [this] { startup::guardSlot("ConsultaCampo", [this] { ConsultaCampo(); }); });
   // "Ampliar" is put down again after every click, so the pages asked for
   // from this window are always in next-level mode.
-  connect(ChkRama[1], &QToolButton::clicked, this, [this] { ChkRama[1]->setChecked(true); });
+  connect(ChkRama[1], &QToolButton::clicked, this, [this] { ChkRama[1]->setChecked(true); });  // cannot fail
 }
 
 report::ClassHTML& frmDSH60::writer() {
@@ -399,28 +406,25 @@ void frmDSH60::ArmarTreeVAutomatico() {
           ? "SELECT CODIGO,DESCRIPCION FROM MA_Cuentas  with(nolock) WHERE DADA_DE_BAJA = 0 AND (TIPOVISTA "
             "<> 'CL' AND TIPOVISTA <> 'PR' OR TIPOVISTA IS NULL) ORDER BY codigo"
           : "SELECT CODIGO,DESCRIPCION FROM MA_Cuentas  with(nolock) WHERE DADA_DE_BAJA = 0 ORDER BY codigo";
+  const platform::Trap::Handler report = [](const vb::Error& e) {
+    return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, "ArmarTreeVAutomatico"));
+  };
+  platform::Trap trap(report);
   data::Recordset rs;
   data::DB_Dll& base = data::gBase();
-  base.AbrirRecordset(sql, rs, &base.gCnn(), 0, 1, -1, true);
+  if (!trap([&] { base.AbrirRecordset(sql, rs, &base.gCnn(), 0, 1, -1, true); })) return;
+  std::optional<bool> empty = trap.test([&] { return rs.BOF() && rs.EOF(); });
+  if (!empty || *empty) return;  // no account: the tree is left as it is
   std::vector<AccountRow> rows;
-  {
-    platform::Trap trap([](const vb::Error& e) {
-      return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, "ArmarTreeVAutomatico"));
-    });
-    bool empty = true;
-    if (!trap([&] { empty = rs.BOF() && rs.EOF(); })) return;
-    if (empty) return;
-    if (!trap([&] {
-          for (rs.MoveFirst(); !rs.EOF(); rs.MoveNext())
-            rows.push_back({rs.Fields(0).Value(), rs.Fields(1).Value()});
-        }))
-      return;
-  }
-  base.CierraRecordset(rs);
+  if (!trap([&] {
+        rows.clear();  // a retry takes the rows again from the first
+        for (rs.MoveFirst(); !rs.EOF(); rs.MoveNext())
+          rows.push_back({rs.Fields(0).Value(), rs.Fields(1).Value()});
+      }))
+    return;
+  if (!trap([&] { base.CierraRecordset(rs); })) return;
 
-  std::vector<TreeNode> nodes = placeAccounts(rows, [](const vb::Error& e) {
-    return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, "ArmarTreeVAutomatico"));
-  });
+  std::vector<TreeNode> nodes = placeAccounts(rows, report);
   TreeV->clear();
   std::unordered_map<std::string, QTreeWidgetItem*> items;
   for (const TreeNode& n : nodes) {
@@ -488,22 +492,21 @@ void frmDSH60::AsignarDatos() {
 
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
   // Every statement runs with errors ignored.
-  auto ignored = [](auto&& f) {
-    try {
-      f();
-    } catch (const vb::Error&) {
-    }
-  };
+  auto ignored = [](auto&& f) { ignoreErrors(f); };
   std::string code;
   ignored([&] { code = node ? codeOfKey(node->data(0, Qt::UserRole).toString().toStdString()) : ""; });
   ignored([&] {
     if (node) TreeV->scrollToItem(node);
   });
   ignored([&] { gatherSelections(unidades_, centros_); });
-  vb::Variant titulo;
-  ignored([&] { titulo = data::gBase().DatosTabla("MA_CUENTAS", code, "TITULO", "CODIGO", 8, "", true, false); });
+  // The title is kept as text: a lookup that gives Empty (no connection)
+  // reads as "" and a Null fails to convert, so neither writes a page.
+  std::string titulo;
   ignored([&] {
-    std::optional<bool> esTitulo = vb::CBool(titulo);
+    titulo = vb::CStr(data::gBase().DatosTabla("MA_CUENTAS", code, "TITULO", "CODIGO", 8, "", true, false));
+  });
+  ignored([&] {
+    std::optional<bool> esTitulo = vb::CBool(vb::Variant(titulo));
     if (!esTitulo) return;  // no account (the root): no page, the file is shown again
     if (!node) return;
     report::PageRequest r = requestFor(node->text(0).toStdString(), code, !*esTitulo);
@@ -521,16 +524,21 @@ void frmDSH60::MostrarPagina(const std::string& path) {
 }
 
 bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
+  // Every statement runs with errors ignored; the status always ends " Listo ...".
   statusPanel->setText(" Generando ...");
   std::vector<std::string> u, c;
-  gatherSelections(u, c);
-  report::LinkParser parser(QUrl::fromLocalFile(QString::fromStdString(tempFolder_)).toString(QUrl::FullyEncoded).toStdString(),
-                            report::LinkParser::Window::Account);
-  report::Link link = parser.parse(url.toString(QUrl::FullyEncoded).toStdString());
+  ignoreErrors([&] { gatherSelections(u, c); });
+  bool isLink = false;
+  ignoreErrors([&] {
+    report::LinkParser parser(
+        QUrl::fromLocalFile(QString::fromStdString(tempFolder_)).toString(QUrl::FullyEncoded).toStdString(),
+        report::LinkParser::Window::Account);
+    isLink = parser.parse(url.toString(QUrl::FullyEncoded).toStdString()).kind != report::LinkKind::None;
+  });
   statusPanel->setText(" Listo ...");
   // Drill-down links are not followed yet: refused, so the browser never
   // tries to open "CUENTA_..." as a file.
-  return link.kind == report::LinkKind::None;
+  return !isLink;
 }
 
 void frmDSH60::onLoadFinished(bool) {
@@ -572,15 +580,17 @@ void frmDSH60::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents);
 void frmDSH60::endPage() {
   writing_ = false;
   if (closeAfterPage_) {
-    QTimer::singleShot(0, this, [this] { close(); });
+    QTimer::singleShot(0, this, [this] { startup::guardSlot("Form_Unload", [this] { close(); }); });
     return;
   }
   if (queued_) {
     report::PageRequest r = *queued_;
     queued_.reset();
     QTimer::singleShot(0, this, [this, r] {
-      runWrite(r);
-      MostrarPagina(pagePath_);
+      startup::guardSlot("MostrarPagina", [&] {
+        runWrite(r);
+        MostrarPagina(pagePath_);
+      });
     });
   }
 }
@@ -620,11 +630,16 @@ void frmDSH60::closeEvent(QCloseEvent* e) {
   }
   if (!shutDown_) {
     shutDown_ = true;
-    try {
-      if (windowRs_.isOpen()) windowRs_.Close();
-      if (deps_.finalizarAplicacion) deps_.finalizarAplicacion();
-    } catch (const vb::Error&) {
-    }
+    // The shutdown's statements each run with errors ignored, in their order:
+    // the start-up's counterpart first, then the window recordset.
+    startup::guardSlot("Form_Unload", [this] {
+      ignoreErrors([this] {
+        if (deps_.finalizarAplicacion) deps_.finalizarAplicacion();
+      });
+      ignoreErrors([this] {
+        if (windowRs_.isOpen()) windowRs_.Close();
+      });
+    });
   }
   e->accept();
 }

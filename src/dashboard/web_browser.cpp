@@ -1,12 +1,23 @@
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "dashboard/browser.h"
+#include "platform/terminator.h"
+#include "startup/slot_guard.h"
 
 namespace dashboard {
 namespace {
+
+// A navigation must be decided at once and cannot open the error dialog
+// there: what it caught is reported once control is back in the event loop.
+void reportLater(const char* rutina, std::exception_ptr error) {
+  QTimer::singleShot(0, QCoreApplication::instance(),
+                     [rutina, error] { startup::guardSlot(rutina, [error] { std::rethrow_exception(error); }); });
+}
 
 class DashPage : public QWebEnginePage {
  public:
@@ -18,8 +29,12 @@ class DashPage : public QWebEnginePage {
     if (!owner_->onNavigate) return true;
     try {
       return owner_->onNavigate(url, type == NavigationTypeLinkClicked);
+    } catch (const platform::ProgramEnded&) {
+      throw;
     } catch (...) {
-      return false;  // never let an exception cross the event loop
+      // Decided at once: refused, and reported back in the event loop.
+      reportLater("wbExplorer_BeforeNavigate2", std::current_exception());
+      return false;
     }
   }
 
@@ -36,11 +51,7 @@ class WebBrowser : public IBrowser {
     page->settings()->setDefaultTextEncoding("windows-1252");
     view_->setPage(page);
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
-      if (!onLoadFinished) return;
-      try {
-        onLoadFinished(ok);
-      } catch (...) {
-      }
+      if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
     });
   }
   QWidget* widget() override { return view_; }

@@ -272,6 +272,7 @@ void Recordset::Open(const std::string& sql, Connection& cn, int cursorType, int
 
 void Recordset::attach(Connection& cn, std::vector<ResultSet> results) {
   cn_ = &cn;
+  cnLife_ = cn.life_;
   editMode_ = EditMode::None;
   pendingCols_.clear();
   pendingValues_.clear();
@@ -380,7 +381,7 @@ void Recordset::Update() {
   requireOpen();
   if (editMode_ == EditMode::None) return;
   if (rs_.table.empty()) raiseState(kNotUpdatable, kRsSource);
-  if (!cn_) raiseState(vb::err::ConnectionClosed, kRsSource);
+  if (!cn_ || cnLife_.expired()) raiseState(vb::err::ConnectionClosed, kRsSource);
   std::vector<std::string> cols;
   std::vector<size_t> idx;
   for (const std::string& n : pendingCols_) {

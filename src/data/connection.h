@@ -186,9 +186,13 @@ class Connection {
   static void setBackendWrapper(BackendWrapper w);
 
  private:
+  friend class Recordset;
   std::unique_ptr<Backend> backend_;
   Errors errors_;
   long statements_ = 0;
+  // Recordsets keep a weak hold on this: one that outlives its connection
+  // reports a closed connection instead of reaching freed memory.
+  std::shared_ptr<const char> life_ = std::make_shared<const char>('\0');
 };
 
 class Field {
@@ -253,6 +257,7 @@ class Recordset {
   void requireOpen() const;
   void requireCurrent() const;
   Connection* cn_ = nullptr;
+  std::weak_ptr<const char> cnLife_;
   ResultSet rs_;
   long pos_ = 0;  // 0-based row index; rows.size() means EOF, -1 means BOF
   bool open_ = false;

@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <exception>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -79,53 +83,65 @@ std::string_view rtrimBlanks(std::string_view s) {
   return s;
 }
 
-bool likeAt(const std::vector<uint32_t>& p, size_t pi, const std::vector<uint32_t>& t, size_t ti, int esc) {
-  while (pi < p.size()) {
-    uint32_t c = p[pi];
-    if (esc >= 0 && c == uint32_t(esc) && pi + 1 < p.size()) {
-      if (ti >= t.size() || t[ti] != p[pi + 1]) return false;
-      pi += 2;
-      ++ti;
+// Length of the pattern piece at `pi` when it matches the one character `c`
+// (an escaped character, "_", a "[...]" class or a plain character); 0 when
+// it does not.
+size_t matchOne(const std::vector<uint32_t>& p, size_t pi, uint32_t c, int esc) {
+  const uint32_t pc = p[pi];
+  if (esc >= 0 && pc == uint32_t(esc) && pi + 1 < p.size()) return c == p[pi + 1] ? 2 : 0;
+  if (pc == '_') return 1;
+  if (pc == '[') {
+    size_t close = pi + 1;
+    if (close < p.size() && p[close] == '^') ++close;
+    if (close < p.size() && p[close] == ']') ++close;
+    while (close < p.size() && p[close] != ']') ++close;
+    if (close < p.size()) {
+      size_t k = pi + 1;
+      bool neg = false;
+      if (p[k] == '^') { neg = true; ++k; }
+      bool hit = false;
+      for (; k < close; ++k) {
+        if (k + 2 < close && p[k + 1] == '-') {
+          if (c >= p[k] && c <= p[k + 2]) hit = true;
+          k += 2;
+        } else if (c == p[k]) {
+          hit = true;
+        }
+      }
+      return hit != neg ? close + 1 - pi : 0;
+    }
+  }
+  return c == pc ? 1 : 0;
+}
+
+// Matching with one remembered "%": on a mismatch the last "%" takes one
+// more character. Time grows with pattern times text, never exponentially.
+bool likeAt(const std::vector<uint32_t>& p, const std::vector<uint32_t>& t, int esc) {
+  auto isWild = [&](size_t pi) {
+    return p[pi] == '%' && !(esc == '%' && pi + 1 < p.size());
+  };
+  const size_t none = size_t(-1);
+  size_t pi = 0, ti = 0, starP = none, starT = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && isWild(pi)) {
+      while (pi < p.size() && isWild(pi)) ++pi;
+      starP = pi;
+      starT = ti;
       continue;
     }
-    if (c == '%') {
-      while (pi < p.size() && p[pi] == '%') ++pi;
-      if (pi == p.size()) return true;
-      for (size_t k = ti; k <= t.size(); ++k)
-        if (likeAt(p, pi, t, k, esc)) return true;
-      return false;
-    }
-    if (ti >= t.size()) return false;
-    if (c == '_') { ++pi; ++ti; continue; }
-    if (c == '[') {
-      size_t close = pi + 1;
-      if (close < p.size() && p[close] == '^') ++close;
-      if (close < p.size() && p[close] == ']') ++close;
-      while (close < p.size() && p[close] != ']') ++close;
-      if (close < p.size()) {
-        size_t k = pi + 1;
-        bool neg = false;
-        if (p[k] == '^') { neg = true; ++k; }
-        bool hit = false;
-        for (; k < close; ++k) {
-          if (k + 2 < close && p[k + 1] == '-') {
-            if (t[ti] >= p[k] && t[ti] <= p[k + 2]) hit = true;
-            k += 2;
-          } else if (t[ti] == p[k]) {
-            hit = true;
-          }
-        }
-        if (hit == neg) return false;
-        pi = close + 1;
+    if (pi < p.size()) {
+      if (size_t n = matchOne(p, pi, t[ti], esc)) {
+        pi += n;
         ++ti;
         continue;
       }
     }
-    if (t[ti] != c) return false;
-    ++pi;
-    ++ti;
+    if (starP == none) return false;
+    pi = starP;
+    ti = ++starT;
   }
-  return ti == t.size();
+  while (pi < p.size() && isWild(pi)) ++pi;
+  return pi == p.size();
 }
 
 }  // namespace
@@ -147,7 +163,7 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
 }
 
 bool likeTsql(std::string_view pattern, std::string_view text, int escape) {
-  return likeAt(foldedCps(pattern), 0, foldedCps(text), 0, escape >= 0 ? int(fold(uint32_t(escape))) : -1);
+  return likeAt(foldedCps(pattern), foldedCps(text), escape >= 0 ? int(fold(uint32_t(escape))) : -1);
 }
 
 MappedError mapSqliteError(int code, std::string_view msg) {
@@ -203,7 +219,7 @@ void resultText(sqlite3_context* ctx, const std::string& s) {
   sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 
-int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) {
+int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) noexcept {
   return compareTsqlCi(std::string_view(static_cast<const char*>(p1), size_t(n1)),
                        std::string_view(static_cast<const char*>(p2), size_t(n2)));
 }
@@ -237,7 +253,9 @@ void fnSubstring(sqlite3_context* ctx, int n, sqlite3_value** a) {
   int64_t start = sqlite3_value_int64(a[1]);
   int64_t len = n > 2 ? sqlite3_value_int64(a[2]) : int64_t(cps.size()) + 1;
   if (len < 0) return sqlite3_result_error(ctx, "Invalid length parameter passed to the substring function.", -1);
-  int64_t from = std::max<int64_t>(start, 1), to = std::min<int64_t>(start + len, int64_t(cps.size()) + 1);
+  int64_t end = 0;  // a huge start plus length must not overflow
+  if (__builtin_add_overflow(start, len, &end)) end = INT64_MAX;
+  int64_t from = std::max<int64_t>(start, 1), to = std::min<int64_t>(end, int64_t(cps.size()) + 1);
   if (to <= from) return resultText(ctx, "");
   resultText(ctx, encode(cps, size_t(from - 1), size_t(to - 1)));
 }
@@ -271,6 +289,7 @@ void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** a) {
   int64_t k = sqlite3_value_int64(a[1]);
   if (k < 0) return sqlite3_result_null(ctx);
   std::string s = valueText(a[0]), out;
+  if (s.empty()) return resultText(ctx, out);  // else a huge count spins for ever
   for (int64_t i = 0; i < k && out.size() < 8000; ++i) out += s;
   resultText(ctx, out);
 }
@@ -302,6 +321,7 @@ struct SumState {
   bool any = false;
   bool allInt = true;
   bool exact = true;
+  bool overflow = false;  // the whole-number sum left 64 bits
   int64_t isum = 0;
   vb::Currency csum;
   double dsum = 0;
@@ -315,9 +335,13 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
   if (!st->any) *st = SumState{};
   st->any = true;
   if (t == SQLITE_INTEGER) {
-    int64_t v = sqlite3_value_int64(a[0]);
-    st->isum += v;
-    st->csum += vb::Currency::fromRaw(v * vb::Currency::Scale);
+    int64_t v = sqlite3_value_int64(a[0]), raw = 0;
+    if (__builtin_add_overflow(st->isum, v, &st->isum)) st->overflow = true;
+    if (st->exact && (__builtin_mul_overflow(v, vb::Currency::Scale, &raw) ||
+                      __builtin_add_overflow(st->csum.raw(), raw, &raw)))
+      st->exact = false;
+    else if (st->exact)
+      st->csum = vb::Currency::fromRaw(raw);
     st->dsum += double(v);
     return;
   }
@@ -328,8 +352,14 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
   std::string txt = valueText(a[0]);
   size_t dot = txt.find('.');
   bool plain = txt.find_first_of("eE") == std::string::npos && (dot == std::string::npos || txt.size() - dot - 1 <= 4);
-  auto c = plain ? vb::Currency::parsePlain(txt) : std::nullopt;
-  if (c) st->csum += *c;
+  std::optional<vb::Currency> c;
+  try {
+    if (plain) c = vb::Currency::parsePlain(txt);
+  } catch (const vb::Error&) {  // beyond the money range
+  }
+  int64_t raw = 0;
+  if (c && __builtin_add_overflow(st->csum.raw(), c->raw(), &raw)) st->exact = false;
+  else if (c) st->csum = vb::Currency::fromRaw(raw);
   else if (t == SQLITE_TEXT) {}  // text that is no number adds 0, as SQLite's sum
   else st->exact = false;
 }
@@ -337,30 +367,64 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
 void sumFinal(sqlite3_context* ctx) {
   auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
   if (!st || !st->any) return sqlite3_result_null(ctx);
+  if (st->allInt && st->overflow)
+    return sqlite3_result_error(ctx, "Arithmetic overflow error converting expression to data type bigint.", -1);
   if (st->allInt) return sqlite3_result_int64(ctx, st->isum);
   if (st->exact) return sqlite3_result_double(ctx, st->csum.toDouble());
   sqlite3_result_double(ctx, st->dsum);
 }
 
+// SQLite calls these from C: no exception may leave them. A failure becomes
+// the statement's error.
+void failCall(sqlite3_context* ctx) noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (...) {
+    sqlite3_result_error(ctx, "Unexpected failure in a SQL function.", -1);
+  }
+}
+
+template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
+void safe(sqlite3_context* ctx, int n, sqlite3_value** a) noexcept {
+  try {
+    F(ctx, n, a);
+  } catch (...) {
+    failCall(ctx);
+  }
+}
+
+template <void (*F)(sqlite3_context*)>
+void safeFinal(sqlite3_context* ctx) noexcept {
+  try {
+    F(ctx);
+  } catch (...) {
+    failCall(ctx);
+  }
+}
+
 void registerAll(sqlite3* db) {
   sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateTsqlCi);
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  sqlite3_create_function(db, "len", 1, det, nullptr, fnLen, nullptr, nullptr);
-  sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, fnGetDate, nullptr, nullptr);
-  sqlite3_create_function(db, "charindex", 2, det, nullptr, fnCharIndex, nullptr, nullptr);
-  sqlite3_create_function(db, "charindex", 3, det, nullptr, fnCharIndex, nullptr, nullptr);
-  sqlite3_create_function(db, "substring", 2, det, nullptr, fnSubstring, nullptr, nullptr);
-  sqlite3_create_function(db, "substring", 3, det, nullptr, fnSubstring, nullptr, nullptr);
-  sqlite3_create_function(db, "left", 2, det, nullptr, fnLeft, nullptr, nullptr);
-  sqlite3_create_function(db, "right", 2, det, nullptr, fnRight, nullptr, nullptr);
-  sqlite3_create_function(db, "space", 1, det, nullptr, fnSpace, nullptr, nullptr);
-  sqlite3_create_function(db, "replicate", 2, det, nullptr, fnReplicate, nullptr, nullptr);
-  sqlite3_create_function(db, "year", 1, det, reinterpret_cast<void*>(intptr_t(0)), fnDatePart, nullptr, nullptr);
-  sqlite3_create_function(db, "month", 1, det, reinterpret_cast<void*>(intptr_t(1)), fnDatePart, nullptr, nullptr);
-  sqlite3_create_function(db, "day", 1, det, reinterpret_cast<void*>(intptr_t(2)), fnDatePart, nullptr, nullptr);
-  sqlite3_create_function(db, "like", 2, det, nullptr, fnLike, nullptr, nullptr);
-  sqlite3_create_function(db, "like", 3, det, nullptr, fnLike, nullptr, nullptr);
-  sqlite3_create_function(db, "sum", 1, det, nullptr, nullptr, sumStep, sumFinal);
+  sqlite3_create_function(db, "len", 1, det, nullptr, safe<fnLen>, nullptr, nullptr);
+  sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, safe<fnGetDate>, nullptr, nullptr);
+  sqlite3_create_function(db, "charindex", 2, det, nullptr, safe<fnCharIndex>, nullptr, nullptr);
+  sqlite3_create_function(db, "charindex", 3, det, nullptr, safe<fnCharIndex>, nullptr, nullptr);
+  sqlite3_create_function(db, "substring", 2, det, nullptr, safe<fnSubstring>, nullptr, nullptr);
+  sqlite3_create_function(db, "substring", 3, det, nullptr, safe<fnSubstring>, nullptr, nullptr);
+  sqlite3_create_function(db, "left", 2, det, nullptr, safe<fnLeft>, nullptr, nullptr);
+  sqlite3_create_function(db, "right", 2, det, nullptr, safe<fnRight>, nullptr, nullptr);
+  sqlite3_create_function(db, "space", 1, det, nullptr, safe<fnSpace>, nullptr, nullptr);
+  sqlite3_create_function(db, "replicate", 2, det, nullptr, safe<fnReplicate>, nullptr, nullptr);
+  sqlite3_create_function(db, "year", 1, det, reinterpret_cast<void*>(intptr_t(0)), safe<fnDatePart>, nullptr, nullptr);
+  sqlite3_create_function(db, "month", 1, det, reinterpret_cast<void*>(intptr_t(1)), safe<fnDatePart>, nullptr, nullptr);
+  sqlite3_create_function(db, "day", 1, det, reinterpret_cast<void*>(intptr_t(2)), safe<fnDatePart>, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 2, det, nullptr, safe<fnLike>, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 3, det, nullptr, safe<fnLike>, nullptr, nullptr);
+  sqlite3_create_function(db, "sum", 1, det, nullptr, nullptr, safe<sumStep>, safeFinal<sumFinal>);
 }
 
 // ---------------------------------------------------------------- values

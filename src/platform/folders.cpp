@@ -182,7 +182,7 @@ bool appendLineCp1252(const std::string& path, const std::string& utf8Line) {
     }
     if (close(fd) != 0) ok = false;
     return ok;
-  } catch (...) {
+  } catch (const std::exception&) {
     return false;
   }
 }

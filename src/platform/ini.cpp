@@ -126,7 +126,7 @@ std::string LeerIni(const std::string& archivo, const std::string& seccion,
     if (!path) return defecto;
     auto v = readIniValue(*path, seccion, clave);
     return v ? *v : defecto;
-  } catch (...) {
+  } catch (const std::exception&) {
     return defecto;
   }
 }
@@ -178,7 +178,7 @@ bool EscribirIni(const std::string& archivo, const std::string& seccion, const s
       if (!f.flush()) return false;
     }
     return std::rename(tmp.c_str(), target.c_str()) == 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     return false;
   }
 }

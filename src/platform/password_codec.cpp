@@ -62,7 +62,7 @@ std::string Encriptar(const std::string& plain) { return passwordCodec().encode(
 std::string Desencriptar(const std::string& stored) {
   try {
     return passwordCodec().decode(stored);
-  } catch (...) {
+  } catch (const std::exception&) {
     return stored;
   }
 }
@@ -70,7 +70,7 @@ std::string Desencriptar(const std::string& stored) {
 std::optional<std::string> tryDecode(const std::string& stored) {
   try {
     return passwordCodec().tryDecode(stored);
-  } catch (...) {
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }

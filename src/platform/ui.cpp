@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -130,11 +131,15 @@ int QtUi::msgBox(const std::string& prompt, int style, const std::string& title)
 std::optional<std::string> QtUi::inputBox(const std::string& prompt, const std::string& title,
                                           const std::string& def) {
   if (!haveWidgets()) return std::nullopt;
-  bool ok = false;
-  QString r = QInputDialog::getText(nullptr, titleOr(title), plainLines(prompt), QLineEdit::Normal,
-                                    QString::fromStdString(def), &ok);
-  if (!ok) return std::nullopt;
-  return r.toStdString();
+  QInputDialog dlg;
+  dlg.setWindowTitle(titleOr(title));
+  dlg.setInputMode(QInputDialog::TextInput);
+  dlg.setLabelText(plainLines(prompt));
+  // The prompt may carry data: never let it read as rich text.
+  for (QLabel* l : dlg.findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
+  dlg.setTextValue(QString::fromStdString(def));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return dlg.textValue().toStdString();
 }
 
 std::optional<std::string> QtUi::openFile(const std::string& title, const std::string& filter,

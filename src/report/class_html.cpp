@@ -162,7 +162,7 @@ const std::vector<std::string>& ClassHTML::styleSheetLines() {
 }
 
 void ClassHTML::writeStyleCSS(const std::string& strDirectorioDocumentacion) {
-  const std::string path = platform::normalizeFolder(strDirectorioDocumentacion) + "Style.css";
+  const std::string path = platform::joinPath(strDirectorioDocumentacion, "Style.css");
   PageFile f;
   platform::Trap trap([&](const vb::Error& e) {
     platform::ui().msgBox("Archivo temporal: " + path, platform::mb::OKOnly, platform::appTitle());

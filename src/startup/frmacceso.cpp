@@ -17,6 +17,7 @@
 
 #include "startup/launch.h"
 #include "startup/shortcut.h"
+#include "startup/slot_guard.h"
 
 namespace startup {
 
@@ -152,25 +153,37 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
                        logic_.text(AccesoLogic::TxtUserId));
   };
 
-  // Widgets -> logic. textEdited only fires for the user's typing.
+  // Widgets -> logic. textEdited only fires for the user's typing. Every
+  // handler runs under the last-resort catch.
   for (int i = 0; i < AccesoLogic::BoxCount; ++i) {
     auto b = AccesoLogic::Box(i);
-    connect(boxes_[i], &QLineEdit::textEdited, this,
-            [this, b](const QString& t) { logic_.setText(b, t.toStdString()); });
+    connect(boxes_[i], &QLineEdit::textEdited, this, [this, b](const QString& t) {
+      guardSlot("frmAcceso.Txt_Change", [&] { logic_.setText(b, t.toStdString()); });
+    });
   }
   connect(cbo_, &QComboBox::currentIndexChanged, this, [this](int i) { logic_.plataforma = i; });
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int r) { logic_.selectEntry(r); });
-  connect(list_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* it) { logic_.selectEntry(list_->row(it)); });
-  connect(list_, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* it) { logic_.doubleClickEntry(list_->row(it)); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int r) {
+    guardSlot("frmAcceso.lstBases_Click", [&] { logic_.selectEntry(r); });
+  });
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
+    guardSlot("frmAcceso.lstBases_Click", [&] { logic_.selectEntry(list_->row(it)); });
+  });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
+    guardSlot("frmAcceso.lstBases_DblClick", [&] { logic_.doubleClickEntry(list_->row(it)); });
+  });
   connect(aceptar_, &QPushButton::clicked, this, [this] {
-    logic_.bcAceptar_Click();
-    accept();
+    guardSlot("frmAcceso.bcAceptar_Click", [&] {
+      logic_.bcAceptar_Click();
+      accept();
+    });
   });
   connect(cancelar_, &QPushButton::clicked, this, [this] { reject(); });
-  connect(registrar_, &QPushButton::clicked, this, [this] { logic_.CmdRegistrar_Click(); });
-  connect(acceso_, &QPushButton::clicked, this, [this] { logic_.CmdLineaComando_Click(); });
+  connect(registrar_, &QPushButton::clicked, this, [this] {
+    guardSlot("frmAcceso.CmdRegistrar_Click", [&] { logic_.CmdRegistrar_Click(); });
+  });
+  connect(acceso_, &QPushButton::clicked, this, [this] {
+    guardSlot("frmAcceso.CmdLineaComando_Click", [&] { logic_.CmdLineaComando_Click(); });
+  });
 
   logic_.Form_Load();
   adjustSize();
@@ -199,11 +212,16 @@ data::LoginResult frmAcceso::result() const {
 }
 
 void frmAcceso::reject() {
-  logic_.bcCancelar_Click();
+  guardSlot("frmAcceso.bcCancelar_Click", [&] { logic_.bcCancelar_Click(); });
   QDialog::reject();
 }
 
 bool frmAcceso::eventFilter(QObject* o, QEvent* e) {
+  guardSlot("frmAcceso.KeyPress", [&] { filterEvent(o, e); });
+  return QDialog::eventFilter(o, e);
+}
+
+void frmAcceso::filterEvent(QObject* o, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -212,15 +230,16 @@ bool frmAcceso::eventFilter(QObject* o, QEvent* e) {
     }
     if (o == list_) {
       // Any key in the list applies the entry, after the list has moved.
-      QMetaObject::invokeMethod(this, [this] { logic_.selectEntry(list_->currentRow()); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] { guardSlot("frmAcceso.lstBases_KeyUp", [&] { logic_.selectEntry(list_->currentRow()); }); },
+          Qt::QueuedConnection);
     }
   } else if (e->type() == QEvent::FocusIn && o == boxes_[AccesoLogic::TxtUserId]) {
     logic_.focusIn(AccesoLogic::TxtUserId);
   } else if (e->type() == QEvent::MouseButtonRelease && o->objectName() == "Label8") {
     logic_.Label8_Click();
   }
-  return QDialog::eventFilter(o, e);
 }
 
 void frmAcceso::syncBox(AccesoLogic::Box b) {

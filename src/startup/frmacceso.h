@@ -32,6 +32,7 @@ class frmAcceso : public QDialog {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void filterEvent(QObject* o, QEvent* e);
   void syncBox(AccesoLogic::Box b);
   void syncList();
   void focusTo(AccesoLogic::Focus f);

@@ -27,6 +27,8 @@ std::string quoteExecArg(const std::string& s) {
   std::string out;
   for (char c : q) {
     if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";  // a line break in data must not start a new key
+    else if (c == '\r') out += "\\r";
     else if (c == '%') out += "%%";
     else out += c;
   }
@@ -82,7 +84,7 @@ bool CrearAccesoDirecto(const std::string& TxtServidor, const std::string& TxtDb
     if (!QFileInfo(QString::fromStdString(desktop)).isDir())
       throw vb::Error(76, "No se encontró la carpeta del escritorio: " + desktop, exeName());
 
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + nombre + "\nExec=" +
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + entryString(nombre) + "\nExec=" +
                        desktopExec(target, shortcutArguments(TxtServidor, TxtDbName, TxtUserId)) +
                        "\nTerminal=false\n";
     std::string icon = joinPath(appFolder(), "dsh60.png");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +16,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 #include "dashboard/browser.h"
 #include "dashboard/frm_dsh60.h"
@@ -26,6 +29,7 @@
 #include "report/dashboard_book.h"
 #include "report/whole_chart_request.h"
 #include "platform/ui.h"
+#include "startup/error_report.h"
 #include "startup/params.h"
 
 namespace {
@@ -34,13 +38,18 @@ class FakeBrowser : public dashboard::IBrowser {
  public:
   explicit FakeBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
   QWidget* widget() override { return w_; }
-  void show(const std::string& path) override { shown.push_back(path); }
+  // As the real view: the navigation is first put to the window.
+  void show(const std::string& path) override {
+    shown.push_back(path);
+    if (onNavigate) accepted.push_back(onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false));
+  }
   void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
   std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
   void finish(bool ok) {
     if (onLoadFinished) onLoadFinished(ok);
   }
   std::vector<std::string> shown;
+  std::vector<bool> accepted;
 
  private:
   QWidget* w_;
@@ -195,6 +204,8 @@ TEST_F(Window, ProgressStaysUntilThePageHasLoaded) {
   win->start();
   EXPECT_FALSE(win->TreeV->isEnabled());
   EXPECT_FALSE(win->Pic->isHidden());
+  EXPECT_EQ(browser->accepted, std::vector<bool>{true});  // our own page is no link
+  EXPECT_EQ(win->statusPanel->text().toStdString(), " Listo ...");
   browser->finish(false);  // finished, halted or failed: all end the display
   EXPECT_TRUE(win->TreeV->isEnabled());
   EXPECT_TRUE(win->Pic->isHidden());
@@ -300,13 +311,109 @@ TEST_F(Window, EmptyUnitViewReportedOnce) {
   std::string sql = "DELETE FROM V_TA_UNIDADNEGOCIO";
   long n = 0;
   ASSERT_TRUE(data::gBase().EjecutaConsultaSQL(sql, n));
-  ui.expectMsgBox(platform::mb::Ignore);
-  win->load();
-  ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_NE(ui.shown[0].prompt.find("(380)"), std::string::npos) << ui.shown[0].prompt;
-  EXPECT_EQ(win->lstCentroCostos->count(), 2);  // Ignore goes on with the cost centres and dates
-  EXPECT_EQ(win->field("fechadesde")->text().toStdString(), "01/01/2024");
+  struct Case {
+    int answer;
+    int centres;       // cost centres loaded after it
+    const char* desde;  // date box after it
+  };
+  // Ignore goes on with the cost centres and dates; Abort leaves the routine.
+  for (const Case& c : {Case{platform::mb::Ignore, 2, "01/01/2024"}, Case{platform::mb::Abort, 0, ""}}) {
+    SetUp();
+    ui.expectMsgBox(c.answer);
+    win->load();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].prompt.find("(380)"), std::string::npos) << ui.shown[0].prompt;
+    EXPECT_NE(ui.shown[0].prompt.find("AsignarDatos"), std::string::npos) << ui.shown[0].prompt;
+    EXPECT_EQ(win->lstCentroCostos->count(), c.centres) << c.answer;
+    EXPECT_EQ(win->field("fechadesde")->text().toStdString(), c.desde) << c.answer;
+    EXPECT_EQ(writer->requests.size(), 1u) << c.answer;  // the load goes on to the first page
+    ui.shown.clear();
+  }
   sql = "INSERT INTO V_TA_UNIDADNEGOCIO (CODIGO, DESCRIPCION) VALUES ('0001', 'Casa Central'), ('0002', "
         "'Sucursal Norte'), ('AB', 'Depósito <&>')";
   ASSERT_TRUE(data::gBase().EjecutaConsultaSQL(sql, n));
+}
+
+TEST_F(Window, AnUnexpectedFailureInASlotIsReportedNotThrown) {
+  dashboard::DashboardDeps deps;
+  deps.makeBrowser = [](QWidget* p) { return std::make_unique<FakeBrowser>(p); };
+  deps.makeWriter = [](report::IPageHost*) -> std::unique_ptr<report::ClassHTML> {
+    throw std::runtime_error("no writer");
+  };
+  dashboard::frmDSH60 w(deps);
+  ui.expectMsgBox(platform::mb::OK);
+  w.ChkIVA->click();  // the first use of the page writer fails outside any trap
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].prompt.find("(51)"), std::string::npos) << ui.shown[0].prompt;
+  EXPECT_NE(ui.shown[0].prompt.find("no writer"), std::string::npos) << ui.shown[0].prompt;
+  EXPECT_NE(testpages::readFile(startup::kverrPath()).find("ChkIVA_Click"), std::string::npos);
+}
+
+TEST_F(Window, LoadFailureNamesTheFilesThenAsksWhatToDo) {
+  struct Case {
+    int answer;       // to the error dialog
+    size_t requests;  // whole-chart pages written afterwards
+  };
+  // Ignore runs the next step; Abort stops the load, yet the window opens
+  // and the root click still shows the page file.
+  for (const Case& c : {Case{platform::mb::Ignore, 1}, Case{platform::mb::Abort, 0}}) {
+    dashboard::DashboardDeps deps;
+    deps.makeBrowser = [this](QWidget* p) {
+      auto b = std::make_unique<FakeBrowser>(p);
+      browser = b.get();
+      return b;
+    };
+    deps.makeWriter = [this](report::IPageHost* h) {
+      auto w = std::make_unique<RecordingWriter>(h);
+      writer = w.get();
+      return w;
+    };
+    deps.iniciarAplicacion = [] { throw vb::Error(3704, "Operation is not allowed when the object is closed."); };
+    writer = nullptr;
+    win = std::make_unique<dashboard::frmDSH60>(deps);
+    const std::string folder = platform::normalizeFolder(platform::tempFolder());
+    ui.expectMsgBox(platform::mb::OK, "Archivo temporal: " + folder + "DSH60.htm Dir Temp: " + folder, 0);
+    ui.expectMsgBox(c.answer);
+    win->start();
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_NE(ui.shown[1].prompt.find("(3704)"), std::string::npos) << ui.shown[1].prompt;
+    EXPECT_EQ(writer ? writer->requests.size() : 0u, c.requests) << c.answer;
+    EXPECT_EQ(browser->shown, std::vector<std::string>{folder + "DSH60.htm"}) << c.answer;
+    EXPECT_TRUE(win->isVisible());
+    ui.shown.clear();
+  }
+  // The end of the program (a failed login) is no load error.
+  dashboard::DashboardDeps deps;
+  deps.makeBrowser = [](QWidget* p) { return std::make_unique<FakeBrowser>(p); };
+  deps.iniciarAplicacion = [] { platform::Terminator::endNow(platform::EndReason::LoginCancelled); };
+  dashboard::frmDSH60 w(deps);
+  EXPECT_THROW(w.start(), platform::ProgramEnded);
+}
+
+TEST_F(Window, FilterFieldsFoundByNameAndLimitedOnlyWhenTyped) {
+  struct Case {
+    const char* name;  // asked for in another case than bound
+    const char* tag;
+    int max;
+  };
+  const Case cases[] = {{"fechadesde", "FECHA", 10}, {"fechaHasta", "FECHA", 10}, {"cuenta", "Ma_cuentas", 15},
+                        {"tc", "VT_TA_CPTE", 4},     {"Sucursal", "", 4},         {"numero", "VT_V_TA_CPTE", 8},
+                        {"letra", "VT_V_TA_CPTE", 1}, {"IMPDESDE", "", 12},       {"IMPHASTA", "", 12}};
+  for (const Case& c : cases) {
+    QLineEdit* e = win->field(c.name);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_EQ(e->property("Tag").toString().toStdString(), c.tag) << c.name;
+    const QString longer(c.max + 3, QChar('7'));
+    e->setText(longer);  // the program may set more than can be typed
+    EXPECT_EQ(e->text(), longer) << c.name;
+    e->clear();
+    for (int i = 0; i < c.max + 2; ++i) {
+      QKeyEvent k(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+      QCoreApplication::sendEvent(e, &k);
+    }
+    EXPECT_EQ(e->text().size(), c.max) << c.name;
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+    QCoreApplication::sendEvent(e, &back);  // editing keys still work at the limit
+    EXPECT_EQ(e->text().size(), c.max - 1) << c.name;
+  }
 }

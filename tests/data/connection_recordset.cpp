@@ -116,6 +116,18 @@ TEST_F(RecordsetTest, FailedOpenLeavesItClosedAndErrorsFilled) {
   EXPECT_EQ(errorOf([&] { cn_.Open(); }), vb::err::ObjectOpen);
 }
 
+TEST_F(RecordsetTest, RecordsetOutlivingItsConnectionCannotWrite) {
+  Recordset rs;
+  {
+    data::Connection local;
+    local.Open(cn_.ConnectionString);
+    rs.Open("select  top 1 * from AUX_ERR  with(nolock) ", local, ado::adOpenKeyset, ado::adLockOptimistic);
+  }
+  rs.AddNew();
+  rs.Fields("Proceso").setValue("x");
+  EXPECT_EQ(errorOf([&] { rs.Update(); }), vb::err::ConnectionClosed);
+}
+
 TEST_F(RecordsetTest, AddNewSavesTheFieldsSetSoFar) {
   Recordset rs;
   rs.Open("select  top 1 * from AUX_ERR  with(nolock) ", cn_, ado::adOpenKeyset, ado::adLockOptimistic);

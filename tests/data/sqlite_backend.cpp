@@ -70,6 +70,60 @@ TEST_F(SqliteBackendTest, ServerSemanticsOnTheFixture) {
   platform::setClock(nullptr);
 }
 
+// Our SQL functions run inside SQLite's C code: arguments at the edges of
+// the number range must give a value or a statement error, never an
+// exception through C, an overflow or an endless loop.
+TEST_F(SqliteBackendTest, FunctionsAtTheEdgesOfTheRange) {
+  struct Case {
+    const char* sql;
+    double expected;
+  };
+  const Case sums[] = {
+      // Whole numbers beyond the money range, then a fraction: a plain sum.
+      {"select sum(v) from (select 1000000000000000 as v union all select 0.5)", 1000000000000000.5},
+      // Two money values whose exact sum leaves the money range.
+      {"select sum(v) from (select 900000000000000.5 as v union all select 900000000000000.5)", 1800000000000001.0},
+  };
+  for (const Case& c : sums) EXPECT_DOUBLE_EQ(vb::CDbl(scalar(c.sql)), c.expected) << c.sql;
+  EXPECT_EQ(scalar("select substring('abc', 9223372036854775807, 10)"), Variant(""));
+  EXPECT_EQ(scalar("select substring('abc', 2, 9223372036854775807)"), Variant("bc"));
+  EXPECT_EQ(scalar("select replicate('', 9000000000000000000)"), Variant(""));
+  EXPECT_THROW(cn_.query("select sum(v) from (select 9223372036854775807 as v union all select 1)"), vb::Error);
+  EXPECT_EQ(scalar("select count(*) from MV"), Variant(int64_t(4)));  // the connection goes on
+}
+
+TEST(LikeTsql, PatternsAsOnTheServer) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    int escape;
+    bool match;
+  };
+  const std::string many(200, 'a');
+  const Case cases[] = {
+      {"%", "", -1, true},
+      {"%%a%", "xxA", -1, true},
+      {"a%b%c", "aXbYc", -1, true},
+      {"a%b%c", "aXbYcZ", -1, false},
+      {"%ab", "aab", -1, true},  // the "%" must take one more character
+      {"_b_", "abc", -1, true},
+      {"_b_", "ab", -1, false},
+      {"[a-c]%", "Bravo", -1, true},
+      {"[^a-c]%", "bravo", -1, false},
+      {"[]x", "[]x", -1, true},  // no closing bracket after the first: plain text
+      {"[abc", "[abc", -1, true},
+      {"[]a]%", "]b", -1, true},  // a "]" first in a class is one of its characters
+      {"100!%", "100%", '!', true},
+      {"100!%", "1000", '!', false},
+      {"a%%", "a%", '%', true},  // "%%" with "%" as escape: a literal "%"
+      {"a%%", "ab", '%', false},
+      {"a%", "abc", '%', true},  // a last lone escape character is a wildcard
+      {"%a%a%a%a%a%a%a%a%a%a%b", many.c_str(), -1, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(data::likeTsql(c.pattern, c.text, c.escape), c.match) << c.pattern << " / " << c.text;
+}
+
 TEST_F(SqliteBackendTest, ConstraintErrorsUseServerNumbers) {
   struct Case {
     const char* sql;

@@ -200,8 +200,10 @@ TEST(Shortcut, ExecLineRoundTrips) {
       "$u%x `cmd` 100%%",
       "  blancos  ",
       "",
+      "SRV\nExec=otro\r",  // a line break must stay inside the value
   };
   for (const auto& a : args) {
+    EXPECT_EQ(startup::desktopExec("/opt/dsh 60/dsh60", a).find_first_of("\r\n"), std::string::npos) << a;
     auto parsed = execArguments(startup::desktopExec("/opt/dsh 60/dsh60", a));
     ASSERT_EQ(parsed.size(), 2u) << a;
     EXPECT_EQ(parsed[0], "/opt/dsh 60/dsh60");
