@@ -111,8 +111,16 @@ std::string tempFolder() {
   }
   if (base.empty()) base = "/tmp";
   makeFolders(stripTrailing(normalizeFolder(base)), 0755);
+  // When no private folder can be made under the base, pages go to one in
+  // the data folder (per user) rather than into a folder others can read.
+  auto fallback = [] {
+    const std::string f = joinPath(dataFolder(), "tmp");
+    mkdir(f.c_str(), 0700);
+    chmod(f.c_str(), 0700);
+    return normalizeFolder(f);
+  };
   const std::string mine = joinPath(base, "dsh60-" + std::to_string(geteuid()));
-  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return normalizeFolder(base);
+  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return fallback();
   // Someone else's folder or a link must never receive our pages.
   struct stat st;
   if (lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
@@ -126,7 +134,7 @@ std::string tempFolder() {
     gTempFolder = normalizeFolder(buf.data());
     return gTempFolder;
   }
-  return normalizeFolder(base);
+  return fallback();
 }
 
 void setAppFolder(const std::string& f) { gAppFolder = f.empty() ? f : normalizeFolder(f); }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -122,6 +123,19 @@ TEST(Folders, PrivateTempFolder) {
   unsetenv("TMP");
   setenv("TMPDIR", (root + "/t2").c_str(), 1);
   EXPECT_EQ(tempFolder(), root + "/t2/dsh60-" + std::to_string(geteuid()) + "/");
+
+  // No private folder can be made under the base: never the shared base
+  // itself, but a private one in the data folder.
+  const std::string file = root + "/plain-file";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  setenv("TMPDIR", (file + "/sub").c_str(), 1);
+  const std::string fb = tempFolder();
+  EXPECT_EQ(fb, dataFolder() + "tmp/");
+  ASSERT_EQ(stat(fb.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  unsetenv("TMPDIR");
 }
 
 TEST(Folders, AppFolderAndExeName) {
