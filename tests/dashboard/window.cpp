@@ -89,6 +89,12 @@ class Window : public ::testing::Test {
     startup::gPeriodo = 2024;
     platform::setUi(&ui);
     ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
+    win = std::make_unique<dashboard::frmDSH60>(fakeDeps());
+  }
+
+  // A fake browser and a recording writer, remembered in `browser` and
+  // `writer`; a start-up that does nothing (the book is already open).
+  dashboard::DashboardDeps fakeDeps() {
     dashboard::DashboardDeps deps;
     deps.makeBrowser = [this](QWidget* p) {
       auto b = std::make_unique<FakeBrowser>(p);
@@ -101,7 +107,7 @@ class Window : public ::testing::Test {
       return w;
     };
     deps.iniciarAplicacion = [] {};
-    win = std::make_unique<dashboard::frmDSH60>(deps);
+    return deps;
   }
   void TearDown() override {
     win.reset();
@@ -357,17 +363,7 @@ TEST_F(Window, LoadFailureNamesTheFilesThenAsksWhatToDo) {
   // Ignore runs the next step; Abort stops the load, yet the window opens
   // and the root click still shows the page file.
   for (const Case& c : {Case{platform::mb::Ignore, 1}, Case{platform::mb::Abort, 0}}) {
-    dashboard::DashboardDeps deps;
-    deps.makeBrowser = [this](QWidget* p) {
-      auto b = std::make_unique<FakeBrowser>(p);
-      browser = b.get();
-      return b;
-    };
-    deps.makeWriter = [this](report::IPageHost* h) {
-      auto w = std::make_unique<RecordingWriter>(h);
-      writer = w.get();
-      return w;
-    };
+    dashboard::DashboardDeps deps = fakeDeps();
     deps.iniciarAplicacion = [] { throw vb::Error(3704, "Operation is not allowed when the object is closed."); };
     writer = nullptr;
     win = std::make_unique<dashboard::frmDSH60>(deps);
