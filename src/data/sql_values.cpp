@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/text.h"
+#include "platform/zeltnet.h"
 
 namespace data {
 namespace {
@@ -24,10 +25,7 @@ vb::Currency textoAMoneda(const std::string& s) {
 
 }  // namespace
 
-std::string valorATexto(const vb::Variant& v) {
-  if (v.isNull() || v.isEmpty()) return {};
-  return vb::CStr(v);
-}
+std::string valorATexto(const vb::Variant& v) { return zeltnet::clsUtilidades().ValorATexto(v); }
 
 bool adodate(int t) { return in(t, {7, 64, 133, 134, 135, 137}); }
 bool ADOText(int t) { return in(t, {8, 129, 130, 200, 201, 202, 203}); }

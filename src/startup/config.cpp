@@ -1,4 +1,5 @@
 #include "startup/config.h"
+#include "startup/globals.h"
 
 #include "data/db_dll.h"
 #include "platform/text.h"
@@ -8,11 +9,6 @@
 namespace startup {
 
 std::string gTablaConfiguracion;
-
-std::string valorATexto(const vb::Variant& v) {
-  if (v.isNull() || v.isEmpty()) return {};
-  return vb::CStr(v);
-}
 
 std::string cfgStatement(const std::string& tabla, const std::string& Clave, const std::string& Grupo,
                          bool groupFilter) {
@@ -49,9 +45,9 @@ std::string readValue(data::DB_Dll& db, std::string sql, const std::string& Clav
     result = " ";
     if (ValorAux) *ValorAux = "";
   } else {
-    if (!trap([&] { result = valorATexto(rs["Valor"]); })) return leave();
+    if (!trap([&] { result = gUtilidades().ValorATexto(rs["Valor"]); })) return leave();
     if (!trap([&] {
-          std::string aux = valorATexto(rs["ValorAux"]);
+          std::string aux = gUtilidades().ValorATexto(rs["ValorAux"]);
           if (ValorAux) *ValorAux = aux;
         }))
       return leave();
@@ -97,13 +93,13 @@ void GrabaCfgKV(const std::string& Clave, const vb::Variant& Valor, const std::s
     t([&] { rs.AddNew(); });
   else
     t([&] { rs.MoveFirst(); });
-  t([&] { rs.Fields("Grupo").setValue(valorATexto(Grupo)); });
+  t([&] { rs.Fields("Grupo").setValue(gUtilidades().ValorATexto(Grupo)); });
   t([&] { rs.Fields("Clave").setValue(vb::UCase(vb::Trim(Clave))); });
   t([&] {
-    std::string v = valorATexto(Valor);
+    std::string v = gUtilidades().ValorATexto(Valor);
     rs.Fields("Valor").setValue(RecortarValor ? vb::Trim(v) : v);
   });
-  t([&] { rs.Fields("PoliticaNegocio").setValue(valorATexto(PoliticaNegocio ? 1 : 0)); });
+  t([&] { rs.Fields("PoliticaNegocio").setValue(gUtilidades().ValorATexto(PoliticaNegocio ? 1 : 0)); });
   if (!ValorAux.empty()) t([&] { rs.Fields("valoraux").setValue(vb::Trim(ValorAux)); });
   t([&] { rs.Update(); });
   t([&] { db.CierraRecordset(rs); });

@@ -27,7 +27,5 @@ void GrabaCfgKV(const std::string& Clave, const vb::Variant& Valor, const std::s
 std::string cfgStatement(const std::string& tabla, const std::string& Clave, const std::string& Grupo,
                          bool groupFilter);
 
-// The outside library's ValorATexto: a field value as text, "" for Null.
-std::string valorATexto(const vb::Variant& v);
 
 }  // namespace startup

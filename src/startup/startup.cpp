@@ -217,7 +217,7 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
                         platform::sqlQuote(data::gUsuarioLogeado) + "'";
       data::Recordset rs;
       base.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
-      if (!rs.BOF()) data::gClaveUsuario = Desencriptar(valorATexto(rs["Password"]));
+      if (!rs.BOF()) data::gClaveUsuario = Desencriptar(gUtilidades().ValorATexto(rs["Password"]));
       base.CierraRecordset(rs);
     });
 

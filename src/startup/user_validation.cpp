@@ -33,7 +33,7 @@ bool ValidaUsuario(const std::string& pUsuario, const std::string& pClave) {
   if (!rs.BOF()) {
     data::gUsuarioLogeado = pUsuario;
     // A stored form we cannot read refuses the login.
-    auto plain = DesencriptarOpt(valorATexto(rs["Password"]));
+    auto plain = DesencriptarOpt(gUtilidades().ValorATexto(rs["Password"]));
     ok = plain && vb::EqualsCI(*plain, pClave);
   }
   db.CierraRecordset(rs);
