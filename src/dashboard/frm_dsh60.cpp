@@ -78,15 +78,6 @@ class TypingLimit : public QObject {
   int max_;
 };
 
-// Runs one statement of a procedure whose errors are ignored statement by statement.
-template <class F>
-void ignoreErrors(F&& statement) {
-  try {
-    statement();
-  } catch (const vb::Error&) {
-  }
-}
-
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, bool checkable, bool checked,
                         const QString& text) {
   auto* b = new QToolButton(parent);
@@ -492,7 +483,7 @@ void frmDSH60::AsignarDatos() {
 
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
   // Every statement runs with errors ignored.
-  auto ignored = [](auto&& f) { ignoreErrors(f); };
+  platform::Trap ignored(platform::ignoreAll);
   std::string code;
   ignored([&] { code = node ? codeOfKey(node->data(0, Qt::UserRole).toString().toStdString()) : ""; });
   ignored([&] {
@@ -526,10 +517,11 @@ void frmDSH60::MostrarPagina(const std::string& path) {
 bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
   // Every statement runs with errors ignored; the status always ends " Listo ...".
   statusPanel->setText(" Generando ...");
+  platform::Trap ignored(platform::ignoreAll);
   std::vector<std::string> u, c;
-  ignoreErrors([&] { gatherSelections(u, c); });
+  ignored([&] { gatherSelections(u, c); });
   bool isLink = false;
-  ignoreErrors([&] {
+  ignored([&] {
     report::LinkParser parser(
         QUrl::fromLocalFile(QString::fromStdString(tempFolder_)).toString(QUrl::FullyEncoded).toStdString(),
         report::LinkParser::Window::Account);
@@ -633,10 +625,11 @@ void frmDSH60::closeEvent(QCloseEvent* e) {
     // The shutdown's statements each run with errors ignored, in their order:
     // the start-up's counterpart first, then the window recordset.
     startup::guardSlot("Form_Unload", [this] {
-      ignoreErrors([this] {
+      platform::Trap ignored(platform::ignoreAll);
+      ignored([this] {
         if (deps_.finalizarAplicacion) deps_.finalizarAplicacion();
       });
-      ignoreErrors([this] {
+      ignored([this] {
         if (windowRs_.isOpen()) windowRs_.Close();
       });
     });

@@ -6,6 +6,7 @@
 
 #include "data/backends.h"
 #include "platform/folders.h"
+#include "platform/text.h"
 #include "platform/vb.h"
 
 namespace data {
@@ -18,12 +19,7 @@ std::string upperNoBlanks(const std::string& s) {
   return r;
 }
 
-std::string trimBlanks(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
+using platform::trimBlanks;
 
 std::string get(const std::map<std::string, std::string>& m, std::initializer_list<const char*> keys) {
   for (const char* k : keys) {

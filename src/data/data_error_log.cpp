@@ -24,10 +24,7 @@ std::string errorReportTitle(const vb::Error& e, const std::string& rutina,
 std::string errorLogLine(const vb::Date& when, const std::string& rutina,
                          const std::string& message, int answer) {
   std::string part = rutina.empty() ? std::string() : vb::Trim(" - " + rutina);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d %02d:%02d:%02d", when.month, when.day,
-                when.year, when.hour, when.minute, when.second);
-  return std::string(stamp) + " Rutina: " + part + " Mensaje " + vb::Trim(message) + " Respondió : " +
+  return vb::formatDate(when, "mm-dd-yyyy hh:nn:ss") + " Rutina: " + part + " Mensaje " + vb::Trim(message) + " Respondió : " +
          vb::answerWord(answer);
 }
 

@@ -1,5 +1,6 @@
 // Schema checks through the connection's catalog, and column addition.
 #include "data/db_dll.h"
+#include "data/sql_values.h"
 #include "platform/trap.h"
 
 namespace data {
@@ -14,12 +15,8 @@ size_t columnIndex(const ResultSet& rs, const char* name) {
                                    "requested name or ordinal.", "DB_Dll");
 }
 
-std::string text(const vb::Variant& v) {
-  return v.isString() ? v.get<std::string>() : (v.isNull() || v.isEmpty() ? "" : vb::CStr(v));
-}
-
 bool sameName(const vb::Variant& v, const std::string& name) {
-  return vb::EqualsCI(vb::Trim(text(v)), vb::Trim(name));
+  return vb::EqualsCI(vb::Trim(valorATexto(v)), vb::Trim(name));
 }
 
 platform::Trap::Handler reportTo(const char* rutina) {
@@ -90,7 +87,7 @@ void DB_Dll::AddField(const std::string& Tabla, const std::string& Campo, const 
           [&] {
             if (ValorDefault)
               defaults = " CONSTRAINT DF_" + vb::Trim(Tabla) + "_" + vb::Trim(Campo) + " DEFAULT (" +
-                         text(*ValorDefault) + ")";
+                         valorATexto(*ValorDefault) + ")";
             return StepTable::next;
           },
           [&] {

@@ -17,14 +17,12 @@ constexpr const char* kKeywords[] = {"INSERT ",   "DELETE ",         "UPDATE ", 
 // OLE DB status "no result" (DB_S_NORESULT) left alone in Errors by some statements.
 constexpr int32_t kNoResult = 265929;
 
-size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
-  return platform::findNoCase(hay, needle, from);
-}
+using platform::findNoCase;
 
 size_t firstKeyword(const std::string& text, size_t from) {
   size_t best = std::string::npos;
   for (const char* k : kKeywords) {
-    size_t p = findCI(text, k, from);
+    size_t p = findNoCase(text, k, from);
     if (p < best) best = p;
   }
   return best;
@@ -32,12 +30,7 @@ size_t firstKeyword(const std::string& text, size_t from) {
 
 // Blanks and line feeds: a CR LF script would otherwise leave "SET TRANSACTION"
 // followed by a line feed, which is no longer the verb.
-std::string trimStatement(const std::string& s) {
-  size_t b = s.find_first_not_of(" \n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \n");
-  return s.substr(b, e - b + 1);
-}
+std::string trimStatement(const std::string& s) { return platform::trimBlanks(s, " \n"); }
 
 }  // namespace
 

@@ -1,28 +1,13 @@
 #include "data/oracle_dialect.h"
 
-#include <cstdio>
-
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "platform/zeltnet.h"
 
 namespace data {
 namespace {
 
-size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
-  return platform::findNoCase(hay, needle, from);
-}
-
-// Words are runs of anything but blank, tab, CR and LF.
-int wordCount(const std::string& s) {
-  int n = 0;
-  bool inWord = false;
-  for (char c : s) {
-    bool sep = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    if (!sep && !inWord) ++n;
-    inWord = !sep;
-  }
-  return n;
-}
+using platform::findNoCase;
 
 [[noreturn]] void invalidArgument() {
   vb::raise(vb::err::InvalidProcCall, vb::errorText(vb::err::InvalidProcCall), "DB_Dll");
@@ -31,7 +16,7 @@ int wordCount(const std::string& s) {
 // Row limit: TOP n becomes a ROWNUM condition. The condition lands before any
 // ORDER BY, so Oracle limits before sorting; callers have lived with that.
 std::string rowLimit(const std::string& text) {
-  size_t p = findCI(text, "top ");
+  size_t p = findNoCase(text, "top ");
   if (p == std::string::npos) return text;
   std::string head = text.substr(0, p);
   std::string rest = vb::Trim(std::string_view(text).substr(p + 3));
@@ -41,12 +26,12 @@ std::string rowLimit(const std::string& text) {
   std::string body = rest.substr(blank + 1);
 
   std::string groupTail, orderTail;
-  if (size_t g = findCI(text, " GROUP BY "); g != std::string::npos)
+  if (size_t g = findNoCase(text, " GROUP BY "); g != std::string::npos)
     groupTail = text.substr(g);
-  else if (size_t o = findCI(text, "ORDER BY "); o != std::string::npos)
+  else if (size_t o = findNoCase(text, "ORDER BY "); o != std::string::npos)
     orderTail = text.substr(o);
 
-  std::string limit = (findCI(text, " WHERE ") != std::string::npos ? " AND ROWNUM <= "
+  std::string limit = (findNoCase(text, " WHERE ") != std::string::npos ? " AND ROWNUM <= "
                                                                       : " WHERE ROWNUM <= ") +
                       count;
   body = vb::ReplaceCI(body, vb::Trim(groupTail), " ");
@@ -67,14 +52,12 @@ std::string dateLiterals(const std::string& text) {
     if (q2 == std::string::npos) invalidArgument();
     std::string literal = text.substr(q1 + 1, q2 - q1 - 1);
     if (auto d = vb::parseDayFirst(literal, false)) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->day, d->month, d->year);
       copy = vb::ReplaceCI(copy, "'" + literal + "'",
-                           std::string("TO_DATE('") + buf + "','DD/MM/YYYY')");
+                           "TO_DATE('" + vb::formatDate(*d, "dd/mm/yyyy") + "','DD/MM/YYYY')");
     }
     i = q2 + 1;
   }
-  while (findCI(copy, "TO_DATE(TO_DATE(") != std::string::npos) {
+  while (findNoCase(copy, "TO_DATE(TO_DATE(") != std::string::npos) {
     copy = vb::ReplaceCI(copy, "TO_DATE(TO_DATE(", "TO_DATE(");
     copy = vb::ReplaceCI(copy, "'DD/MM/YYYY'),'DD/MM/YYYY')", "'DD/MM/YYYY')");
   }
@@ -83,10 +66,10 @@ std::string dateLiterals(const std::string& text) {
 
 // Comparisons with '' from the first "WHERE " on; ">= ''" keeps its ">".
 std::string emptyComparisons(std::string text) {
-  size_t w = findCI(text, "WHERE ");
+  size_t w = findNoCase(text, "WHERE ");
   if (w == std::string::npos) return text;
   text = text.substr(0, w) + vb::ReplaceCI(text.substr(w), "= ''", " IS NULL ");
-  w = findCI(text, "WHERE ");
+  w = findNoCase(text, "WHERE ");
   return text.substr(0, w) + vb::ReplaceCI(text.substr(w), "=''", " IS NULL ");
 }
 
@@ -109,7 +92,8 @@ std::string dateStyle103(std::string copy) {
 }  // namespace
 
 std::string oracleDicc(const std::string& sql) {
-  if (wordCount(sql) <= 1) return vb::UCase(sql) == "LEN" ? std::string("LENGTH") : sql;
+  if (zeltnet::clsUtilidades().ContarPalabras(sql) <= 1)
+    return vb::UCase(sql) == "LEN" ? std::string("LENGTH") : sql;
 
   std::string t = rowLimit(sql);
   for (const char* len : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("})

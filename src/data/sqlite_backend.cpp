@@ -17,6 +17,8 @@
 #include "data/connection_string.h"
 #include "data/sqlite_dialect.h"
 #include "platform/environment.h"
+#include "platform/text.h"
+#include "platform/vb.h"
 
 namespace data {
 
@@ -571,16 +573,10 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
 bool startsWithWord(const std::string& s, const char* w) {
-  std::string t = lowerAscii(trimmed(s).substr(0, std::strlen(w) + 1));
+  std::string t = platform::trimBlanks(s, " \t\r\n");
   size_t n = std::strlen(w);
-  return t.compare(0, n, w) == 0 && (t.size() == n || !std::isalnum(static_cast<unsigned char>(t[n])));
+  return vb::StartsWithCI(t, w) && (t.size() == n || !std::isalnum(static_cast<unsigned char>(t[n])));
 }
 
 // ---------------------------------------------------------------- back end

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/vb.h"
+
 namespace data {
 namespace {
 
@@ -98,15 +100,7 @@ std::vector<Token> tokenize(std::string_view s) {
   return out;
 }
 
-bool ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-bool isWord(const Token& t, std::string_view w) { return t.kind == Kind::Word && ieq(t.text, w); }
+bool isWord(const Token& t, std::string_view w) { return t.kind == Kind::Word && vb::EqualsCI(t.text, w); }
 bool isPunct(const Token& t, std::string_view p) { return t.kind == Kind::Punct && t.text == p; }
 bool significant(const Token& t) { return t.kind != Kind::Space && t.kind != Kind::Comment && !t.text.empty(); }
 
@@ -165,7 +159,7 @@ void simpleRules(std::vector<Token>& v) {
         }
       }
     }
-    if ((isWord(t, "dbo") || (t.kind == Kind::Quoted && ieq(t.text, "[dbo]")))) {
+    if ((isWord(t, "dbo") || (t.kind == Kind::Quoted && vb::EqualsCI(t.text, "[dbo]")))) {
       size_t d = i + 1;
       if (d < v.size() && isPunct(v[d], ".")) {
         t.text.clear();
@@ -399,9 +393,7 @@ void collateColumns(std::vector<Token>& v) {
     if (isPunct(t, ")")) { --depth; continue; }
     if (isPunct(t, ";") && depth == 0) return;
     if (t.kind != Kind::Word) continue;
-    std::string low;
-    for (char c : t.text) low += char(std::tolower(static_cast<unsigned char>(c)));
-    if (!textTypes.count(low)) continue;
+    if (!textTypes.count(vb::LCase(t.text))) continue;
     long name = prevSig(v, long(i));
     if (name < 0 || (v[size_t(name)].kind != Kind::Word && v[size_t(name)].kind != Kind::Quoted)) continue;
     long lead = prevSig(v, name);
@@ -502,9 +494,7 @@ std::vector<std::string> splitBatch(std::string_view sql) {
     else if (isPunct(t, ")") && depth > 0) --depth;
     if (t.kind == Kind::Space && depth == 0 && t.text.find_first_of("\r\n") != std::string::npos &&
         i + 1 < v.size() && v[i + 1].kind == Kind::Word) {
-      std::string low;
-      for (char c : v[i + 1].text) low += char(std::tolower(static_cast<unsigned char>(c)));
-      if (starters.count(low)) {
+      if (starters.count(vb::LCase(v[i + 1].text))) {
         cur += t.text;
         flush();
         continue;
@@ -541,19 +531,14 @@ std::string singleSourceTable(std::string_view sql) {
   }
   static const std::set<std::string> enders = {"where", "order", "group", "limit", "having", ""};
   size_t a = nextSig(v, last);
-  auto lower = [](const std::string& x) {
-    std::string r;
-    for (char c : x) r += char(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-  };
   if (a != std::string::npos && isWord(v[a], "as")) a = nextSig(v, nextSig(v, a));
   else if (a != std::string::npos && (v[a].kind == Kind::Word || v[a].kind == Kind::Quoted) &&
-           !enders.count(lower(v[a].text)) && !isWord(v[a], "join") && !isWord(v[a], "inner") &&
+           !enders.count(vb::LCase(v[a].text)) && !isWord(v[a], "join") && !isWord(v[a], "inner") &&
            !isWord(v[a], "left") && !isWord(v[a], "right") && !isWord(v[a], "cross") &&
            !isWord(v[a], "full") && !isWord(v[a], "natural"))
     a = nextSig(v, a);
   if (a != std::string::npos && !isPunct(v[a], ";") &&
-      !(v[a].kind == Kind::Word && enders.count(lower(v[a].text))))
+      !(v[a].kind == Kind::Word && enders.count(vb::LCase(v[a].text))))
     return {};
   std::string name = v[last].text;
   if (v[last].kind == Kind::Quoted && name.size() >= 2) name = name.substr(1, name.size() - 2);

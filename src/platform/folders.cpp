@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/text.h"
@@ -170,6 +172,12 @@ std::optional<std::string> findFile(const std::string& folder, const std::string
     i = rel.find_first_not_of('/', slash);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 bool appendLineCp1252(const std::string& path, const std::string& utf8Line) {

@@ -25,6 +25,9 @@ std::string normalizeFolder(const std::string& folder);
 // Finds `name` in `folder` ignoring case; nullopt when absent.
 std::optional<std::string> findFile(const std::string& folder, const std::string& name);
 
+// The whole file as bytes; nullopt when it cannot be opened.
+std::optional<std::string> readFileBytes(const std::string& path);
+
 // Appends one line (CR LF added) to a Windows-1252 file, opening and closing
 // it per line. Returns false on any failure; never throws.
 bool appendLineCp1252(const std::string& path, const std::string& utf8Line);

@@ -1,7 +1,6 @@
 #include "platform/ini.h"
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -13,22 +12,8 @@ namespace platform {
 
 namespace {
 
-std::string trimWs(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 bool hasFolder(const std::string& name) {
   return name.find('/') != std::string::npos || name.find('\\') != std::string::npos;
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return bytes;
 }
 
 // Splits at CR LF, lone CR or lone LF.
@@ -50,15 +35,15 @@ std::vector<std::string> splitLines(const std::string& s) {
 
 // "[name]" -> name, trimmed; nullopt for other lines.
 std::optional<std::string> sectionOf(const std::string& line) {
-  std::string t = trimWs(line);
+  std::string t = trimBlanks(line);
   if (t.size() < 2 || t[0] != '[') return std::nullopt;
   size_t close = t.find(']');
   if (close == std::string::npos) return std::nullopt;
-  return trimWs(std::string_view(t).substr(1, close - 1));
+  return trimBlanks(std::string_view(t).substr(1, close - 1));
 }
 
 bool isComment(const std::string& line) {
-  std::string t = trimWs(line);
+  std::string t = trimBlanks(line);
   return !t.empty() && t[0] == ';';
 }
 
@@ -97,10 +82,10 @@ std::optional<std::string> findIniFile(const std::string& archivo) {
 
 std::optional<std::string> readIniValue(const std::string& path, const std::string& seccion,
                                         const std::string& clave) {
-  auto bytes = readFile(path);
+  auto bytes = readFileBytes(path);
   if (!bytes) return std::nullopt;
-  const std::string wantSection = trimWs(seccion);
-  const std::string wantKey = trimWs(clave);
+  const std::string wantSection = trimBlanks(seccion);
+  const std::string wantKey = trimBlanks(clave);
   bool inSection = false;
   for (const std::string& raw : splitLines(fromCp1252(*bytes))) {
     if (isComment(raw)) continue;
@@ -113,8 +98,8 @@ std::optional<std::string> readIniValue(const std::string& path, const std::stri
     if (!inSection) continue;
     size_t eq = raw.find('=');
     if (eq == std::string::npos) continue;
-    if (!vb::EqualsCI(trimWs(std::string_view(raw).substr(0, eq)), wantKey)) continue;
-    return unquote(trimWs(std::string_view(raw).substr(eq + 1)));
+    if (!vb::EqualsCI(trimBlanks(std::string_view(raw).substr(0, eq)), wantKey)) continue;
+    return unquote(trimBlanks(std::string_view(raw).substr(eq + 1)));
   }
   return std::nullopt;
 }
@@ -135,9 +120,9 @@ bool EscribirIni(const std::string& archivo, const std::string& seccion, const s
                  const std::string& valor) {
   try {
     const std::string target = writeTarget(archivo);
-    std::optional<std::string> bytes = readFile(target);
+    std::optional<std::string> bytes = readFileBytes(target);
     if (!bytes && !hasFolder(archivo)) {
-      if (auto fromApp = findFile(appFolder(), archivo)) bytes = readFile(*fromApp);
+      if (auto fromApp = findFile(appFolder(), archivo)) bytes = readFileBytes(*fromApp);
     }
     std::vector<std::string> lines = bytes ? splitLines(fromCp1252(*bytes)) : std::vector<std::string>{};
     const std::string entry = clave + "=" + valor;
@@ -147,15 +132,15 @@ bool EscribirIni(const std::string& archivo, const std::string& seccion, const s
       if (isComment(lines[i])) continue;
       if (auto s = sectionOf(lines[i])) {
         if (inSection) break;
-        inSection = vb::EqualsCI(*s, trimWs(seccion));
+        inSection = vb::EqualsCI(*s, trimBlanks(seccion));
         if (inSection) sectionEnd = i + 1;
         continue;
       }
       if (!inSection) continue;
-      if (!trimWs(lines[i]).empty()) sectionEnd = i + 1;
+      if (!trimBlanks(lines[i]).empty()) sectionEnd = i + 1;
       size_t eq = lines[i].find('=');
       if (eq != std::string::npos &&
-          vb::EqualsCI(trimWs(std::string_view(lines[i]).substr(0, eq)), trimWs(clave))) {
+          vb::EqualsCI(trimBlanks(std::string_view(lines[i]).substr(0, eq)), trimBlanks(clave))) {
         lines[i] = entry;
         done = true;
       }

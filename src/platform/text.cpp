@@ -88,6 +88,13 @@ std::string htmlText(std::string_view s) {
   return out;
 }
 
+std::string trimBlanks(std::string_view s, std::string_view chars) {
+  size_t b = s.find_first_not_of(chars);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(chars);
+  return std::string(s.substr(b, e - b + 1));
+}
+
 size_t findNoCase(std::string_view hay, std::string_view needle, size_t from) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
   if (needle.empty() || needle.size() > hay.size()) return std::string_view::npos;

@@ -18,6 +18,10 @@ std::string sqlQuote(std::string_view s);
 // & < > " ' escaped for HTML text.
 std::string htmlText(std::string_view s);
 
+// `s` without the leading and trailing characters found in `chars` (vb::Trim
+// strips blanks only).
+std::string trimBlanks(std::string_view s, std::string_view chars = " \t");
+
 // Byte offset of `needle` in `hay` from byte `from`, ignoring ASCII letter
 // case; npos when absent or when `needle` is empty.
 size_t findNoCase(std::string_view hay, std::string_view needle, size_t from = 0);

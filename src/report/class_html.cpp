@@ -43,10 +43,7 @@ class SilentHost : public IPageHost {
 std::string sqlText(std::string_view v) { return platform::sqlQuote(v); }
 std::string html(std::string_view v) { return platform::htmlText(v); }
 
-std::string plainText(const vb::Variant& v) {
-  if (v.isNull() || v.isEmpty()) return {};
-  return vb::CStr(v);
-}
+std::string plainText(const vb::Variant& v) { return data::valorATexto(v); }
 
 vb::Variant absValue(const vb::Variant& v) {
   if (v.isCurrency()) return v.get<vb::Currency>().abs();

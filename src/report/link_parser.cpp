@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/vb.h"
 
 namespace report {
@@ -21,11 +22,8 @@ int hexValue(char c) {
   return -1;
 }
 
-// Case-insensitive find (ASCII), npos when absent.
-size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
-  size_t p = vb::InStrCI(hay, needle, from + 1);
-  return p == 0 ? std::string_view::npos : p - 1;
-}
+// Byte offsets throughout: the link text is ASCII once encoded.
+using platform::findNoCase;
 
 // Text from `from` up to the first of `ends` (or the end); sets `next` to
 // the position of the marker found (npos at the end).
@@ -33,7 +31,7 @@ std::string_view cut(std::string_view s, size_t from, std::initializer_list<std:
                      size_t* next = nullptr) {
   size_t best = std::string_view::npos;
   for (auto e : ends) {
-    size_t p = findCI(s, e, from);
+    size_t p = findNoCase(s, e, from);
     if (p < best) best = p;
   }
   if (next) *next = best;
@@ -44,7 +42,7 @@ std::string_view cut(std::string_view s, size_t from, std::initializer_list<std:
 // Field after `marker` up to the next of `ends`; "" when the marker is missing.
 std::string field(std::string_view s, std::string_view marker,
                   std::initializer_list<std::string_view> ends, bool* found = nullptr) {
-  size_t p = findCI(s, marker);
+  size_t p = findNoCase(s, marker);
   if (found) *found = p != std::string_view::npos;
   if (p == std::string_view::npos) return {};
   return std::string(cut(s, p + marker.size(), ends));
@@ -131,9 +129,7 @@ LinkParser::LinkParser(std::string folderUrl, Window w) : folder_(std::move(fold
 }
 
 std::string LinkParser::linkPart(std::string_view url, bool* inFolder) const {
-  bool in = url.size() >= folder_.size() &&
-            (url.substr(0, folder_.size()) == folder_ ||
-             vb::EqualsCI(url.substr(0, folder_.size()), folder_));
+  bool in = vb::StartsWithCI(url, folder_);
   if (inFolder) *inFolder = in;
   if (!in) return {};
   std::string_view rest = url.substr(folder_.size());
@@ -189,7 +185,7 @@ Link LinkParser::parse(std::string_view url) const {
   l.cuentaCab = linkDecode(field(s, kCab, {kFiltro, kConcepto, kConceptoDet}, &l.hasCuentaCab));
   l.cuentaFiltro = linkDecode(field(s, kFiltro, {kConcepto, kConceptoDet}, &l.hasCuentaFiltro));
 
-  size_t pc = findCI(s, kConcepto), pd = findCI(s, kConceptoDet);
+  size_t pc = findNoCase(s, kConcepto), pd = findNoCase(s, kConceptoDet);
   if (pc != std::string_view::npos || pd != std::string_view::npos) {
     l.hasConcepto = true;
     l.conceptoIva = pc < pd;

@@ -95,13 +95,9 @@ void AgregarConexionBasesTxt(const std::string& path, const std::string& clave,
 
   // Last piece of the file split at CR LF only: a non-blank one means no final break.
   std::string last;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      size_t p = all.rfind("\r\n");
-      last = p == std::string::npos ? all : all.substr(p + 2);
-    }
+  if (auto all = platform::readFileBytes(path)) {
+    size_t p = all->rfind("\r\n");
+    last = p == std::string::npos ? *all : all->substr(p + 2);
   }
   std::string line = vb::Trim(clave) + "," + vb::Trim(dbName) + "," + vb::Trim(usuario) + "," +
                      vb::Trim(stored) + "," + vb::Trim(servidor);

@@ -1,8 +1,5 @@
 #include "startup/lookup_state.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -81,9 +78,9 @@ std::string maskFieldList(const std::string& stored) {
 }
 
 std::optional<MaskLookup> findMask(const std::string& path, const std::string& tabla) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto bytes = platform::readFileBytes(path);
+  if (!bytes) return std::nullopt;
+  const std::string& all = *bytes;
   const std::string wanted = vb::Trim(tabla);
   for (size_t off = 0; off < all.size(); off += kMaskRecordSize) {
     std::string_view rec = std::string_view(all).substr(off, kMaskRecordSize);
