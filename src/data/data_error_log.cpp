@@ -9,10 +9,7 @@
 
 namespace data {
 
-std::string errorReportMessage(const vb::Error& e) {
-  return "Ha ocurrido el Siguiente Error (" + std::to_string(e.number) + ") " +
-         vb::Trim(e.description);
-}
+std::string errorReportMessage(const vb::Error& e) { return vb::reportMessage(e); }
 
 std::string errorReportTitle(const vb::Error& e, const std::string& rutina,
                              const std::string& suffix) {

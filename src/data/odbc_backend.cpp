@@ -162,24 +162,6 @@ class HandleDiagnostics : public DiagnosticsSource {
   SQLSMALLINT rec_ = 1;
 };
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string utf16ToUtf8(const std::vector<SQLWCHAR>& w) {
   std::string out;
   for (size_t i = 0; i < w.size(); ++i) {
@@ -190,7 +172,7 @@ std::string utf16ToUtf8(const std::vector<SQLWCHAR>& w) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    appendUtf8(out, c);
+    vb::appendUtf8(out, c);
   }
   return out;
 }

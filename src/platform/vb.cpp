@@ -1073,6 +1073,10 @@ bool StartsWithCI(std::string_view s, std::string_view prefix) {
 
 // ---------------------------------------------------------------- misc
 
+std::string reportMessage(const Error& e) {
+  return "Ha ocurrido el Siguiente Error (" + std::to_string(e.number) + ") " + Trim(e.description);
+}
+
 std::string answerWord(int answer) {
   switch (answer) {
     case 2: return "Cancelar";

@@ -49,6 +49,9 @@ struct Error : std::exception {
 
 // Standard runtime message for an error number ("Overflow", "Type mismatch"...).
 std::string errorText(int32_t number);
+// The text every error dialog of the program shows:
+// "Ha ocurrido el Siguiente Error (" number ") " description trimmed of blanks.
+std::string reportMessage(const Error& e);
 [[noreturn]] void raise(int32_t number, std::string description = {}, std::string source = {});
 
 // ---------------------------------------------------------------- locale

@@ -162,8 +162,7 @@ std::string clsUtilidades::ReemplazarTexto(const std::string& texto, const std::
 
 int clsUtilidades::MostrarError(const vb::Error& error, const vb::Variant&, const std::string& rutina,
                                 int16_t* respuesta) const {
-  std::string prompt = "Ha ocurrido el Siguiente Error (" + std::to_string(error.number) + ") " +
-                       vb::Trim(error.description);
+  std::string prompt = vb::reportMessage(error);
   if (!rutina.empty()) prompt += "\r\nRutina: " + rutina;
   std::string title = error.source.empty() ? platform::appTitle() : error.source;
   int answer = platform::ui().msgBox(prompt, platform::mb::AbortRetryIgnore | platform::mb::Critical,

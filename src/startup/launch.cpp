@@ -38,14 +38,14 @@ void arrancar(const std::string& folder, const std::string& linea, int32_t& tare
   const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
   std::optional<std::string> found;
   if (!name.empty()) found = platform::findFile(dir, name);
-  if (!found) throw vb::Error(vb::err::FileNotFound, "File not found", platform::exeName());
+  if (!found) throw vb::Error(vb::err::FileNotFound, vb::errorText(vb::err::FileNotFound), platform::exeName());
   const std::string path = *found;
   QFileInfo fi(QString::fromStdString(path));
   if (!fi.isFile() || !fi.isExecutable())
-    throw vb::Error(vb::err::InvalidProcCall, "Invalid procedure call or argument", platform::exeName());
+    throw vb::Error(vb::err::InvalidProcCall, vb::errorText(vb::err::InvalidProcCall), platform::exeName());
   int64_t pid = 0;
   if (!platform::launcher().startDetached(path, tail, &pid) || pid == 0)
-    throw vb::Error(vb::err::InvalidProcCall, "Invalid procedure call or argument", platform::exeName());
+    throw vb::Error(vb::err::InvalidProcCall, vb::errorText(vb::err::InvalidProcCall), platform::exeName());
   tarea = int32_t(pid);
 }
 
