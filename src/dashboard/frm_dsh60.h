@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/browser.h"
+#include "webview/browser.h"
 #include "data/connection.h"
 #include "report/class_html.h"
 #include "report/page_host.h"
@@ -33,6 +33,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace dashboard {
+
+using webview::IBrowser;
+using webview::makeWebBrowser;
 
 class ProgressBox;
 

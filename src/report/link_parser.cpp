@@ -39,15 +39,6 @@ std::string_view cut(std::string_view s, size_t from, std::initializer_list<std:
   return s.substr(from, best == std::string_view::npos ? std::string_view::npos : best - from);
 }
 
-// Field after `marker` up to the next of `ends`; "" when the marker is missing.
-std::string field(std::string_view s, std::string_view marker,
-                  std::initializer_list<std::string_view> ends, bool* found = nullptr) {
-  size_t p = findNoCase(s, marker);
-  if (found) *found = p != std::string_view::npos;
-  if (p == std::string_view::npos) return {};
-  return std::string(cut(s, p + marker.size(), ends));
-}
-
 constexpr std::string_view kCuenta = "CUENTA_", kPopup = "CUENTAPOPUP_", kTc = "_TC_",
                            kEntry = "_VER_ASIENTOTC_", kArticulo = "ARTICULO_", kSuc = "_SUCURSAL_",
                            kNum = "_NUMERO_", kLetra = "_LETRA_", kCab = "_CUENTACAB_",
@@ -175,17 +166,28 @@ Link LinkParser::parse(std::string_view url) const {
     return l;
   }
 
+  // Each marker is searched from the start of the previous field, so a value
+  // that reads like a marker ("NUMERO" as a branch) never shifts the fields.
+  size_t pos = head.size();
+  auto next = [&](std::string_view marker, std::initializer_list<std::string_view> ends,
+                  bool* found) {
+    size_t p = findNoCase(s, marker, pos);
+    *found = p != std::string_view::npos;
+    if (!*found) return std::string();
+    pos = p + marker.size();
+    return linkDecode(cut(s, pos, ends));
+  };
   const auto after = {kSuc, kNum, kLetra, kCab, kFiltro, kConcepto, kConceptoDet};
   l.tc = linkDecode(cut(s, head.size(), after));
-  l.sucursal = linkDecode(field(s, kSuc, {kNum, kLetra, kCab, kFiltro, kConcepto, kConceptoDet}));
-  l.numero = linkDecode(field(s, kNum, {kLetra, kCab, kFiltro, kConcepto, kConceptoDet}));
-  std::string letra = linkDecode(field(s, kLetra, {kCab, kFiltro, kConcepto, kConceptoDet}));
+  l.sucursal = next(kSuc, {kNum, kLetra, kCab, kFiltro, kConcepto, kConceptoDet}, &l.hasSucursal);
+  l.numero = next(kNum, {kLetra, kCab, kFiltro, kConcepto, kConceptoDet}, &l.hasNumero);
+  std::string letra = next(kLetra, {kCab, kFiltro, kConcepto, kConceptoDet}, &l.hasLetra);
   if (account) letra = vb::Left(letra, 1);
   l.letra = letra;
-  l.cuentaCab = linkDecode(field(s, kCab, {kFiltro, kConcepto, kConceptoDet}, &l.hasCuentaCab));
-  l.cuentaFiltro = linkDecode(field(s, kFiltro, {kConcepto, kConceptoDet}, &l.hasCuentaFiltro));
+  l.cuentaCab = next(kCab, {kFiltro, kConcepto, kConceptoDet}, &l.hasCuentaCab);
+  l.cuentaFiltro = next(kFiltro, {kConcepto, kConceptoDet}, &l.hasCuentaFiltro);
 
-  size_t pc = findNoCase(s, kConcepto), pd = findNoCase(s, kConceptoDet);
+  size_t pc = findNoCase(s, kConcepto, pos), pd = findNoCase(s, kConceptoDet, pos);
   if (pc != std::string_view::npos || pd != std::string_view::npos) {
     l.hasConcepto = true;
     l.conceptoIva = pc < pd;

@@ -41,6 +41,10 @@ struct Link {
   std::string cuenta;        // CUENTA_ / CUENTAPOPUP_
   std::string tc, sucursal, numero, letra;
   std::string cuentaCab, cuentaFiltro, concepto;
+  // Presence of each marker after the type (a link missing one is cut).
+  bool hasSucursal = false;
+  bool hasNumero = false;
+  bool hasLetra = false;
   bool hasCuentaCab = false;
   bool hasCuentaFiltro = false;
   bool hasConcepto = false;

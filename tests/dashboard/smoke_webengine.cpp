@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
-#include "dashboard/browser.h"
+#include "webview/browser.h"
 #include "dashboard/frm_dsh60.h"
 #include "dashboard/progress_box.h"
 #include "demodb/demodb.h"
@@ -28,7 +28,7 @@ bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
   return cond();
 }
 
-std::string pageText(dashboard::IBrowser* b) {
+std::string pageText(webview::IBrowser* b) {
   std::string text;
   bool done = false;
   b->plainText([&](const std::string& t) {

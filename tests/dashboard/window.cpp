@@ -18,7 +18,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "dashboard/browser.h"
+#include "webview/browser.h"
 #include "dashboard/frm_dsh60.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
@@ -34,7 +34,7 @@
 
 namespace {
 
-class FakeBrowser : public dashboard::IBrowser {
+class FakeBrowser : public webview::IBrowser {
  public:
   explicit FakeBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
   QWidget* widget() override { return w_; }

@@ -130,6 +130,14 @@ TEST(LinkParser, FormsAndTraps) {
   EXPECT_EQ(cut.numero, "00000012");
   EXPECT_EQ(cut.letra, "");
   EXPECT_FALSE(cut.hasCuentaFiltro);
+  EXPECT_TRUE(cut.hasNumero);
+  EXPECT_FALSE(cut.hasLetra);
+  // A value that reads like a later marker stays in its own field.
+  Link odd2 = acct.parse(resolve("_TC_FC_SUCURSAL_NUMERO_NUMERO_00000012_LETRA_A_CUENTAFILTRO_1"));
+  EXPECT_EQ(odd2.sucursal, "NUMERO");
+  EXPECT_EQ(odd2.numero, "00000012");
+  EXPECT_EQ(odd2.letra, "A");
+  EXPECT_EQ(odd2.cuentaFiltro, "1");
   // A raw "#" or "?" from such a page ends the link.
   EXPECT_EQ(acct.parse(resolve("CUENTA_11#x?y")).cuenta, "11");
 

@@ -5,11 +5,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "dashboard/browser.h"
+#include "webview/browser.h"
 #include "platform/terminator.h"
 #include "startup/slot_guard.h"
 
-namespace dashboard {
+namespace webview {
 namespace {
 
 // A navigation must be decided at once and cannot open the error dialog
@@ -71,4 +71,4 @@ class WebBrowser : public IBrowser {
 
 std::unique_ptr<IBrowser> makeWebBrowser(QWidget* parent) { return std::make_unique<WebBrowser>(parent); }
 
-}  // namespace dashboard
+}  // namespace webview

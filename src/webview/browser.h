@@ -9,7 +9,7 @@
 class QWidget;
 class QUrl;
 
-namespace dashboard {
+namespace webview {
 
 class IBrowser {
  public:
@@ -33,4 +33,4 @@ class IBrowser {
 // menu (Back, Save or open-link would bypass the link dispatcher).
 std::unique_ptr<IBrowser> makeWebBrowser(QWidget* parent);
 
-}  // namespace dashboard
+}  // namespace webview
