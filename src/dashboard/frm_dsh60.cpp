@@ -304,7 +304,7 @@ void frmDSH60::load() {
     return platform::actionFromAnswer(startup::gUtilidades().MostrarError(e, "LOAD"));
   });
   std::vector<std::function<void()>> steps = {
-      [&] { tempFolder_ = platform::tempFolder(); },
+      [&] { tempFolder_ = platform::pageFolder(); },
       [&] { tempFolder_ = platform::normalizeFolder(tempFolder_); },
       [&] { pagePath_ = tempFolder_ + "DSH60.htm"; },
       [&] {

@@ -101,6 +101,8 @@ std::string dataFolder() {
   return normalizeFolder(f);
 }
 
+std::string pageFolder() { return tempFolder(); }
+
 std::string tempFolder() {
   if (!gTempFolder.empty()) {
     makeFolders(stripTrailing(gTempFolder), 0700);

@@ -13,6 +13,9 @@ namespace platform {
 std::string appFolder();
 std::string dataFolder();   // created when missing
 std::string tempFolder();   // created when missing, mode 0700
+// Where this process writes its page files and their Style.css (every
+// window's pages; the browser resolves links against this folder).
+std::string pageFolder();
 void setAppFolder(const std::string& f);    // tests and start-up
 void setDataFolder(const std::string& f);
 void setTempFolder(const std::string& f);

@@ -1,0 +1,22 @@
+#pragma once
+// The document windows as the account windows see them: a voucher, a receipt
+// or an accounting entry shown in its kind's default window (created and
+// loaded on first use, reused until closed). Arguments are taken by value.
+// A failure before the page is written reaches the caller as vb::Error.
+
+#include <string>
+
+namespace details {
+
+class IDetailWindows {
+ public:
+  virtual ~IDetailWindows() = default;
+  virtual void showVoucher(std::string tc, std::string sucursal, std::string numero,
+                           std::string letra, bool esVenta, std::string cuenta) = 0;
+  virtual void showReceipt(std::string tc, std::string sucursal, std::string numero,
+                           std::string letra, bool esVenta) = 0;
+  virtual void showEntry(std::string tc, std::string sucursal, std::string numero,
+                         std::string letra, std::string cuenta) = 0;
+};
+
+}  // namespace details
