@@ -20,9 +20,17 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QMouseEvent>
+#include <QPalette>
+#include <algorithm>
 #include <unordered_map>
 
+#include "dashboard/account_title.h"
 #include "dashboard/accounts_tree.h"
+#include "dashboard/filter_fields.h"
+#include "details/detail_windows.h"
+#include "lookup/lookup_service.h"
+#include "platform/text.h"
 #include "dashboard/filter_lists.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
@@ -43,17 +51,6 @@
 
 namespace dashboard {
 namespace {
-
-struct FieldDef {
-  const char* dataField;
-  const char* tag;
-  int maxLen;
-};
-// Bound field, lookup tag and typing limit of txtFields(0..8).
-constexpr FieldDef kFields[9] = {
-    {"FechaDESDE", "FECHA", 10}, {"FechaHASTA", "FECHA", 10}, {"CUENTA", "Ma_cuentas", 15},
-    {"TC", "VT_TA_CPTE", 4},     {"SUCURSAL", "", 4},         {"NUMERO", "VT_V_TA_CPTE", 8},
-    {"LETRA", "VT_V_TA_CPTE", 1}, {"ImpDesde", "", 12},       {"ImpHasta", "", 12}};
 
 const char* kTiposListado[4] = {"Consolidado", "Abierto por Unidad de Negocio",
                                 "Abierto por Centro de Costo",
@@ -78,6 +75,20 @@ class TypingLimit : public QObject {
   int max_;
 };
 
+// A plain panel that tells its owner when its size changed.
+class ResizeNotifier : public QWidget {
+ public:
+  ResizeNotifier(QWidget* parent, std::function<void()> onResize) : QWidget(parent), onResize_(std::move(onResize)) {}
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (onResize_) onResize_();
+  }
+
+ private:
+  std::function<void()> onResize_;
+};
+
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, bool checkable, bool checked,
                         const QString& text) {
   auto* b = new QToolButton(parent);
@@ -87,13 +98,18 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, b
   b->setCheckable(checkable);
   b->setChecked(checked);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  b->setMinimumSize(58, 39);
+  b->setMinimumSize(46, 39);
   return b;
 }
 
 }  // namespace
 
-frmDSH60::frmDSH60(DashboardDeps deps, QWidget* parent) : QMainWindow(parent), deps_(std::move(deps)) {
+frmDSH60::frmDSH60(DashboardDeps deps, QWidget* parent)
+    : QMainWindow(parent),
+      deps_(std::move(deps)),
+      gate_([this](PageGate::Action a) {
+        QTimer::singleShot(0, this, [a = std::move(a)] { startup::guardSlot("MostrarPagina", a); });
+      }) {
   setObjectName("frmDSH60");
   setWindowTitle("Tablero de Control");
   setWindowIcon(QIcon::fromTheme("x-office-spreadsheet", QIcon::fromTheme("accessories-calculator")));
@@ -123,7 +139,8 @@ void frmDSH60::buildControls() {
   cmdClose = toolButton(Frmbotones, "cmdClose", "Cerrar", false, false, "Cerrar");
   for (auto* b : {ChkRama[0], ChkRama[1], ChkRama[2], CmdActualizar, cmdClose}) bl->addWidget(b);
   top->addWidget(Frmbotones);
-  connect(cmdClose, &QToolButton::clicked, this, [this] { startup::guardSlot("cmdClose_Click", [this] { close(); }); });
+  connect(cmdClose, &QToolButton::clicked, this,
+          [this] { startup::guardSlot("cmdClose_Click", [this] { cmdClose_Click(); }); });
 
   Frame1 = new QFrame(central);
   Frame1->setObjectName("Frame1");
@@ -133,11 +150,12 @@ void frmDSH60::buildControls() {
   for (int i = 0; i < 9; ++i) {
     auto* e = new QLineEdit(Frame1);
     e->setObjectName(QString("txtFields_%1").arg(i));
-    e->setProperty("DataField", kFields[i].dataField);
-    e->setProperty("Tag", kFields[i].tag);
-    e->installEventFilter(new TypingLimit(e, kFields[i].maxLen));
+    e->setProperty("DataField", kFilterFields[i].dataField);
+    e->setProperty("Tag", kFilterFields[i].tag);
+    e->installEventFilter(new TypingLimit(e, kFilterFields[i].maxLen));
+    e->installEventFilter(this);  // focus colours, Enter
     // Wide enough for the longest value the field takes.
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(kFields[i].maxLen + 1, QChar('0'))) + 8);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(kFilterFields[i].maxLen, QChar('0'))) + 8);
     txtFields[size_t(i)] = e;
   }
   auto label = [&](const char* t) {
@@ -145,22 +163,26 @@ void frmDSH60::buildControls() {
     l->setTextFormat(Qt::PlainText);
     return l;
   };
+  // First row: the period, the account and the lower amount; second row:
+  // the voucher type, its number (branch, number, letter behind one
+  // caption) and the upper amount.
   fl->addWidget(label("Fecha Desde"), 0, 0);
   fl->addWidget(txtFields[0], 0, 1);
   fl->addWidget(label("Hasta"), 0, 2);
   fl->addWidget(txtFields[1], 0, 3);
   fl->addWidget(label("Cuenta:"), 0, 4);
   fl->addWidget(txtFields[2], 0, 5);
+  fl->addWidget(label("Importe Desde:"), 0, 6);
+  fl->addWidget(txtFields[7], 0, 7);
   fl->addWidget(label("TC:"), 1, 0);
   fl->addWidget(txtFields[3], 1, 1);
   auto* nro = new QHBoxLayout;
+  nro->setSpacing(1);
   nro->addWidget(txtFields[4]);
   nro->addWidget(txtFields[5]);
   nro->addWidget(txtFields[6]);
   fl->addWidget(label("Nro:"), 1, 2);
-  fl->addLayout(nro, 1, 3);
-  fl->addWidget(label("Importe Desde:"), 1, 4);
-  fl->addWidget(txtFields[7], 1, 5);
+  fl->addLayout(nro, 1, 3, 1, 3);
   fl->addWidget(label("Importe Hasta:"), 1, 6);
   fl->addWidget(txtFields[8], 1, 7);
   chkResumido = new QCheckBox("Resumido", Frame1);
@@ -174,29 +196,28 @@ void frmDSH60::buildControls() {
   top->addWidget(Frame1, 1);
   outer->addLayout(top);
 
-  // Tree, splitter bar and browser.
-  auto* mid = new QHBoxLayout;
-  mid->setSpacing(0);
-  TreeV = new QTreeWidget(central);
+  // Tree, splitter bar and browser, placed side by side by the layout
+  // arithmetic (the bar overlaps the tree's right edge).
+  midPanel_ = new ResizeNotifier(central, [this] { applyLayout(); });
+  midPanel_->setObjectName("midPanel");
+  TreeV = new QTreeWidget(midPanel_);
   TreeV->setObjectName("TreeV");
   TreeV->setHeaderHidden(true);
   TreeV->setRootIsDecorated(true);
-  TreeV->setMinimumWidth(233);
   connect(TreeV, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* it) { startup::guardSlot("TreeV_NodeClick", [&] { TreeV_NodeClick(it); }); });
-  picNivel = new QFrame(central);
+  picNivel = new QFrame(midPanel_);
   picNivel->setObjectName("picNivel");
-  picNivel->setFixedWidth(6);
   picNivel->setCursor(Qt::SplitHCursor);
-  browser_ = deps_.makeBrowser ? deps_.makeBrowser(central) : makeWebBrowser(central);
+  picNivel->installEventFilter(this);
+  browser_ = deps_.makeBrowser ? deps_.makeBrowser(midPanel_) : makeWebBrowser(midPanel_);
   // The browser layer guards both callbacks (a refused, reported navigation
   // when something unexpected escapes).
   browser_->onNavigate = [this](const QUrl& u, bool click) { return onNavigate(u, click); };
   browser_->onLoadFinished = [this](bool ok) { onLoadFinished(ok); };
-  mid->addWidget(TreeV, 0);
-  mid->addWidget(picNivel, 0);
-  mid->addWidget(browser_->widget(), 1);
-  outer->addLayout(mid, 1);
+  browser_->widget()->setParent(midPanel_);
+  picNivel->raise();
+  outer->addWidget(midPanel_, 1);
 
   // Progress box and Cancel button, hidden until a page is written.
   Pic = new ProgressBox(central);
@@ -259,15 +280,19 @@ void frmDSH60::buildControls() {
   StatusBar1->addWidget(statusPanel, 1);
   setStatusBar(StatusBar1);
 
-  // F5 anywhere in the window runs the lookup of the current filter field
-  // (the lookup itself arrives with the filter-field handling).
+  // F5 anywhere in the window, over the browser too, runs the lookup of the
+  // current filter field.
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
   f5->setContext(Qt::WindowShortcut);
   connect(f5, &QShortcut::activated, this,
           [this] { startup::guardSlot("ConsultaCampo", [this] { ConsultaCampo(); }); });
   // "Ampliar" is put down again after every click, so the pages asked for
   // from this window are always in next-level mode.
-  connect(ChkRama[1], &QToolButton::clicked, this, [this] { ChkRama[1]->setChecked(true); });  // cannot fail
+  for (int i = 0; i < 3; ++i)
+    connect(ChkRama[size_t(i)], &QToolButton::clicked, this,
+            [this, i] { startup::guardSlot("ChkRama_Click", [&] { ChkRama_Click(i); }); });
+  connect(CmdActualizar, &QToolButton::clicked, this,
+          [this] { startup::guardSlot("CmdActualizar_Click", [this] { CmdActualizar_Click(); }); });
 }
 
 report::ClassHTML& frmDSH60::writer() {
@@ -286,6 +311,18 @@ QLineEdit* frmDSH60::field(const std::string& dataField) const {
 std::string frmDSH60::fieldText(const std::string& dataField) const {
   QLineEdit* e = field(dataField);
   return e ? e->text().toStdString() : std::string();
+}
+
+std::string frmDSH60::requiredFieldText(const std::string& dataField) const {
+  QLineEdit* e = field(dataField);
+  if (!e) throw vb::Error(9, vb::errorText(9));  // no box bound to the name
+  return e->text().toStdString();
+}
+
+// The period of a page request, as the boxes hold it.
+void frmDSH60::putDates(report::PageRequest& r) const {
+  r.FechaDesde = requiredFieldText("fechaDesde");
+  r.FechaHasta = requiredFieldText("fechaHasta");
 }
 
 void frmDSH60::start() {
@@ -318,7 +355,10 @@ void frmDSH60::load() {
       [&] { AsignarDatos(); },
       [&] { gatherSelections(unidades_, centros_); },
       [&] { writer().writeStyleCSS(tempFolder_); },
-      [&] { runWrite(wholeChartRequest()); },
+      [&] {
+        PageGate::Scope scope(gate_);
+        runWrite(wholeChartRequest());
+      },
   };
   for (step = 0; step < int(steps.size()); ++step)
     if (!trap(steps[size_t(step)])) return;
@@ -343,8 +383,7 @@ report::PageRequest frmDSH60::requestFor(const std::string& titulo, const std::s
   r.Titulo = titulo;
   r.Cuenta = cuenta;
   r.EsHoja = esHoja;
-  r.FechaDesde = fieldText("fechadesde");
-  r.FechaHasta = fieldText("fechahasta");
+  putDates(r);
   r.eTipoListado = tipoListado();
   // The arrays gathered by the caller just before (the lists select every
   // item when nothing was selected, but that request's array stays empty).
@@ -370,9 +409,6 @@ std::string frmDSH60::ObtenerTituloListado() const {
   return t;
 }
 
-void frmDSH60::ConsultaCampo() {
-  // The lookup of the current filter field arrives with the filter-field handling.
-}
 
 void frmDSH60::ChkIVA_Click() { writer().ColIVA = ChkIVA->isChecked(); }
 
@@ -481,7 +517,34 @@ void frmDSH60::AsignarDatos() {
   trap([&] { field("FechaHasta")->setText(QString::fromStdString(vb::CStr(windowRs_["FECHAHASTA"]))); });
 }
 
+namespace {
+
+QTreeWidgetItem* itemByKey(QTreeWidget* tree, const QString& key) {
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toString() == key) return *it;
+  return nullptr;
+}
+
+// Configuration colours are Windows BGR values.
+QColor fromBGR(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void setBoxColours(QLineEdit* box, const QColor& back, const QColor& fore) {
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, back);
+  p.setColor(QPalette::Text, fore);
+  box->setPalette(p);
+}
+
+}  // namespace
+
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
+  if (gate_.busy()) {
+    // Another action is between its decision and its page: this click runs after it.
+    QString key = node ? node->data(0, Qt::UserRole).toString() : QString();
+    gate_.queue([this, key] { TreeV_NodeClick(itemByKey(TreeV, key)); });
+    return;
+  }
+  PageGate::Scope scope(gate_);
   // Every statement runs with errors ignored.
   platform::Trap ignored(platform::ignoreAll);
   std::string code;
@@ -514,32 +577,360 @@ void frmDSH60::MostrarPagina(const std::string& path) {
   if (!path.empty()) browser_->show(path);
 }
 
+// ---------------------------------------------------------------- links
 bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
-  // Every statement runs with errors ignored; the status always ends " Listo ...".
+  LinkRules rules(
+      QUrl::fromLocalFile(QString::fromStdString(tempFolder_)).toString(QUrl::FullyEncoded).toStdString(),
+      Origin::Main);
+  LinkDecision d = rules.decide(url.toString(QUrl::FullyEncoded).toStdString());
+  if (d.action == LinkAction::Load) {
+    // A plain navigation (our own page): status words and the selection
+    // step, each with errors ignored.
+    statusPanel->setText(" Generando ...");
+    platform::Trap ignored(platform::ignoreAll);
+    std::vector<std::string> u, c;
+    ignored([&] { gatherSelections(u, c); });
+    statusPanel->setText(" Listo ...");
+    return true;
+  }
+  // Decided at once; the work runs from the event loop. While another page
+  // action is busy the link is dropped (the page may be half written).
+  if (d.action != LinkAction::Refuse && !gate_.busy())
+    QTimer::singleShot(0, this, [this, d] { startup::guardSlot("wbExplorer_BeforeNavigate2", [&] { runLink(d); }); });
+  return false;
+}
+
+void frmDSH60::runLink(const LinkDecision& d) {
+  if (gate_.busy() || shutDown_) return;  // another action started meanwhile
+  PageGate::Scope scope(gate_);
   statusPanel->setText(" Generando ...");
+  // The handler ignores errors: a failing step ends the action silently
+  // (queries and windows report their own errors).
   platform::Trap ignored(platform::ignoreAll);
-  std::vector<std::string> u, c;
-  ignored([&] { gatherSelections(u, c); });
-  bool isLink = false;
+  ignored([&] { gatherSelections(unidades_, centros_); });
   ignored([&] {
-    report::LinkParser parser(
-        QUrl::fromLocalFile(QString::fromStdString(tempFolder_)).toString(QUrl::FullyEncoded).toStdString(),
-        report::LinkParser::Window::Account);
-    isLink = parser.parse(url.toString(QUrl::FullyEncoded).toStdString()).kind != report::LinkKind::None;
+    switch (d.action) {
+      case LinkAction::Account: accountLink(d.link.cuenta); break;
+      case LinkAction::PopUp: popUpLink(d.link.cuenta); break;
+      case LinkAction::Voucher: voucherLink(d.link); break;
+      default: break;
+    }
   });
   statusPanel->setText(" Listo ...");
-  // Drill-down links are not followed yet: refused, so the browser never
-  // tries to open "CUENTA_..." as a file.
-  return !isLink;
+}
+
+void frmDSH60::accountLink(const std::string& code) {
+  if (code.empty()) {
+    runWrite(wholeChartRequest());
+    MostrarPagina(pagePath_);
+    return;
+  }
+  std::optional<AccountTitle> t = lookUpTitle(linkTitleQuery(code), code, windowRs_);
+  if (!t) return;  // no such account: the page stays, no message
+  runWrite(requestFor(t->titulo, code, t->esHoja));
+  MostrarPagina(pagePath_);
+}
+
+void frmDSH60::popUpLink(const std::string& code) {
+  std::optional<AccountTitle> t = lookUpTitle(linkTitleQuery(code), code, windowRs_);
+  if (!t) return;
+  if (!popUp_) {
+    popUp_ = new FrmDSH60PopUp(*this, deps_, this);
+    popUp_->load();
+  }
+  report::PageRequest r = requestFor(t->titulo, code, t->esHoja);
+  // A failing page still shows the window, as before.
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
+    popUp_->Mostrar(pagePath_, r.Titulo, r.Cuenta, r.EsHoja, r.FechaDesde, r.FechaHasta, r.eTipoListado,
+                    r.eUnidadesNegocio, r.eCentrosCostos, r.eNormal, r.eNiveles);
+  });
+  if (popUp_) {
+    popUp_->show();
+    popUp_->raise();
+  }
+  // The pop-up's page locked the main tree; nothing in the main view will
+  // load to release it.
+  downloadComplete();
+}
+
+void frmDSH60::voucherLink(const report::Link& l) {
+  VoucherRoute route = routeVoucher(l.tc, Origin::Main);
+  if (route.window == DetailKind::None) return;
+  details::IDetailWindows* w = detailWindows();
+  if (!w) return;
+  switch (route.window) {
+    case DetailKind::Voucher: {
+      std::string cuenta;
+      if (route.account == AccountSource::RowAccountLookup) {
+        cuenta = LinkRules::linkAccount(l, Origin::Main);
+        if (LinkRules::wantsPurchaseLookup(l)) {
+          std::string found = startup::gUtilidades().ValorATexto(
+              data::gBase().DatosTabla("MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l), true, false));
+          if (!found.empty()) cuenta = found;
+        }
+      }
+      w->showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta);
+      break;
+    }
+    case DetailKind::Receipt:
+      w->showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
+      break;
+    case DetailKind::Entry:
+      w->showEntry(l.tc, l.sucursal, l.numero, l.letra, "");
+      break;
+    case DetailKind::None:
+      break;
+  }
+}
+
+details::IDetailWindows* frmDSH60::detailWindows() {
+  if (!detailWindows_ && deps_.detailWindows) detailWindows_ = deps_.detailWindows();
+  return detailWindows_.get();
+}
+
+lookup::ILookupService* frmDSH60::lookupService() {
+  if (!lookup_ && deps_.lookupService) lookup_ = deps_.lookupService();
+  return lookup_.get();
+}
+
+void frmDSH60::popUpUnloaded(QWidget* p) {
+  if (popUp_ == p) popUp_ = nullptr;
 }
 
 void frmDSH60::onLoadFinished(bool) {
-  // A stale load can arrive while a page is being written (the writer lets
-  // events run); the writer's own display of the page brings the next one.
-  if (writing_) return;
+  // A stale load can arrive while a page action is busy (queries and the
+  // writer let events run); that action's own display brings the next one.
+  if (gate_.busy() || writing_) return;
+  downloadComplete();
+}
+
+void frmDSH60::downloadComplete() {
   Pic->hide();
   CmdCancelar->hide();
   TreeV->setEnabled(true);
+  // Disabling the tree took the keyboard focus away from it.
+  if (treeHadFocus_) {
+    treeHadFocus_ = false;
+    TreeV->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+// ---------------------------------------------------------------- commands
+void frmDSH60::CmdActualizar_Click() {
+  if (gate_.busy()) {
+    // Runs once the page being written is done, reading the screen then.
+    gate_.queue([this] { CmdActualizar_Click(); });
+    return;
+  }
+  PageGate::Scope scope(gate_);
+  report::PageRequest r;
+  try {
+    gatherSelections(unidades_, centros_);
+    r.TituloListado = ObtenerTituloListado();
+    r.strNombreArchivo = pagePath_;
+    r.Titulo = FTitulo;
+    r.Cuenta = FCuenta;
+    r.EsHoja = FEsHoja;
+    putDates(r);
+    r.eTipoListado = tipoListado();
+    r.eUnidadesNegocio = unidades_;
+    r.eCentrosCostos = centros_;
+    r.eNormal = ChkRama[2]->isChecked();
+    r.eNiveles = chkResumido->isChecked() ? 4 : 6;
+    r.pTc = requiredFieldText("TC");
+    r.pSuc = requiredFieldText("SUCURSAL");
+    r.pNro = requiredFieldText("NUMERO");
+    r.pLetra = requiredFieldText("LETRA");
+    r.pImpDesde = requiredFieldText("IMPDESDE");
+    r.pImpHasta = requiredFieldText("IMPHASTA");
+  } catch (const vb::Error& e) {
+    startup::MuestraError(e, std::nullopt, "CmdActualizar_Click");
+    return;
+  }
+  runWrite(r);
+  // Shown whatever the writer did: a cancelled or failed page shows what it holds.
+  MostrarPagina(pagePath_);
+}
+
+void frmDSH60::ChkRama_Click(int index) {
+  if (index == 0) {
+    if (ChkRama[0]->isChecked())
+      TreeV->expandAll();
+    else
+      TreeV->collapseAll();
+  } else if (index == 1) {
+    layout_.toggleTree();
+    applyLayout();
+    // The button always reads "down"; setChecked raises no click.
+    ChkRama[1]->setChecked(true);
+  }
+}
+
+void frmDSH60::cmdClose_Click() {
+  if (gate_.busy()) {
+    Cancelado = true;
+    gate_.deferClose([this] { cmdClose_Click(); });
+    return;
+  }
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
+    if (popUp_) popUp_->close();
+  });
+  close();
+}
+
+// ---------------------------------------------------------------- filter fields
+void frmDSH60::txtFields_GotFocus(int index) {
+  QLineEdit* box = txtFields[size_t(index)];
+  setBoxColours(box, fromBGR(startup::gCFondo), fromBGR(startup::gCLetra));
+  currentField_ = index;
+  // After the event: a mouse click would clear a selection made now.
+  QPointer<QLineEdit> p(box);
+  QTimer::singleShot(0, box, [p] {
+    if (p) p->setSelection(0, int(QString::fromStdString(vb::Trim(p->text().toStdString())).size()));
+  });
+}
+
+void frmDSH60::txtFields_LostFocus(int index) {
+  setBoxColours(txtFields[size_t(index)], Qt::white, Qt::black);
+}
+
+void frmDSH60::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {
+  const zeltnet::clsCampos campos;
+  if (!campos.EsTeclaConfirmar(keyCode)) return;
+  CampoValida(txtFields[size_t(index)]);
+  if (!invalid_) campos.MoverFoco(keyCode);
+}
+
+void frmDSH60::CampoValida(QLineEdit* texto) {
+  invalid_ = false;
+  platform::Trap trap([](const vb::Error& e) {
+    startup::MuestraError(e, std::nullopt, "CampoValida");
+    return platform::Action::Leave;
+  });
+  const std::string dataField = texto->property("DataField").toString().toStdString();
+  std::string v = vb::Trim(texto->text().toStdString());
+  auto notice = [&] {
+    if (!invalid_) return;
+    platform::ui().msgBox(mensaje_, platform::mb::Information, "Aviso al operador...");
+    mensaje_.clear();
+  };
+  if (auto padded = paddedFieldText(dataField, texto->text().toStdString())) {
+    texto->setText(QString::fromStdString(*padded));
+    return;
+  }
+  if (!vb::EqualsCI(dataField, "CUENTA")) return;
+  data::Recordset rs;
+  if (!v.empty()) {
+    bool found = false, opcional = false;
+    if (!trap([&] { found = startup::ExisteCuenta(v, &rs, true, opcional); })) return;
+    if (!found) {
+      mensaje_ = "La cuenta ingresada es inexistente.";
+      invalid_ = true;
+      notice();
+      return;
+    }
+    texto->setText(QString::fromStdString(v));  // the main code of what was typed
+  }
+  if (!trap([&] {
+        gatherSelections(unidades_, centros_);
+        std::optional<AccountTitle> t = lookUpTitle(checkTitleQuery(v), v, rs);
+        // Busy with another page: the box is checked, the page is left alone.
+        if (t && ChkRama[1]->isChecked() && !gate_.busy()) {
+          PageGate::Scope scope(gate_);
+          runWrite(requestFor(t->titulo, v, t->esHoja));
+          MostrarPagina(pagePath_);
+        }
+      }))
+    return;
+  if (QLineEdit* c = field("cuenta")) c->setFocus(Qt::OtherFocusReason);
+}
+
+void frmDSH60::ConsultaCampo() {
+  if (gate_.busy()) return;  // the pickers are modal: never over a page being written
+  platform::Trap trap([](const vb::Error& e) {
+    startup::MuestraError(e, std::nullopt, "ConsultaCampo");
+    return platform::Action::Leave;
+  });
+  const int index = currentField_;
+  QLineEdit* box = txtFields[size_t(index)];
+  const std::string tag = box->property("Tag").toString().toStdString();
+  const LookupKind kind = lookupKind(tag);
+  if (kind == LookupKind::None) return;
+  std::string result;
+  bool apply = false;  // nothing to take when the service is missing or the table has no key
+  if (!trap([&] {
+        lookup::ILookupService* svc = kind == LookupKind::Date ? nullptr : lookupService();
+        if (kind != LookupKind::Date && !svc) return;
+        switch (kind) {
+          case LookupKind::Accounts: {
+            result = vb::Trim(box->text().toStdString());
+            std::string chosen = svc->search("MA_CUENTAS", "codigo");
+            if (!chosen.empty()) result = chosen;
+            break;
+          }
+          case LookupKind::VoucherTypes: {
+            std::string chosen = svc->search(kVoucherTypesLookupSql, "CODIGO");
+            if (!chosen.empty()) result = vb::Trim(chosen);
+            break;
+          }
+          case LookupKind::Date:
+            startup::gUtilidades().AjustarTexto(result);
+            break;
+          case LookupKind::Resolve: {
+            std::optional<std::string> key = svc->resolve(tag);
+            if (!key) return;  // no key column: nothing was run, nothing changes
+            result = *key;
+            break;
+          }
+          case LookupKind::None:
+            return;
+        }
+        apply = true;
+      }))
+    return;
+  if (!apply) return;
+  box->setText(QString::fromStdString(vb::Trim(result)));
+  txtFields_KeyDown(index, kKeyEnter, 0);
+}
+
+bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
+  if (o == picNivel) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      layout_.press();
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      const double x = pxToTwips(int(static_cast<QMouseEvent*>(e)->position().x()), logicalDpiX());
+      if (layout_.release(x)) applyLayout();
+    }
+    return false;
+  }
+  for (int i = 0; i < 9; ++i) {
+    if (o != txtFields[size_t(i)]) continue;
+    switch (e->type()) {
+      case QEvent::FocusIn:
+        startup::guardSlot("txtFields_GotFocus", [&] { txtFields_GotFocus(i); });
+        break;
+      case QEvent::FocusOut:
+        startup::guardSlot("txtFields_LostFocus", [&] { txtFields_LostFocus(i); });
+        break;
+      case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+          const int shift = (k->modifiers() & Qt::ShiftModifier ? 1 : 0) |
+                            (k->modifiers() & Qt::ControlModifier ? 2 : 0) |
+                            (k->modifiers() & Qt::AltModifier ? 4 : 0);
+          startup::guardSlot("txtFields_KeyDown", [&] { txtFields_KeyDown(i, kKeyEnter, shift); });
+          return true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+  return QMainWindow::eventFilter(o, e);
 }
 
 // ---------------------------------------------------------------- IPageHost
@@ -547,6 +938,7 @@ bool frmDSH60::beginPage() {
   if (writing_) return false;
   writing_ = true;
   Cancelado = false;
+  treeHadFocus_ = treeHadFocus_ || TreeV->hasFocus();
   Pic->reset();
   placeProgress();
   Pic->show();
@@ -571,6 +963,8 @@ void frmDSH60::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents);
 
 void frmDSH60::endPage() {
   writing_ = false;
+  // The file is complete (or cut): the box says so while the browser loads it.
+  if (!Cancelado) Pic->showComplete();
   if (closeAfterPage_) {
     QTimer::singleShot(0, this, [this] { startup::guardSlot("Form_Unload", [this] { close(); }); });
     return;
@@ -580,6 +974,7 @@ void frmDSH60::endPage() {
     queued_.reset();
     QTimer::singleShot(0, this, [this, r] {
       startup::guardSlot("MostrarPagina", [&] {
+        PageGate::Scope scope(gate_);
         runWrite(r);
         MostrarPagina(pagePath_);
       });
@@ -587,6 +982,7 @@ void frmDSH60::endPage() {
   }
 }
 
+// ---------------------------------------------------------------- layout
 void frmDSH60::placeProgress() {
   // Centred over the browser: the progress box (design width 5000 twips)
   // and the Cancel button below it.
@@ -601,9 +997,46 @@ void frmDSH60::placeProgress() {
   CmdCancelar->move(x + (w - CmdCancelar->width()) / 2, y + h + 6);
 }
 
+LayoutInput frmDSH60::layoutInput() const {
+  const double dpi = logicalDpiX();
+  LayoutInput in;
+  in.scaleWidth = pxToTwips(width(), dpi);
+  in.scaleHeight = pxToTwips(height(), dpi);
+  in.width = pxToTwips(frameGeometry().width(), dpi);
+  in.unitFrameHeight = 1545;  // the business-unit frame's design height
+  in.statusBarHeight = pxToTwips(StatusBar1->height(), dpi);
+  return in;
+}
+
+void frmDSH60::applyLayout() {
+  if (!midPanel_) return;
+  const double dpi = logicalDpiX();
+  const int offset = midPanel_->mapTo(this, QPoint(0, 0)).x();
+  const int pw = midPanel_->width(), ph = midPanel_->height();
+  auto place = [&](QWidget* w, const TwipsRect& r) {
+    int x = std::clamp(twipsToPx(r.left, dpi) - offset, 0, pw);
+    int wd = std::clamp(twipsToPx(r.width, dpi), 0, pw - x);
+    w->setGeometry(x, 0, wd, ph);
+  };
+  place(TreeV, layout_.tree);
+  place(picNivel, layout_.bar);
+  place(browser_->widget(), layout_.browser);
+  TreeV->setVisible(!layout_.treeHidden());
+  picNivel->raise();
+  if (!Pic->isHidden()) placeProgress();
+}
+
 void frmDSH60::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
-  if (writing_) placeProgress();
+  // Every resize shows the tree again at a third of the width.
+  layout_.resize(layoutInput());
+  applyLayout();
+}
+
+void frmDSH60::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  layout_.resize(layoutInput());
+  applyLayout();
 }
 
 bool frmDSH60::event(QEvent* e) {
@@ -612,11 +1045,14 @@ bool frmDSH60::event(QEvent* e) {
 }
 
 void frmDSH60::closeEvent(QCloseEvent* e) {
-  if (writing_) {
-    // Closing mid-page cancels it and closes once the writer has returned,
-    // so the connection is never released under it.
+  if (gate_.busy() || writing_) {
+    // Closing mid-page cancels it and closes once the action has returned,
+    // so the connection is never released under the writer.
     Cancelado = true;
-    closeAfterPage_ = true;
+    if (gate_.busy())
+      gate_.deferClose([this] { close(); });
+    else
+      closeAfterPage_ = true;
     e->ignore();
     return;
   }

@@ -5,6 +5,7 @@
 // Cancel button, cancel flag) and shows the file in the browser.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -13,6 +14,11 @@
 #include <vector>
 
 #include "webview/browser.h"
+#include "dashboard/dashboard_deps.h"
+#include "dashboard/frm_dsh60_popup.h"
+#include "dashboard/layout_calc.h"
+#include "dashboard/link_rules.h"
+#include "dashboard/page_gate.h"
 #include "data/connection.h"
 #include "report/class_html.h"
 #include "report/page_host.h"
@@ -39,22 +45,11 @@ using webview::makeWebBrowser;
 
 class ProgressBox;
 
-struct DashboardDeps {
-  // The embedded browser; tests pass a fake that never starts Chromium.
-  std::function<std::unique_ptr<IBrowser>(QWidget* parent)> makeBrowser;
-  // The window's page writer.
-  std::function<std::unique_ptr<report::ClassHTML>(report::IPageHost* host)> makeWriter;
-  // Start-up and login of every window (opens the shared connection).
-  std::function<void()> iniciarAplicacion;
-  // Shutdown when the window closes (closes the access row, releases globals).
-  std::function<void()> finalizarAplicacion;
-};
-
 // The production dependencies: the WebEngine browser, the real writer and
 // the real start-up routine.
 DashboardDeps productionDeps();
 
-class frmDSH60 : public QMainWindow, public report::IPageHost {
+class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner {
  public:
   explicit frmDSH60(DashboardDeps deps, QWidget* parent = nullptr);
   ~frmDSH60() override;
@@ -79,6 +74,15 @@ class frmDSH60 : public QMainWindow, public report::IPageHost {
   int tipoListado() const;
   void ChkIVA_Click();
   void ConsultaCampo();
+  void CmdActualizar_Click();
+  void ChkRama_Click(int index);
+  void cmdClose_Click();
+  // The check of a confirmed box (pads branch and number, redraws for a
+  // valid account); the key-down handler of box `index` with an old key code.
+  void CampoValida(QLineEdit* texto);
+  void txtFields_KeyDown(int index, int keyCode, int shift);
+  void txtFields_GotFocus(int index);
+  void txtFields_LostFocus(int index);
 
   // The request of the whole-chart page written at start-up.
   report::PageRequest wholeChartRequest();
@@ -91,7 +95,19 @@ class frmDSH60 : public QMainWindow, public report::IPageHost {
   void yield() override;
   void endPage() override;
 
+  // ---- PopUpOwner (and the main window's own end of a page display)
+  report::IPageHost& pageHost() override { return *this; }
+  PageGate& gate() override { return gate_; }
+  void downloadComplete() override;
+  void cancelPage() override { Cancelado = true; }
+  details::IDetailWindows* detailWindows() override;
+  void popUpUnloaded(QWidget* popUp) override;
+
   // ---- for tests and the application
+  FrmDSH60PopUp* popUp() const { return popUp_; }
+  const LayoutCalc& layoutCalc() const { return layout_; }
+  int currentField() const { return currentField_; }
+  bool invalidField() const { return invalid_; }
   const std::string& pagePath() const { return pagePath_; }
   const std::string& tempFolder() const { return tempFolder_; }
   bool writing() const { return writing_; }
@@ -126,7 +142,9 @@ class frmDSH60 : public QMainWindow, public report::IPageHost {
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void buildControls();
@@ -138,6 +156,19 @@ class frmDSH60 : public QMainWindow, public report::IPageHost {
   void runWrite(const report::PageRequest& r);
   void placeProgress();
   std::string fieldText(const std::string& dataField) const;
+  // The box's text by field name; a missing box is error 9 (the old index -1).
+  std::string requiredFieldText(const std::string& dataField) const;
+  // A link's action, queued by onNavigate.
+  void runLink(const LinkDecision& d);
+  void accountLink(const std::string& code);
+  void popUpLink(const std::string& code);
+  void voucherLink(const report::Link& l);
+  lookup::ILookupService* lookupService();
+  // Horizontal layout of tree, splitter bar and browser.
+  LayoutInput layoutInput() const;
+  void applyLayout();
+  // The dates a page request takes from the boxes.
+  void putDates(report::PageRequest& r) const;
 
   DashboardDeps deps_;
   std::unique_ptr<IBrowser> browser_;
@@ -150,6 +181,16 @@ class frmDSH60 : public QMainWindow, public report::IPageHost {
   bool shutDown_ = false;
   std::optional<report::PageRequest> queued_;
   std::vector<std::string> unidades_, centros_;  // selection arrays of the last gathering
+  PageGate gate_;
+  QPointer<FrmDSH60PopUp> popUp_;
+  std::shared_ptr<details::IDetailWindows> detailWindows_;
+  std::shared_ptr<lookup::ILookupService> lookup_;
+  LayoutCalc layout_;
+  QWidget* midPanel_ = nullptr;
+  int currentField_ = 0;      // the box F5 works on
+  bool invalid_ = false;      // the last check found no such account
+  std::string mensaje_;       // the check's pending notice
+  bool treeHadFocus_ = false;  // the tree had the focus when the page began
 };
 
 }  // namespace dashboard

@@ -26,15 +26,24 @@ void ProgressBox::setPercent(double percent) {
   }
 }
 
+void ProgressBox::showComplete() {
+  percent_ = 100;
+  lastPaint_.start();
+  repaint();
+}
+
 void ProgressBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(Qt::black);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   const int w = int(std::lround(width() * std::min(100.0, std::max(0.0, percent_)) / 100.0));
-  p.fillRect(QRect(0, 0, w, height()), QColor(0, 0, 255));
-  p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
   const long pct = std::lround(percent_);
-  QString text = pct == 0 ? QString(" %") : QString(" %1%").arg(pct);
+  const QString text = pct == 0 ? QString(" %") : QString(" %1%").arg(pct);
+  // Black on white beside the bar, white on the bar: readable at any percentage.
+  p.drawText(rect(), Qt::AlignCenter, text);
+  const QRect bar(0, 0, w, height());
+  p.fillRect(bar, QColor(0, 0, 255));
+  p.setClipRect(bar);
   p.setPen(Qt::white);
   p.drawText(rect(), Qt::AlignCenter, text);
 }

@@ -13,6 +13,8 @@ class ProgressBox : public QWidget {
   explicit ProgressBox(QWidget* parent = nullptr);
   void reset();
   void setPercent(double percent);
+  // 100 %, painted at once: the file is complete.
+  void showComplete();
   double percent() const { return percent_; }
 
  protected:

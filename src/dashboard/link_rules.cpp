@@ -1,0 +1,109 @@
+#include "dashboard/link_rules.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "platform/text.h"
+#include "platform/vb.h"
+
+namespace dashboard {
+
+namespace {
+
+bool inGroup(std::string_view tc, std::initializer_list<std::string_view> codes) {
+  for (auto c : codes)
+    if (vb::EqualsCI(tc, c)) return true;
+  return false;
+}
+
+// Rows: voucher groups in enum order; columns: origins in enum order.
+using D = DetailKind;
+using A = AccountSource;
+using I = Instance;
+constexpr VoucherRoute kNone{};
+constexpr std::array<std::array<VoucherRoute, 3>, 6> kRoutes = {{
+    // Sales
+    {{{D::Voucher, true, A::Empty, I::Default},
+      {D::Voucher, true, A::Empty, I::Default},
+      {D::Voucher, true, A::None, I::New}}},
+    // Purchases
+    {{{D::Voucher, false, A::RowAccountLookup, I::Default},
+      {D::Voucher, false, A::HeaderAccount, I::Default},
+      {D::Voucher, false, A::None, I::New}}},
+    // Collections
+    {{{D::Receipt, true, A::None, I::Default},
+      {D::Receipt, true, A::None, I::Default},
+      {D::Receipt, true, A::None, I::New}}},
+    // Payments: the pop-up opens them as purchases, the main window as sales.
+    {{{D::Receipt, true, A::None, I::Default},
+      {D::Receipt, false, A::None, I::Default},
+      {D::Receipt, true, A::None, I::New}}},
+    // Travel
+    {{kNone, kNone, kNone}},
+    // Anything else: the accounting entry in the account windows, nothing on a detail page.
+    {{{D::Entry, false, A::Empty, I::Default}, {D::Entry, false, A::Empty, I::Default}, kNone}},
+}};
+
+std::string folderWithSlash(std::string f) {
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+
+}  // namespace
+
+VoucherGroup voucherGroup(std::string_view tc) {
+  if (inGroup(tc, {"FC", "NC", "DBC", "ND", "NCFP", "FP", "TK", "TKFC", "RM", "NP"})) return VoucherGroup::Sales;
+  if (inGroup(tc, {"FCC", "FPC", "NCC", "NDC", "NCCP", "OC", "RMC"})) return VoucherGroup::Purchases;
+  if (inGroup(tc, {"CBFP", "CB", "CBCT"})) return VoucherGroup::Collections;
+  if (inGroup(tc, {"PG", "OPG", "PGFP"})) return VoucherGroup::Payments;
+  if (inGroup(tc, {"VJ"})) return VoucherGroup::Travel;
+  return VoucherGroup::Other;
+}
+
+VoucherRoute routeVoucher(std::string_view tc, Origin origin) {
+  return kRoutes[size_t(voucherGroup(tc))][size_t(origin)];
+}
+
+LinkRules::LinkRules(std::string folderUrl, Origin origin)
+    : account_(folderWithSlash(folderUrl), report::LinkParser::Window::Account),
+      other_(folderWithSlash(folderUrl), report::LinkParser::Window::Detail),
+      origin_(origin) {}
+
+LinkDecision LinkRules::decide(std::string_view encodedUrl) const {
+  LinkDecision d;
+  d.link = account_.parse(encodedUrl);
+  switch (d.link.kind) {
+    case report::LinkKind::Cuenta:
+      d.action = LinkAction::Account;
+      return d;
+    case report::LinkKind::CuentaPopup:
+      // The pop-up's pages never carry this form; should one arrive it is
+      // refused rather than loaded as a missing file.
+      d.action = origin_ == Origin::Main ? LinkAction::PopUp : LinkAction::Refuse;
+      return d;
+    case report::LinkKind::Voucher:
+      d.action = LinkAction::Voucher;
+      return d;
+    default:
+      break;
+  }
+  // Markers of the detail pages are no page of ours either.
+  if (other_.parse(encodedUrl).kind != report::LinkKind::None) d.action = LinkAction::Refuse;
+  return d;
+}
+
+std::string LinkRules::linkAccount(const report::Link& l, Origin origin) {
+  return origin == Origin::PopUp ? l.cuentaCab : l.cuentaFiltro;
+}
+
+bool LinkRules::wantsPurchaseLookup(const report::Link& l) {
+  return l.hasConcepto && l.cuentaFiltro.size() <= 8;
+}
+
+std::string purchaseLookupCondition(const report::Link& l) {
+  using platform::sqlQuote;
+  return " sucursal='" + sqlQuote(l.sucursal) + "' and numero='" + sqlQuote(l.numero) + "' and letra='" +
+         sqlQuote(l.letra) + "' AND SECUENCIA=1 AND DETALLE LIKE '%" + sqlQuote(l.concepto) + "%'";
+}
+
+}  // namespace dashboard

@@ -1,0 +1,77 @@
+#pragma once
+// What a window does with a navigation its browser is about to make, and which
+// document window a voucher link opens. No widgets here: the windows apply
+// the decision, tests read it.
+
+#include <string>
+#include <string_view>
+
+#include "report/link_parser.h"
+
+namespace dashboard {
+
+// Where a voucher link was clicked: the main window, the account pop-up or a
+// document-detail page.
+enum class Origin { Main, PopUp, Detail };
+
+enum class DetailKind { None, Voucher, Receipt, Entry };
+enum class AccountSource {
+  None,              // the window takes no account
+  Empty,             // passed as ""
+  RowAccountLookup,  // row account, replaced by the voucher line's account when found
+  HeaderAccount,     // the page's header account, as it stands
+};
+enum class Instance { Default, New };
+
+struct VoucherRoute {
+  DetailKind window = DetailKind::None;
+  bool esVenta = false;
+  AccountSource account = AccountSource::None;
+  Instance instance = Instance::Default;
+  friend bool operator==(const VoucherRoute&, const VoucherRoute&) = default;
+};
+
+// Voucher-type groups; a code belongs to a group only as a whole (ASCII case
+// ignored, blanks significant: "FC " is no sale).
+enum class VoucherGroup { Sales, Purchases, Collections, Payments, Travel, Other };
+VoucherGroup voucherGroup(std::string_view tc);
+VoucherRoute routeVoucher(std::string_view tc, Origin origin);
+
+// The action a navigation asks of an account window (main or pop-up).
+enum class LinkAction {
+  Load,      // no marker: the browser goes ahead
+  Refuse,    // a marker form this window does not handle: never loaded
+  Account,   // redraw the window's page for `link.cuenta`
+  PopUp,     // open the account in the pop-up (main window only)
+  Voucher,   // open a document window through the routing table
+};
+
+struct LinkDecision {
+  LinkAction action = LinkAction::Load;
+  report::Link link;
+};
+
+class LinkRules {
+ public:
+  // `folderUrl`: the encoded URL of the page folder.
+  LinkRules(std::string folderUrl, Origin origin);
+  LinkDecision decide(std::string_view encodedUrl) const;
+
+  // The account a purchase voucher link names before any lookup: the row
+  // account ("_CUENTAFILTRO_" up to the concept) in the main window, the
+  // header account ("_CUENTACAB_", "" when absent) in the pop-up.
+  static std::string linkAccount(const report::Link& l, Origin origin);
+  // The purchase lookup runs only for a link with a concept and a row
+  // account of at most 8 characters.
+  static bool wantsPurchaseLookup(const report::Link& l);
+
+ private:
+  report::LinkParser account_, other_;
+  Origin origin_;
+};
+
+// "SELECT TOP 1 ..." condition of the purchase-account lookup on MV_ASIENTOS,
+// every link field quoted (the LIKE wildcards % and _ stay as typed).
+std::string purchaseLookupCondition(const report::Link& l);
+
+}  // namespace dashboard
