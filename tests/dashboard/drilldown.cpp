@@ -1,0 +1,339 @@
+// Clicks on the links of the main window and of the account pop-up,
+// offscreen: what page is written, which document window opens, what is
+// dropped while a page is busy, and closing in the middle of a page.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "dashboard/frm_dsh60_popup.h"
+#include "dashboard/layout_calc.h"
+#include "dashboard/progress_box.h"
+#include "report/link_parser.h"
+#include "window_fixture.h"
+
+namespace {
+
+long statements() { return data::gBase().gCnn().statementCount(); }
+
+class Drilldown : public Window {
+ protected:
+  bool click(const std::string& address) {
+    bool accepted = browser->click(win->tempFolder(), address);
+    settle();
+    return accepted;
+  }
+  bool clickInPopUp(const std::string& address) {
+    bool accepted = popupBrowser->click(win->tempFolder(), address);
+    settle();
+    return accepted;
+  }
+};
+
+}  // namespace
+
+TEST_F(Drilldown, AccountLinksRedrawTheMainPageInPlace) {
+  started();
+  win->lstUnidadNegocio->item(0)->setSelected(false);  // filters are gathered at the click
+  struct Case {
+    std::string address;
+    const char* cuenta;  // nullptr: no page
+    const char* titulo;
+    bool esHoja;
+  };
+  const Case cases[] = {
+      {"CUENTA_11", "11", "11 - Activo corriente", false},
+      {"cuenta_1110101001", "1110101001", "1110101001 - Caja central", true},
+      {"CUENTA_", "", "Plan General de Cuentas", false},
+      {"CUENTA_1110102", "1110102", "1110102 - Bancos ñandú <&>'", true},
+      {"CUENTA_999", nullptr, nullptr, false},
+      {"CUENTA_" + report::linkField("1' OR '1'='1"), nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    writer->requests.clear();
+    browser->shown.clear();
+    EXPECT_FALSE(click(c.address)) << c.address;  // never loaded by the browser
+    EXPECT_EQ(win->statusPanel->text().toStdString(), " Listo ...") << c.address;
+    if (!c.cuenta) {
+      EXPECT_TRUE(writer->requests.empty()) << c.address;
+      EXPECT_TRUE(browser->shown.empty()) << c.address;
+      continue;
+    }
+    ASSERT_EQ(writer->requests.size(), 1u) << c.address;
+    const report::PageRequest& r = writer->requests[0];
+    EXPECT_EQ(r.Cuenta, c.cuenta);
+    EXPECT_EQ(r.Titulo, c.titulo);
+    EXPECT_EQ(r.EsHoja, c.esHoja) << c.address;
+    EXPECT_EQ(r.strNombreArchivo, win->pagePath());
+    EXPECT_TRUE(r.eNormal);
+    EXPECT_EQ(r.eUnidadesNegocio, (std::vector<std::string>{"0002", "AB  "}));
+    EXPECT_EQ(r.pTc + r.pSuc + r.pNro + r.pLetra + r.pImpDesde + r.pImpHasta, "");
+    EXPECT_EQ(browser->shown, std::vector<std::string>{win->pagePath()});
+  }
+}
+
+TEST_F(Drilldown, VoucherLinksOpenTheWindowOfTheirGroup) {
+  started();
+  report::VoucherLinkFields f;
+  f.sucursal = "0001";
+  f.numero = "00000003";
+  f.letra = "A";
+  f.cuentaCab = "21";
+  f.cuentaFiltro = "2110101";
+  f.concepto = "Pago <&> \"prov\" O'Brien";
+  auto link = [&](const std::string& tc, const std::string& filtro = "2110101") {
+    report::VoucherLinkFields g = f;
+    g.tc = tc;
+    g.cuentaFiltro = filtro;
+    return report::voucherLinkLong(g, false);
+  };
+  struct Case {
+    std::string address;
+    std::string call;  // "" when nothing opens
+    long statements;
+  };
+  const Case cases[] = {
+      {link("FC"), "voucher FC|0001|00000003|A|1|", 0},
+      {link("fc"), "voucher fc|0001|00000003|A|1|", 0},
+      // Purchases: the account of the voucher's first line whose detail holds the concept.
+      {link("FCC"), "voucher FCC|0001|00000003|A|0|1110101001", 1},
+      {link("FCC", "211010155"), "voucher FCC|0001|00000003|A|0|211010155", 0},
+      {report::voucherLinkAccount({"FCC", "0001", "00000003", "A", "", "2110101", ""}),
+       "voucher FCC|0001|00000003|A|0|2110101", 0},
+      {link("NCC"), "voucher NCC|0001|00000003|A|0|2110101", 1},  // no such line: the row account
+      {link("CB"), "receipt CB|0001|00000003|A|1|-", 0},
+      {link("OPG"), "receipt OPG|0001|00000003|A|1|-", 0},
+      {link("VJ"), "", 0},
+      {link("FC "), "entry FC |0001|00000003|A|-|", 0},
+      {link(""), "entry |0001|00000003|A|-|", 0},
+      {link("AS"), "entry AS|0001|00000003|A|-|", 0},
+  };
+  for (const Case& c : cases) {
+    details->calls.clear();
+    const long before = statements();
+    EXPECT_FALSE(click(c.address)) << c.address;
+    EXPECT_EQ(statements() - before, c.statements) << c.address;
+    EXPECT_EQ(details->calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
+        << c.address;
+    EXPECT_EQ(win->statusPanel->text().toStdString(), " Listo ...");
+  }
+  EXPECT_TRUE(writer->requests.empty());  // the main page stays
+}
+
+TEST_F(Drilldown, WithoutDocumentWindowsAVoucherLinkDoesNothing) {
+  details = nullptr;
+  win = std::make_unique<dashboard::frmDSH60>(fakeDeps());
+  started();
+  EXPECT_FALSE(click("_TC_FC_SUCURSAL_0001_NUMERO_1_LETRA_A"));
+  EXPECT_TRUE(writer->requests.empty());
+}
+
+TEST_F(Drilldown, LinksWhileAPageIsBusyAreDropped) {
+  started();
+  // During the main page's writing.
+  std::vector<bool> accepted;
+  writer->duringWrite = [&] {
+    accepted.push_back(browser->click(win->tempFolder(), "CUENTA_1"));
+    accepted.push_back(browser->click(win->tempFolder(), "_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A"));
+  };
+  click("CUENTA_11");
+  writer->duringWrite = nullptr;
+  EXPECT_EQ(accepted, (std::vector<bool>{false, false}));
+  ASSERT_EQ(writer->requests.size(), 1u);
+  EXPECT_EQ(writer->requests[0].Cuenta, "11");
+  EXPECT_TRUE(details->calls.empty());
+
+  // During a document window's page (any query or page of an action lets events run).
+  details->duringShow = [&] { browser->click(win->tempFolder(), "CUENTA_2"); };
+  click("_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A");
+  EXPECT_EQ(details->calls.size(), 1u);
+  EXPECT_EQ(writer->requests.size(), 1u);
+
+  // A link decided while free but run after another action started waits for nothing: dropped.
+  details->duringShow = nullptr;
+  browser->click(win->tempFolder(), "CUENTA_2");  // queued
+  win->TreeV_NodeClick(item("11"));               // runs first, synchronously
+  settle();
+  ASSERT_EQ(writer->requests.size(), 2u);
+  EXPECT_EQ(writer->requests[1].Cuenta, "11");
+}
+
+TEST_F(Drilldown, PopUpKeepsItsFiltersAndFollowsTheCaption) {
+  started();
+  EXPECT_EQ(startups, 1);
+  EXPECT_FALSE(click("CUENTAPOPUP_11"));
+  dashboard::FrmDSH60PopUp* p = win->popUp();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->isVisible());
+  EXPECT_EQ(p->windowTitle().toStdString(), "Detalle de cuenta");
+  EXPECT_EQ(startups, 2);  // the pop-up's own load
+  EXPECT_TRUE(writer->requests.empty());  // the main page is not rewritten
+  ASSERT_NE(popupWriter, nullptr);
+  ASSERT_EQ(popupWriter->requests.size(), 1u);
+  const report::PageRequest first = popupWriter->requests[0];
+  EXPECT_EQ(first.strNombreArchivo, win->tempFolder() + "DSH60PopUp.htm");
+  EXPECT_EQ(first.Titulo, "11 - Activo corriente");
+  EXPECT_TRUE(first.eNormal);
+  EXPECT_EQ(first.FechaDesde, "01/01/2024");
+  EXPECT_EQ(popupWriter->styleFolders, std::vector<std::string>{win->tempFolder()});
+  EXPECT_EQ(popupBrowser->shown, std::vector<std::string>{first.strNombreArchivo});
+  EXPECT_TRUE(win->TreeV->isEnabled());  // the main tree is released after the pop-up's page
+  EXPECT_TRUE(win->Pic->isHidden());
+  EXPECT_EQ(win->FCuenta, "11");  // recorded on the main window, for Refresh
+
+  // The main window's filters change; a link inside the pop-up keeps the stored ones.
+  win->field("fechadesde")->setText("01/06/2024");
+  win->OptTipoListado[1]->setChecked(true);
+  win->chkResumido->setChecked(true);
+  EXPECT_FALSE(clickInPopUp("CUENTA_111"));
+  ASSERT_EQ(popupWriter->requests.size(), 2u);
+  const report::PageRequest& second = popupWriter->requests[1];
+  EXPECT_EQ(second.Cuenta, "111");
+  EXPECT_EQ(second.Titulo, "111 - Disponibilidades");
+  EXPECT_EQ(second.FechaDesde, "01/01/2024");
+  EXPECT_EQ(second.eTipoListado, 0);
+  EXPECT_EQ(second.eNiveles, 6);
+  EXPECT_EQ(second.TituloListado, "Abierto por Unidad de Negocio");
+  EXPECT_EQ(p->FhInicio, "01/01/2024");
+  EXPECT_EQ(p->Cuenta, "11");  // stored members unchanged
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  EXPECT_TRUE(writer->requests.empty());
+
+  // Unknown accounts and the pop-up form do nothing there.
+  EXPECT_FALSE(clickInPopUp("CUENTA_999"));
+  EXPECT_FALSE(clickInPopUp("CUENTAPOPUP_11"));
+  EXPECT_EQ(popupWriter->requests.size(), 2u);
+
+  // Vouchers: payments as purchases, the header account for purchases, no lookup.
+  const long before = statements();
+  clickInPopUp("_TC_OPG_SUCURSAL_0001_NUMERO_9_LETRA_A_CUENTACAB_21_CUENTAFILTRO_2_CONCEPTODET_x");
+  clickInPopUp("_TC_FCC_SUCURSAL_0001_NUMERO_00000003_LETRA_A_CUENTACAB_211010_CUENTAFILTRO_2110101_CONCEPTODET_"
+               "Pago");
+  clickInPopUp("_TC_FCC_SUCURSAL_0001_NUMERO_3_LETRA_A_CUENTAFILTRO_2110101");
+  EXPECT_EQ(statements(), before);
+  EXPECT_EQ(details->calls, (std::vector<std::string>{"receipt OPG|0001|9|A|0|-",
+                                                       "voucher FCC|0001|00000003|A|0|211010",
+                                                       "voucher FCC|0001|3|A|0|"}));
+
+  // A second pop-up link redraws the same window with the main filters of now.
+  EXPECT_FALSE(click("CUENTAPOPUP_1"));
+  EXPECT_EQ(win->popUp(), p);
+  EXPECT_EQ(startups, 2);
+  EXPECT_EQ(popupWriter->requests.back().FechaDesde, "01/06/2024");
+  EXPECT_EQ(popupWriter->requests.back().eNiveles, 4);
+}
+
+TEST_F(Drilldown, ClosedPopUpIsLoadedAfreshByTheNextLink) {
+  started();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> first = win->popUp();
+  ASSERT_TRUE(first);
+  first->close();
+  EXPECT_EQ(win->popUp(), nullptr);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
+
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> second = win->popUp();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(startups, 3);  // main window, first pop-up, second pop-up
+  // Key code 3 (Ctrl+Break) unloads it as well.
+  second->activateWindow();
+  QApplication::setActiveWindow(second);
+  QTest::sendKeyEvent(QTest::Click, second.data(), Qt::Key_Cancel, QString(), Qt::NoModifier);
+  EXPECT_EQ(win->popUp(), nullptr);
+}
+
+TEST_F(Drilldown, ClosingDuringAPageWaitsForIt) {
+  started();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> p = win->popUp();
+  // The pop-up closed under its own page: it stays until the page is done.
+  bool aliveInside = false;
+  popupWriter->duringWrite = [&] {
+    p->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    aliveInside = p && p->isVisible();
+    EXPECT_TRUE(win->Cancelado);
+  };
+  click("CUENTAPOPUP_1");
+  EXPECT_TRUE(aliveInside);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(p);
+
+  // The main window closed under a pop-up's page: one shutdown, afterwards.
+  click("CUENTAPOPUP_11");
+  win->show();
+  int shutdownsInside = -1;
+  popupWriter->duringWrite = [&] {
+    win->cmdClose_Click();
+    shutdownsInside = shutdowns;
+  };
+  clickInPopUp("CUENTA_1");
+  EXPECT_EQ(shutdownsInside, 0);
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(Drilldown, TreeGetsTheFocusBackAfterItsPage) {
+  started();
+  win->show();
+  QApplication::setActiveWindow(win.get());
+  win->TreeV->setFocus();
+  ASSERT_TRUE(win->TreeV->hasFocus());
+  win->TreeV_NodeClick(item("11"));
+  EXPECT_FALSE(win->TreeV->isEnabled());
+  browser->finish(true);
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  EXPECT_TRUE(win->TreeV->hasFocus());
+  EXPECT_EQ(win->Pic->percent(), 100);  // the file was complete
+}
+
+TEST_F(Drilldown, TreePanelFollowsTheLayoutArithmetic) {
+  started();
+  win->show();
+  win->resize(792, 550);
+  settle();
+  const double dpi = win->logicalDpiX();
+  auto px = [&](double twips) { return dashboard::twipsToPx(twips, dpi); };
+  const dashboard::LayoutCalc& c = win->layoutCalc();
+  EXPECT_NEAR(c.tree.width, dashboard::pxToTwips(win->width(), dpi) / 3 - 250, 1e-6);
+  EXPECT_EQ(win->TreeV->width(), px(c.tree.width));
+  EXPECT_EQ(win->TreeV->x(), 0);
+  EXPECT_EQ(win->picNivel->x(), px(c.bar.left) - win->TreeV->parentWidget()->x());
+
+  // Splitter: press on the bar, release 200 twips to its right.
+  const double before = c.tree.width;
+  QTest::mousePress(win->picNivel, Qt::LeftButton, {}, QPoint(2, 5));
+  QTest::mouseRelease(win->picNivel, Qt::LeftButton, {}, QPoint(px(200), 5));
+  EXPECT_NEAR(c.tree.width, before + dashboard::pxToTwips(px(200), dpi), 1e-6);
+  EXPECT_EQ(win->TreeV->width(), px(c.tree.width));
+
+  // "Ampliar" hides and shows the tree, and always reads down.
+  win->ChkRama[1]->click();
+  EXPECT_TRUE(win->TreeV->isHidden());
+  EXPECT_TRUE(win->ChkRama[1]->isChecked());
+  win->ChkRama[1]->click();
+  EXPECT_FALSE(win->TreeV->isHidden());
+  EXPECT_EQ(win->TreeV->width(), px(3585));
+  EXPECT_TRUE(win->ChkRama[1]->isChecked());
+
+  // "Contraer/Expander": every node, the root included.
+  win->ChkRama[0]->click();
+  EXPECT_FALSE(win->TreeV->topLevelItem(0)->isExpanded());
+  win->ChkRama[0]->click();
+  EXPECT_TRUE(item("1110101")->isExpanded());
+
+  // Narrower than the design and than the toggle's widths: nothing negative.
+  win->resize(300, 200);
+  settle();
+  EXPECT_GE(win->TreeV->width(), 0);
+  win->ChkRama[1]->click();
+  win->ChkRama[1]->click();
+  EXPECT_GE(win->browser()->widget()->width(), 0);
+}
