@@ -265,10 +265,14 @@ class BatchedSource : public CellSource {
                      {"tc", "sucursal", "numero", "letra", "CCosto", "cuenta"}, {"porcentaje", "importecc"});
     }
     if (!inScope(scope_.centres, centre)) return reference_.share(c, v, centre, cuenta);
-    auto rows = shares_.find({v.tc, v.sucursal, v.numero, v.letra, centre, cuenta});
+    const std::vector<std::string> key{v.tc, v.sucursal, v.numero, v.letra, centre, cuenta};
+    auto rows = shares_.find(key);
     if (!rows) return std::nullopt;
     if (rows->size() == 1) return std::make_pair(rows->front()[0], rows->front()[1]);
-    return reference_.share(c, v, centre, cuenta);
+    // Several rows: the first the lookup itself returns decides, once per key.
+    auto& cached = ambiguousShares_[key];
+    if (!cached) cached = reference_.share(c, v, centre, cuenta);
+    return *cached;
   }
 
  private:
@@ -294,6 +298,8 @@ class BatchedSource : public CellSource {
   }
 
   Batch x1_, x2_, x3_, n1_, names_, shares_;
+  std::map<std::vector<std::string>, std::optional<std::optional<std::pair<vb::Variant, vb::Variant>>>>
+      ambiguousShares_;
   PerCellSource reference_;
 };
 

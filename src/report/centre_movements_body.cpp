@@ -15,9 +15,11 @@ std::string periodo(const PageRequest& r) {
          "' or Fecha is null)";
 }
 
-// A formatted amount that keeps its sign; an empty value shows as 0.
+// A formatted amount that keeps its sign. A line without a cost-centre split
+// has no share: its cell stays empty, as the percentage beside it.
 std::string signedFormatted(const vb::Variant& v) {
-  return startup::FmtMoneda(vb::CStr(v.isNull() || v.isEmpty() ? vb::Variant(0) : v), -1);
+  if (v.isNull() || v.isEmpty()) return "";
+  return startup::FmtMoneda(vb::CStr(v), -1);
 }
 
 void headLines(PageContext& c, const std::vector<std::string>& captions) {
