@@ -35,6 +35,8 @@ class Pages : public ::testing::Test {
     startup::gCantidadDecimales = "2";
     testpages::openDashboardBook("DASHBOARD");
     auto& cn = data::gBase().gCnn();
+    // A centre with a name and nothing else (the windows' lists stay as they are).
+    cn.Execute("INSERT INTO TA_CCOSTO (CODIGO, DESCRIPCION) VALUES ('PRD', 'Producción <&>')");
     cn.resetStatementCount();
     startup::RecargaNiveles();
     gLayout = cn.statementCount();
