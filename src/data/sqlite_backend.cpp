@@ -164,6 +164,11 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
   return 0;
 }
 
+std::string collationKey(std::string_view s) {
+  const auto cps = foldedCps(rtrimBlanks(s));
+  return encode(cps, 0, cps.size());
+}
+
 bool likeTsql(std::string_view pattern, std::string_view text, int escape) {
   return likeAt(foldedCps(pattern), foldedCps(text), escape >= 0 ? int(fold(uint32_t(escape))) : -1);
 }

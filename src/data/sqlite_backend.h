@@ -11,6 +11,8 @@ namespace data {
 // The server's case-insensitive comparison: ASCII and Latin-1 letters fold,
 // trailing blanks are ignored; accents and leading blanks count. <0, 0, >0.
 int compareTsqlCi(std::string_view a, std::string_view b);
+// A text that two values share exactly when compareTsqlCi finds them equal.
+std::string collationKey(std::string_view s);
 
 // SQL Server LIKE: % _ and [set], [^set], [a-z]; Latin-1 case folded.
 bool likeTsql(std::string_view pattern, std::string_view text, int escape = -1);

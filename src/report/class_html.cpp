@@ -81,6 +81,16 @@ std::string unitFilter(const std::string& word, const PageRequest& r, bool nulls
   return startup::ArmaFiltro(word, " = ", r.eUnidadesNegocio, " OR ", "'", nulls, false);
 }
 
+std::string centreFilter(const std::string& word, const PageRequest& r, bool nulls) {
+  return startup::ArmaFiltro(word, " = ", r.eCentrosCostos, " OR ", "'", nulls, false);
+}
+
+std::string balanceTextCells(const std::string& saldo, const std::string& cls) {
+  const double t = saldo.empty() ? 0.0 : vb::CDbl(vb::Variant(saldo));
+  return "<TD CLASS=" + cls + " align=center>" + marker(t > 0 ? 1 : t < 0 ? -1 : 0) + "</TD>" + "<TD CLASS=" + cls +
+         " align=right> " + vb::CStr(vb::Variant(t < 0 ? -t : t)) + "</TD>";
+}
+
 std::string accountBand(const std::string& code, const std::string& titulo, const std::string& tail) {
   return "<TABLE Border=0 CellPadding=3 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=left ><A HREF=" +
          cuentaLink(code) + "> <font color=white>" + html(titulo) +
@@ -95,6 +105,15 @@ void PageContext::open(std::string sql) {
     data::gBase().AbrirRecordset(s, rs, nullptr, 0, 1, -1, true);
   });
 }
+
+void PageContext::open(std::string sql, data::Recordset& target) {
+  step([&] {
+    std::string s = sql;
+    data::gBase().AbrirRecordset(s, target, nullptr, 0, 1, -1, true);
+  });
+}
+
+int PageContext::firstLevelLength() { return html.layout().posCapitulo(); }
 
 void PageContext::progressRs() {
   long n = rs.RecordCount();
@@ -280,6 +299,7 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
   host.recordPage(r.Cuenta, r.Titulo, r.EsHoja);
 
   PageContext c(*this, r, host);
+  c.cellSource = cellForm == CellForm::PerCell ? makePerCellSource() : makeBatchedSource();
   try {
     c.step([&] {
       std::string f;
@@ -300,13 +320,14 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
 
     if (!c.filtroCpte.empty() || r.EsHoja) {
       if (r.eTipoListado == 0 || r.eTipoListado == 1) writeMovementsBody(c);
-      // Listing types 2 and 3 of this mode are not written yet.
+      if (r.eTipoListado == 2 || r.eTipoListado == 3) writeCentreMovementsBody(c);
       c.line("&nbsp <TABLE Border=0 CellPadding=2 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=left ><font color=white>Resultados ordenados por fecha descendente </td></TR></TABLE>");
     } else if (r.eNormal) {
       if (r.eTipoListado == 0 || r.eTipoListado == 1) writeNextLevelBody(c);
+      if (r.eTipoListado == 2 || r.eTipoListado == 3) writeCentreNextLevelBody(c);
     } else {
       c.line(accountBand(r.Cuenta, r.Titulo, ""));
-      // The all-levels bodies are not written yet.
+      writeAllLevelsBody(c);
     }
     c.line("</body></html>");
     c.step([&] { c.file.close(); });

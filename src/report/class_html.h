@@ -29,6 +29,10 @@ class ClassHTML {
 
   // Movement listings carry the VAT-book column; voucher links end in _CONCEPTO_.
   bool ColIVA = false;
+  // How balance cells are read: one grouped statement per kind of cell and
+  // page, or one statement per cell (the reference the batches must equal).
+  enum class CellForm { Batched, PerCell };
+  CellForm cellForm = CellForm::Batched;
   const std::string& FicheroProyecto() const { return fichero_; }
   void setFicheroProyecto(const std::string& strNewFicheroProyecto) { fichero_ = strNewFicheroProyecto; }
 

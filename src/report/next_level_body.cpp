@@ -106,7 +106,8 @@ void byUnit(PageContext& c, const std::string& largo) {
     return;
   }
 
-  // 4. One row per account, one balance query per unit cell.
+  // 4. One row per account, one balance cell per unit.
+  c.cells().setScope({"CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo, unidades, {}});
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {
     const Fila& f = filas[i];
@@ -118,22 +119,12 @@ void byUnit(PageContext& c, const std::string& largo) {
                       "</TD>" + "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";
     for (const auto& u : unidades) {
       c.host.yield();
-      c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo = '" +
-             sqlText(f.codigo) + "'  and unegocio='" + sqlText(u) + "'" + periodo(r) +
-             "  group by CODIGO, descripcion, UNegocio order by CODIGO asc");
-      c.step([&] {
-        if (c.rs.EOF())
-          row += "<TD CLASS=TableRow align=right> 0</TD>";
-        else
-          row += "<TD CLASS=TableRow align=right> " + plainText(c.value("Saldo")) + "</TD>";
-      });
+      std::optional<vb::Variant> v;
+      c.step([&] { v = c.cells().unitGroup(c, f.codigo, u); });
+      row += v ? "<TD CLASS=TableRow align=right> " + plainText(*v) + "</TD>" : "<TD CLASS=TableRow align=right> 0</TD>";
     }
-    c.step([&] {
-      // The balance text is read back with the same locale it was written in.
-      const double t = f.saldo.empty() ? 0.0 : vb::CDbl(vb::Variant(f.saldo));
-      row += "<TD CLASS=TableRow align=center>" + marker(t > 0 ? 1 : t < 0 ? -1 : 0) + "</TD>" +
-             "<TD CLASS=TableRow align=right> " + vb::CStr(vb::Variant(t < 0 ? -t : t)) + "</TD>" + "</TR>";
-    });
+    // The balance text is read back with the same locale it was written in.
+    c.step([&] { row += balanceTextCells(f.saldo, "TableRow") + "</TR>"; });
     c.line(row);
   }
   c.line("</TABLE>");

@@ -5,11 +5,14 @@
 
 #undef EOF  // the C macro would hide Recordset::EOF
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/connection.h"
 #include "platform/vb.h"
+#include "report/cell_source.h"
 #include "report/class_html.h"
 #include "report/page_file.h"
 
@@ -30,6 +33,7 @@ class PageContext {
   PageFile file;
   std::string filtroCpte;   // voucher filter text, "" without filter
   data::Recordset rs;       // the one recordset of the call
+  std::unique_ptr<CellSource> cellSource;  // balance cells and lookups of the page
 
   // Runs one statement under the "Generar" trap: on an error the page file
   // is closed, then the dialog decides (4 again, 5 next, else leave).
@@ -61,6 +65,10 @@ class PageContext {
     step([&] { file.writeLine(text); });
   }
   void open(std::string sql);   // AbrirRecordset on the shared connection
+  void open(std::string sql, data::Recordset& target);  // the same on another recordset
+  CellSource& cells() { return *cellSource; }
+  // Code length of the first level, from the page's layout.
+  int firstLevelLength();
   void checkCancel() {
     if (host.cancelled()) throw PageCancelled{};
   }
@@ -91,10 +99,21 @@ int signOf(const vb::Variant& v);            // -1, 0, 1; Null 0
 std::string marker(int sign);                // "(D) ", "(H) ", ""
 std::string formatted(const vb::Variant& v); // FmtMoneda of the absolute value, -1 decimals
 std::string unitFilter(const std::string& word, const PageRequest& r, bool nulls);
+std::string centreFilter(const std::string& word, const PageRequest& r, bool nulls);
+// Marker and absolute-total cells (class `cls`) of a balance kept as text,
+// read back as a number in the user's locale.
+std::string balanceTextCells(const std::string& saldo, const std::string& cls);
+// One shaded row per cost centre under an account: the centre, its
+// description and one cell per unit, then two empty cells.
+void writeCentreSubRows(PageContext& c, const std::string& code, const std::vector<std::string>& units,
+                        const std::vector<std::pair<std::string, std::string>>& centres);
 // "<TABLE ...><A HREF=CUENTA_<code>> <font color=white><Titulo></a></td><TD ALIGN=right ><tail></td></TR></TABLE>&nbsp"
 std::string accountBand(const std::string& code, const std::string& titulo, const std::string& tail);
 
 void writeMovementsBody(PageContext& c);   // movements, types 0 and 1
 void writeNextLevelBody(PageContext& c);   // next level, types 0 and 1
+void writeAllLevelsBody(PageContext& c);   // all levels, types 0 to 3
+void writeCentreMovementsBody(PageContext& c);  // movements, types 2 and 3
+void writeCentreNextLevelBody(PageContext& c);  // next level, types 2 and 3
 
 }  // namespace report

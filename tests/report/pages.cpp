@@ -17,11 +17,15 @@
 #include "report/class_html.h"
 #include "report/dashboard_book.h"
 #include "report/whole_chart_request.h"
+#include "startup/level_layout.h"
 #include "startup/params.h"
 
 namespace {
 
 using testpages::readFile;
+
+// Statements one level-layout load costs, measured on the fixture.
+long gLayout = 0;
 
 class Pages : public ::testing::Test {
  protected:
@@ -30,6 +34,12 @@ class Pages : public ::testing::Test {
     platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
     startup::gCantidadDecimales = "2";
     testpages::openDashboardBook("DASHBOARD");
+    auto& cn = data::gBase().gCnn();
+    // A centre with a name and nothing else (the windows' lists stay as they are).
+    cn.Execute("INSERT INTO TA_CCOSTO (CODIGO, DESCRIPCION) VALUES ('PRD', 'Producción <&>')");
+    cn.resetStatementCount();
+    startup::RecargaNiveles();
+    gLayout = cn.statementCount();
   }
   static void TearDownTestSuite() {
     platform::setClock(nullptr);
@@ -62,55 +72,163 @@ report::PageRequest base(const std::string& cuenta, const std::string& titulo, i
   return r;
 }
 
+const char* titulo(int tipo) {
+  switch (tipo) {
+    case 0: return "Consolidado";
+    case 1: return "Abierto por Unidad de Negocio";
+    case 2: return "Abierto por Centro de Costo";
+    case 3: return "Abierto por Unidad de Negocio y Centro de Costo";
+    default: return "";
+  }
+}
+
+report::PageRequest typed(const std::string& cuenta, const std::string& tituloCuenta, int tipo) {
+  auto r = base(cuenta, tituloCuenta, tipo);
+  r.TituloListado = titulo(tipo);
+  return r;
+}
+
+// A page in both cell forms: the same golden bytes, each form its own count.
 struct GoldenCase {
   std::string name;
   report::PageRequest request;
   bool colIva;
-  long statements;
+  long perCell;
+  long batched;
 };
 
 std::vector<GoldenCase> goldenCases() {
+  const long L = gLayout;
   std::vector<GoldenCase> v;
+  auto same = [&](std::string name, report::PageRequest r, bool iva, long n) {
+    v.push_back({std::move(name), std::move(r), iva, n, n});
+  };
   const std::string leaf = "1110101001", leafTitle = "1110101001 - Caja central";
-  v.push_back({"dsh60_whole_chart", testpages::startupWholeChartRequest(""), false, 13});
+  same("dsh60_whole_chart", testpages::startupWholeChartRequest(""), false, 1 + L);
   {
     auto r = base("", "Plan General de Cuentas", 1);
     r.eUnidadesNegocio.clear();  // nothing selected: "1=1", the null unit gets a column
-    v.push_back({"next_whole_by_unit", r, false, 14 + 3 * 3});
+    v.push_back({"next_whole_by_unit", r, false, 2 + L + 3 * 3, 2 + L + 1});
   }
-  v.push_back({"next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 14});
-  v.push_back({"next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 14});
-  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 15 + 2 * 2});
-  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 15 + 1 * 2});
-  v.push_back({"next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 15});
+  same("next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 2 + L);
+  same("next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 2 + L);
+  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 3 + L + 2 * 2, 3 + L + 1});
+  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 3 + L + 1 * 2, 3 + L + 1});
+  same("next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 3 + L);
   {
     auto r = base(leaf, leafTitle, 0);
     r.EsHoja = true;
     r.eUnidadesNegocio.clear();
-    v.push_back({"movements_leaf_consolidated", r, false, 14});
+    same("movements_leaf_consolidated", r, false, 2 + L);
     r.eTipoListado = 1;
     r.TituloListado = "Abierto por Unidad de Negocio";
-    v.push_back({"movements_leaf_by_unit_iva", r, true, 14 + 6});  // six rows, one VAT query each
+    same("movements_leaf_by_unit_iva", r, true, 2 + L + 6);  // six rows, one VAT query each
     r.eTipoListado = 7;
     r.TituloListado = "";
-    v.push_back({"movements_type_out_of_range", r, false, 0});
+    same("movements_type_out_of_range", r, false, 0);
   }
   {
     auto r = base("11", "11 - Activo corriente <&>'", 0);
     r.pTc = "AS";
     r.pImpDesde = "1.000,x";  // not numeric: no amount condition
-    v.push_back({"movements_title_voucher_filter", r, false, 14});
+    same("movements_title_voucher_filter", r, false, 2 + L);
   }
   {
     auto r = base("", "Plan General de Cuentas", 0);
     r.pTc = "FC";
     r.pImpDesde = "1.000,5";
-    v.push_back({"movements_whole_chart_filter", r, true, 1 + 1});
+    same("movements_whole_chart_filter", r, true, 1 + 1);
+  }
+
+  // All levels: reached with the normal switch off.
+  auto all = [&](const std::string& cuenta, const std::string& t, int tipo, int niveles) {
+    auto r = typed(cuenta, t, tipo);
+    r.eNormal = false;
+    r.eNiveles = niveles;
+    return r;
+  };
+  // Types 0 and 1 list the whole chart whatever the account; totals of codes 1, 2, 4.
+  same("all_levels_consolidated", all("11", "11 - Activo corriente", 0, 6), false, 1 + L);
+  same("all_levels_consolidated_depth4", all("", "Plan General de Cuentas", 0, 4), false, 1 + L);
+  {
+    auto r = all("", "Plan General de Cuentas", 0, 6);
+    r.FechaDesde = "01/01/2030";  // only undated rows: 1110101, its parents and 1110102
+    same("all_levels_consolidated_undated", r, false, 1 + L);
+    r.eTipoListado = 1;
+    r.TituloListado = titulo(1);
+    r.eUnidadesNegocio = {"0003"};  // no unit row: the selection's columns, no account row
+    r.eNiveles = 1;
+    same("all_levels_by_unit_empty", r, false, 2);
+  }
+  v.push_back({"all_levels_by_unit", all("2", "2 - PASIVO <&>", 1, 4), false, 2 + L + 9 * 2, 2 + L + 1});
+  {
+    auto r = all("", "Plan General de Cuentas", 1, 4);
+    r.eUnidadesNegocio.clear();  // "1=1": a column for the Null unit
+    v.push_back({"all_levels_by_unit_null_column", r, false, 2 + L + 9 * 3, 2 + L + 1});
+  }
+  v.push_back({"all_levels_by_centre", all("1", "1 - ACTIVO", 2, 6), false, 2 + L + 4 * 2, 2 + L + 1});
+  {
+    auto r = all("1", "1 - ACTIVO", 2, 6);
+    r.eCentrosCostos = {"ZZ9", "PRD ", ""};  // no balances: the selection, blanks included
+    v.push_back({"all_levels_by_centre_selection", r, false, 2 + L + 4 * 3, 2 + L + 1});
+  }
+  v.push_back({"all_levels_by_unit_centre", all("1", "1 - ACTIVO", 3, 6), false,
+               3 + 2 + L + 4 * 2 + 4 * 2 * 2, 3 + 1 + L + 2});
+  {
+    auto r = all("111", "111 - Disponibilidades", 3, 10);
+    r.eCentrosCostos = {"ZZ9", "PRD"};
+    v.push_back({"all_levels_by_unit_centre_selection", r, false, 3 + 2 + L + 6 * 2 + 6 * 2 * 2,
+                 3 + 1 + L + 2});
+  }
+  same("all_levels_type_out_of_range", all("11", "11 - Activo corriente", 4, 6), false, 0);
+
+  // Movements by cost centre.
+  {
+    auto r = typed(leaf, leafTitle, 2);
+    r.EsHoja = true;
+    same("movements_leaf_by_centre", r, false, 2 + L);
+    r.eTipoListado = 3;
+    r.TituloListado = titulo(3);
+    // Seven lines, two centres; voucher 4's lines have several ADM shares: one lookup of their own.
+    v.push_back({"movements_leaf_by_unit_centre", r, true, 3 + L + 2 + 7 * 2, 3 + L + 2 + 1});
+    r.eCentrosCostos = {"ZZ9", "PRD"};  // no balances: the selection, one without a name
+    v.push_back({"movements_leaf_selection_centres", r, false, 3 + L + 2 + 7 * 2, 3 + L + 2});
+    r.eCentrosCostos.clear();
+    r.FechaDesde = "01/01/2030";  // empty list and empty selection: no sub-rows
+    same("movements_leaf_no_centres", r, false, 3 + L);
   }
   {
-    auto r = base("11", "11 - Activo corriente", 0);
-    r.eNormal = false;
-    v.push_back({"all_levels_band", r, false, 0});
+    auto r = typed("11", "11 - Activo corriente", 3);
+    r.pTc = "AS";  // a title account with a voucher filter: the lines' own shares
+    v.push_back({"movements_title_by_unit_centre_filter", r, false, 3 + L + 2 + 6 * 2, 3 + L + 2 + 1});
+    r.eTipoListado = 2;
+    r.TituloListado = titulo(2);
+    same("movements_title_by_centre_filter", r, false, 2 + L);
+  }
+  {
+    auto r = typed("", "Plan General de Cuentas", 2);
+    r.pTc = "FC";
+    same("movements_whole_chart_by_centre_filter", r, false, 1 + L);
+  }
+
+  // Next level by cost centre.
+  v.push_back({"next_chapter_by_centre", typed("1", "1 - ACTIVO", 2), false, 3 + L + 1 * 2, 4 + L});
+  {
+    auto r = typed("", "Plan General de Cuentas", 2);
+    r.eCentrosCostos = {"ZZ9", "PRD "};
+    v.push_back({"next_whole_by_centre_selection", r, false, 2 + L + 3 * 2, 3 + L});
+  }
+  same("next_no_balances_by_centre", typed("3", "3 - PATRIMONIO NETO", 2), false, 3 + L);
+  {
+    // 2 units x 3 centres x 2 accounts: 4 unit cells and 12 sub-row cells.
+    auto r = typed("11101", "11101 - Caja y bancos", 3);
+    r.eCentrosCostos = {"ADM", "VEN", "OBRA"};
+    v.push_back({"next_title_by_unit_centre", r, false, 4 + L + 3 + 4 + 12, 4 + L + 1 + 2});
+  }
+  {
+    auto r = typed("4", "4 - INGRESOS", 3);
+    r.eCentrosCostos = {"ZZ9", "PRD"};
+    v.push_back({"next_chapter_by_unit_centre_selection", r, false, 4 + L + 2 + 1 * 2 + 1 * 2 * 2, 4 + L + 1 + 2});
   }
   return v;
 }
@@ -119,18 +237,24 @@ std::vector<GoldenCase> goldenCases() {
 
 TEST_F(Pages, GoldenPagesAndStatementCounts) {
   const bool update = std::getenv("DSH60_UPDATE_GOLDEN") != nullptr;
+  using Form = report::ClassHTML::CellForm;
   for (auto& c : goldenCases()) {
     SCOPED_TRACE(c.name);
-    report::ClassHTML html;
-    html.ColIVA = c.colIva;
-    c.request.strNombreArchivo = page();
-    EXPECT_EQ(write(html, c.request), c.statements);
     const std::string golden = std::string(DSH60_FIXTURES_DIR) + "/report/" + c.name + ".htm";
-    if (update) {
-      std::ofstream(golden, std::ios::binary) << readFile(page());
-      continue;
+    // The per-cell form is the reference; the batched one must give its bytes.
+    for (Form form : {Form::PerCell, Form::Batched}) {
+      SCOPED_TRACE(form == Form::PerCell ? "per cell" : "batched");
+      report::ClassHTML html;
+      html.ColIVA = c.colIva;
+      html.cellForm = form;
+      c.request.strNombreArchivo = page();
+      EXPECT_EQ(write(html, c.request), form == Form::PerCell ? c.perCell : c.batched);
+      if (update && form == Form::PerCell) {
+        std::ofstream(golden, std::ios::binary) << readFile(page());
+        continue;
+      }
+      EXPECT_EQ(readFile(page()), readFile(golden));
     }
-    EXPECT_EQ(readFile(page()), readFile(golden));
   }
 }
 
@@ -164,11 +288,13 @@ TEST_F(Pages, ModeChoice) {
     write(html, r);
     const std::string s = readFile(page());
     const bool movements = s.find("<TD CLASS=TableCaption> Fecha </TD>") != std::string::npos;
-    const bool nextLevel = s.find("<TD CLASS=TableCaption> Cuenta </TD>") != std::string::npos;
+    const bool allLevels = s.find("CUENTAPOPUP_") != std::string::npos;
+    const bool nextLevel = !allLevels && s.find("<TD CLASS=TableCaption> Cuenta </TD>") != std::string::npos;
     const bool ownBand = s.find("<A HREF=CUENTA_11101> <font color=white>") != std::string::npos;
     EXPECT_EQ(movements, c.body == Movements);
     EXPECT_EQ(nextLevel, c.body == NextLevel);
     EXPECT_EQ(ownBand, c.body == AllLevels);
+    EXPECT_EQ(allLevels, c.body == AllLevels);
     EXPECT_EQ(s.find("Resultados ordenados por fecha descendente") != std::string::npos, c.closingBand);
     EXPECT_EQ(s.substr(s.size() - 16), "</body></html>\r\n");
   }
@@ -208,6 +334,37 @@ TEST_F(Pages, CancelAtRowKLeavesThePartialPage) {
     EXPECT_EQ(rows, size_t(k));
     EXPECT_EQ(host.FCuenta, "1110101001");
     EXPECT_TRUE(host.FEsHoja);
+  }
+}
+
+TEST_F(Pages, CancelInAllLevelsByUnitAndCentre) {
+  // Cancel is checked per account: the file ends after the previous account's
+  // last sub-row; a cancel while the lists load leaves the band last.
+  auto r = typed("1", "1 - ACTIVO", 3);
+  r.eNormal = false;
+  r.strNombreArchivo = page();
+  report::RecordingPageHost full;
+  report::ClassHTML(&full).writeHTML(r);
+  const int accounts = 4, checks = full.cancelChecks;
+  for (int k : {-1, 0, 2}) {
+    SCOPED_TRACE(k);
+    report::RecordingPageHost host;
+    host.cancelAtCheck = k < 0 ? 1 : checks - accounts + k + 1;
+    report::ClassHTML html(&host);
+    EXPECT_TRUE(html.writeHTML(r));
+    const std::string s = readFile(page());
+    const std::string lastLine = s.substr(s.rfind("\r\n", s.size() - 3) + 2);
+    size_t subRows = 0;
+    for (size_t p = s.find("#f0cac1>"); p != std::string::npos; p = s.find("#f0cac1>", p + 1)) ++subRows;
+    EXPECT_EQ(s.find("</TABLE>\r\n</body>"), std::string::npos);
+    if (k < 0) {
+      EXPECT_NE(lastLine.find("<A HREF=CUENTA_1> <font color=white>1 - ACTIVO</a>"), std::string::npos);
+    } else if (k == 0) {
+      EXPECT_EQ(lastLine, "</TR>\r\n");
+    } else {
+      EXPECT_EQ(lastLine.substr(0, 41), "<TD CLASS=TableRowAbierto align=right>VEN");
+    }
+    EXPECT_EQ(subRows, size_t(k < 0 ? 0 : k * 2));
   }
 }
 
@@ -252,7 +409,7 @@ TEST_F(Pages, LevelFunctions) {
     EXPECT_EQ(html.ObtenerAnteriorCuenta(c.code), c.anterior);
     cn.resetStatementCount();
     EXPECT_EQ(html.ObtenerColorNivel(c.code), c.color);
-    EXPECT_EQ(cn.statementCount(), 12);  // outside a page every call reloads the layout
+    EXPECT_EQ(cn.statementCount(), gLayout);  // outside a page every call reloads the layout
   }
 }
 

@@ -1,0 +1,259 @@
+// Balances of every account down to a code length, each row coloured by the
+// account's level: consolidated (0), by unit (1), by cost centre (2), by unit
+// with one sub-row per cost centre (3).
+
+#include "report/link_parser.h"
+#include "report/page_context.h"
+
+namespace report {
+
+namespace {
+
+struct Fila {
+  std::string codigo, descripcion;
+  vb::Variant saldo;
+};
+
+struct Totals {
+  vb::Currency debe, haber;
+};
+
+std::string period(const PageRequest& r) {
+  return " and  (Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
+         sqlText(r.FechaDesde) + "' or Fecha is null )";
+}
+
+void header(PageContext& c, const std::vector<std::string>& columns, bool type3) {
+  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
+  c.line(type3 ? "<TR>" : "<TR> ");
+  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
+  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
+  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
+  c.line("<TD CLASS=TableCaption></TD>");
+  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
+  c.line("</TR>");
+}
+
+// The totals count the first level's codes only; a chart whose first level
+// is longer than one character still gets its totals.
+void addToTotals(PageContext& c, Totals& t, const std::string& code, const vb::Variant& saldo) {
+  c.step([&] {
+    if (vb::Len(code) != size_t(c.firstLevelLength())) return;
+    const vb::Currency v = saldo.isNull() ? vb::Currency() : vb::CCur(saldo);
+    if (signOf(saldo) > 0)
+      t.debe += v;
+    else
+      t.haber += v;
+  });
+}
+
+void totalsBand(PageContext& c, const Totals& t, bool type0) {
+  c.line("</TABLE>");
+  c.line(std::string(type0 ? "&nbsp <TABLE" : "&nbsp<TABLE") + " Border=0 CellPadding=3 CellSpacing=0 WIDTH=100%>" +
+         "<TR CLASS=TableTitulo><td ALIGN=left ><font color=white>Total Deudor</td><TD ALIGN=right >" +
+         plainText(vb::Variant(t.debe.abs())) + "</td></TR>" +
+         "<TR CLASS=TableTitulo><td ALIGN=left ><font color=white>Total Acreedor</td><TD ALIGN=right >" +
+         plainText(vb::Variant(t.haber.abs())) + "</td></TR>" + "</TABLE>");
+}
+
+// Line 1 of an account row: its level colour.
+void colourLine(PageContext& c, const std::string& code) {
+  std::string colour;
+  c.step([&] { colour = c.html.ObtenerColorNivel(code); });
+  c.line("<TR bgcolor= " + colour + ">");
+}
+
+std::string rowStart(const std::string& code, const std::string& descripcion) {
+  return "<TD CLASS=TableRowAbierto><A HREF=" + cuentaPopupLink(code) + ">" + html(code) + "</TD>" +
+         "<TD CLASS=TableRowAbierto>" + html(descripcion) + "</TD>";
+}
+
+std::string rowEnd(const vb::Variant& saldo) {
+  return "<TD CLASS=TableRowAbierto align=center>" + marker(signOf(saldo)) + "</TD>" +
+         "<TD CLASS=TableRowAbierto align=right> " + plainText(absValue(saldo)) + "</TD>" + "</TR>";
+}
+
+void consolidated(PageContext& c, const std::string& niveles) {
+  const PageRequest& r = c.r;
+  header(c, {}, false);
+  std::string un;
+  c.step([&] { un = unitFilter(" unegocio ", r, true); });
+  c.open("Select CODIGO,descripcion, isnull(sum(saldo),0) as Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)<=" +
+         niveles + "and(" + un + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
+         sqlText(r.FechaDesde) + "' or Fecha is null) group by CODIGO, descripcion order by CODIGO asc");
+  Totals t;
+  if (!c.test([&] { return c.rs.BOF(); })) {
+    c.step([&] { c.rs.MoveFirst(); });
+    while (!c.test([&] { return c.rs.EOF(); })) {
+      c.loopStepRs();
+      std::string code, row;
+      vb::Variant saldo;
+      c.step([&] {
+        code = c.text("Codigo");
+        saldo = c.value("Saldo");
+      });
+      colourLine(c, code);
+      c.step([&] { row = rowStart(code, c.text("Descripcion")) + rowEnd(saldo); });
+      c.line(row);
+      addToTotals(c, t, code, saldo);
+      c.step([&] { c.rs.MoveNext(); });
+    }
+  }
+  totalsBand(c, t, true);
+}
+
+// A column or cost-centre list: one entry per record, or the selection when
+// the query returns none.
+std::vector<std::string> columnList(PageContext& c, const std::string& sql, const std::string& field,
+                                    const std::vector<std::string>& seleccion) {
+  std::vector<std::string> list;
+  c.open(sql);
+  if (c.test([&] { return c.rs.RecordCount() < 1; })) return seleccion;
+  while (!c.test([&] { return c.rs.EOF(); })) {
+    c.loopStepRs();
+    c.step([&] {
+      size_t i = size_t(c.rs.AbsolutePosition() - 1);
+      if (list.size() <= i) list.resize(i + 1);
+      list[i] = c.text(field);
+    });
+    c.step([&] { c.rs.MoveNext(); });
+  }
+  return list;
+}
+
+std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std::string& codeField) {
+  std::vector<Fila> filas;
+  c.open(sql);
+  if (c.test([&] { return c.rs.RecordCount() < 1; })) return filas;
+  while (!c.test([&] { return c.rs.EOF(); })) {
+    c.loopStepRs();
+    c.step([&] { filas.push_back({c.text(codeField), c.text("Descripcion"), c.value("Saldo")}); });
+    c.step([&] { c.rs.MoveNext(); });
+  }
+  return filas;
+}
+
+void brokenDown(PageContext& c, const std::string& niveles) {
+  const PageRequest& r = c.r;
+  const int tipo = r.eTipoListado;
+  const std::string cuenta = sqlText(r.Cuenta);
+  std::string un, unNulls, un2Nulls, cc;
+  c.step([&] {
+    un = unitFilter(" unegocio ", r, false);
+    unNulls = unitFilter(" unegocio ", r, true);
+    un2Nulls = unitFilter(" Unegocio ", r, true);
+    cc = centreFilter(" CCosto ", r, false);
+  });
+  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)<=" + niveles;
+
+  // 1. Columns (and, for type 3, the cost centres).
+  std::vector<std::string> columns, centreCodes;
+  if (tipo == 1)
+    columns = columnList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)<=" + niveles + period(r) +
+                                "  and (" + un + ") Group by UNEGOCIO",
+                         "UNegocio", r.eUnidadesNegocio);
+  else if (tipo == 3)
+    columns = columnList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + period(r) + "  and (" + un +
+                                ") Group by UNEGOCIO ",
+                         "UNegocio", r.eUnidadesNegocio);
+  if (tipo == 2 || tipo == 3) {
+    auto centres = columnList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + period(r) +
+                                     "  and (" + cc + ") Group by CCOSTO",
+                              "CCosto", r.eCentrosCostos);
+    (tipo == 2 ? columns : centreCodes) = centres;
+  }
+  c.cells().setScope({tipo == 1 ? "len(CODIGO)<=" + niveles : like, tipo == 2 ? std::vector<std::string>{} : columns,
+                      tipo == 2 ? columns : centreCodes});
+  std::vector<std::pair<std::string, std::string>> centres;
+  for (const auto& code : centreCodes) {
+    std::string d;
+    c.step([&] { d = c.cells().centreName(c, code, true); });
+    centres.emplace_back(code, d);
+  }
+
+  // 2. Account rows.
+  const std::string accountsPeriod = period(r);
+  std::vector<Fila> filas;
+  if (tipo == 1)
+    filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)<=" +
+                               niveles + accountsPeriod + " and ( " + unNulls +
+                               ") Group by CODIGO,descripcion order by CODIGO asc",
+                        "Codigo");
+  else if (tipo == 2)
+    filas = accountRows(c, "Select CODIGO AS CUENTA, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                               like + accountsPeriod + "   and ( " + un2Nulls +
+                               ") Group by CODIGO,descripcion order by CODIGO asc",
+                        "Cuenta");
+  else
+    filas = accountRows(c, "Select codigo as cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                               like + accountsPeriod + " and ( " + unNulls +
+                               ") Group by CODIGO,descripcion order by CODIGO asc",
+                        "Cuenta");
+
+  // 3. Table.
+  header(c, columns, tipo == 3);
+  Totals t;
+  if (filas.empty()) {
+    if (tipo == 3)
+      c.line("</TABLE>");
+    else
+      totalsBand(c, t, false);
+    return;
+  }
+  const size_t ubound = filas.size() - 1;
+  for (size_t i = 0; i < filas.size(); ++i) {
+    const Fila& f = filas[i];
+    c.host.yield();
+    c.checkCancel();
+    c.step([&] { c.progressIndex(i, ubound); });
+    colourLine(c, f.codigo);
+    std::string row = rowStart(f.codigo, f.descripcion);
+    for (const auto& col : columns) {
+      c.host.yield();
+      vb::Variant v;
+      c.step([&] {
+        v = tipo == 2 ? c.cells().centreBalance(c, f.codigo, col) : c.cells().unitBalance(c, f.codigo, col);
+      });
+      row += "<TD CLASS=TableRowAbierto align=right> " + plainText(v) + "</TD>";
+    }
+    c.step([&] { row += rowEnd(f.saldo); });
+    if (tipo != 3) addToTotals(c, t, f.codigo, f.saldo);
+    c.line(row);
+    if (tipo == 3) writeCentreSubRows(c, f.codigo, columns, centres);
+  }
+  if (tipo == 3)
+    c.line("</TABLE>");
+  else
+    totalsBand(c, t, false);
+}
+
+}  // namespace
+
+void writeCentreSubRows(PageContext& c, const std::string& code, const std::vector<std::string>& units,
+                        const std::vector<std::pair<std::string, std::string>>& centres) {
+  for (const auto& [centre, descripcion] : centres) {
+    c.host.yield();
+    c.line("<TR bgcolor= #f0cac1>");
+    std::string row = "<TD CLASS=TableRowAbierto align=right>" + html(centre) + "</TD>" +
+                      "<TD CLASS=TableRowAbierto align=left>" + html(descripcion) + "</TD>";
+    for (const auto& u : units) {
+      c.host.yield();
+      vb::Variant v;
+      c.step([&] { v = c.cells().unitCentreBalance(c, code, u, centre); });
+      row += "<TD CLASS=TableRowAbierto align=right>" + plainText(v) + "</TD>";
+    }
+    c.line(row + "<TD CLASS=TableRowAbierto></TD><TD CLASS=TableRowAbierto></TD></TR>");
+  }
+}
+
+void writeAllLevelsBody(PageContext& c) {
+  const int tipo = c.r.eTipoListado;
+  if (tipo < 0 || tipo > 3) return;
+  const std::string niveles = std::to_string(c.r.eNiveles);
+  if (tipo == 0)
+    consolidated(c, niveles);
+  else
+    brokenDown(c, niveles);
+}
+
+}  // namespace report

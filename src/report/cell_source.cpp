@@ -1,0 +1,325 @@
+#include "report/cell_source.h"
+
+#include <map>
+#include <set>
+
+#include "data/sqlite_backend.h"
+#include "report/page_context.h"
+
+namespace report {
+
+namespace {
+
+// ---------------------------------------------------------------- the cells' own texts
+
+std::string periodX(const PageRequest& r) {
+  return " and (Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
+         sqlText(r.FechaDesde) + "' or Fecha is null )";
+}
+
+// The period text of the next-level unit cell.
+std::string periodN(const PageRequest& r) {
+  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
+         sqlText(r.FechaDesde) + "' or Fecha is null)";
+}
+
+std::string sqlX1(const PageRequest& r, const std::string& code, const std::string& unit) {
+  return "Select isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where CODIGO ='" + sqlText(code) +
+         "' and unegocio='" + sqlText(unit) + "'" + periodX(r);
+}
+
+std::string sqlX2(const PageRequest& r, const std::string& code, const std::string& centre) {
+  return "Select isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where CODIGO ='" +
+         sqlText(code) + "' and CCosto='" + sqlText(centre) + "'" + periodX(r);
+}
+
+std::string sqlX3(const PageRequest& r, const std::string& code, const std::string& unit,
+                  const std::string& centre) {
+  return "Select isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where CODIGO ='" +
+         sqlText(code) + "' and unegocio='" + sqlText(unit) + "' and CCosto='" + sqlText(centre) + "'" + periodX(r);
+}
+
+std::string sqlCentreGroups(const PageRequest& r, const std::string& code, const std::string& centre) {
+  return sqlX2(r, code, centre) + " GROUP BY CODIGO, DESCRIPCION,UNEGOCIO, CCOSTO";
+}
+
+std::string sqlUnitGroup(const PageRequest& r, const std::string& code, const std::string& unit) {
+  return "Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo = '" +
+         sqlText(code) + "'  and unegocio='" + sqlText(unit) + "'" + periodN(r) +
+         "  group by CODIGO, descripcion, UNegocio order by CODIGO asc";
+}
+
+std::string sqlName(const std::string& centre, bool nolock) {
+  return std::string("Select descripcion from TA_CCosto") + (nolock ? "  with(nolock)" : "") + " where codigo = '" +
+         sqlText(centre) + "'";
+}
+
+std::string sqlShare(const VoucherKey& v, const std::string& centre, const std::string& cuenta) {
+  return "Select porcentaje, importecc  from VT_ASIENTOS_CCOSTO1  with(nolock) where tc = '" + sqlText(v.tc) +
+         "' and sucursal = '" + sqlText(v.sucursal) + "' and numero = '" + sqlText(v.numero) + "' and letra = '" +
+         sqlText(v.letra) + "' and CCosto= '" + sqlText(centre) + "' and cuenta = '" + sqlText(cuenta) + "'";
+}
+
+// ---------------------------------------------------------------- per cell
+
+class PerCellSource : public CellSource {
+ public:
+  vb::Variant unitBalance(PageContext& c, const std::string& code, const std::string& unit) override {
+    return single(c, sqlX1(c.r, code, unit));
+  }
+  vb::Variant centreBalance(PageContext& c, const std::string& code, const std::string& centre) override {
+    return single(c, sqlX2(c.r, code, centre));
+  }
+  vb::Variant unitCentreBalance(PageContext& c, const std::string& code, const std::string& unit,
+                                const std::string& centre) override {
+    return single(c, sqlX3(c.r, code, unit, centre));
+  }
+  std::optional<vb::Variant> centreGroups(PageContext& c, const std::string& code,
+                                          const std::string& centre) override {
+    c.open(sqlCentreGroups(c.r, code, centre), rs_);
+    std::vector<vb::Variant> groups;
+    c.step([&] {
+      for (; !rs_.EOF(); rs_.MoveNext()) groups.push_back(rs_["Saldo"]);
+    });
+    if (groups.empty()) return std::nullopt;
+    return exactSum(groups);
+  }
+  std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code, const std::string& unit) override {
+    c.open(sqlUnitGroup(c.r, code, unit), rs_);
+    std::optional<vb::Variant> v;
+    c.step([&] {
+      if (!rs_.EOF()) v = rs_["Saldo"];
+    });
+    return v;
+  }
+  std::string centreName(PageContext& c, const std::string& centre, bool nolock) override {
+    c.open(sqlName(centre, nolock), rs_);
+    std::string d;
+    c.step([&] {
+      if (!rs_.EOF()) d = plainText(rs_["Descripcion"]);
+    });
+    return d;
+  }
+  std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const VoucherKey& v,
+                                                           const std::string& centre,
+                                                           const std::string& cuenta) override {
+    c.open(sqlShare(v, centre, cuenta), rs_);
+    std::optional<std::pair<vb::Variant, vb::Variant>> s;
+    c.step([&] {
+      if (!rs_.EOF()) s = std::make_pair(rs_["Porcentaje"], rs_["Importecc"]);
+    });
+    return s;
+  }
+
+ private:
+  // The isnull(sum) cells always give one row; a row that is not there (a
+  // failed statement passed over) shows 0.
+  vb::Variant single(PageContext& c, const std::string& sql) {
+    c.open(sql, rs_);
+    vb::Variant v(0);
+    c.step([&] {
+      if (!rs_.EOF()) v = rs_["Saldo"];
+    });
+    return v;
+  }
+
+  data::Recordset rs_;
+};
+
+// ---------------------------------------------------------------- batched
+
+// One grouped statement's rows, by the collation keys of their key columns.
+// A row with a Null key matches nothing.
+class Batch {
+ public:
+  bool loaded = false;
+
+  void load(PageContext& c, const std::string& sql, const std::vector<std::string>& keys,
+            const std::vector<std::string>& values) {
+    data::Recordset rs;
+    c.open(sql, rs);
+    c.step([&] {
+      for (; !rs.EOF(); rs.MoveNext()) {
+        std::vector<std::string> k;
+        bool null = false;
+        for (const auto& f : keys) {
+          vb::Variant v = rs[f];
+          if (v.isNull()) null = true;
+          k.push_back(data::collationKey(plainText(v)));
+        }
+        if (null) continue;
+        std::vector<vb::Variant> row;
+        for (const auto& f : values) row.push_back(rs[f]);
+        rows_[k].push_back(std::move(row));
+      }
+    });
+  }
+
+  const std::vector<std::vector<vb::Variant>>* find(std::vector<std::string> key) const {
+    for (auto& k : key) k = data::collationKey(k);
+    auto it = rows_.find(key);
+    return it == rows_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::vector<std::string>, std::vector<std::vector<vb::Variant>>> rows_;
+};
+
+// `in` lists of at most 500 values (Oracle refuses more than 1000), each
+// value once under the collation.
+std::vector<std::string> inLists(const std::vector<std::string>& values) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  std::string cur;
+  size_t n = 0;
+  for (const auto& v : values) {
+    if (!seen.insert(data::collationKey(v)).second) continue;
+    cur += (n ? "," : "") + std::string("'") + sqlText(v) + "'";
+    if (++n == 500) {
+      out.push_back("(" + cur + ")");
+      cur.clear();
+      n = 0;
+    }
+  }
+  if (n) out.push_back("(" + cur + ")");
+  return out;
+}
+
+class BatchedSource : public CellSource {
+ public:
+  vb::Variant unitBalance(PageContext& c, const std::string& code, const std::string& unit) override {
+    if (!x1_.loaded) {
+      x1_.loaded = true;
+      for (const auto& in : inLists(scope_.units))
+        x1_.load(c,
+                 "Select CODIGO, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                     scope_.codes + " and unegocio in " + in + periodX(c.r) + " Group by CODIGO, unegocio",
+                 {"CODIGO", "unegocio"}, {"Saldo"});
+    }
+    return sumOrZero(x1_.find({code, unit}));
+  }
+  vb::Variant centreBalance(PageContext& c, const std::string& code, const std::string& centre) override {
+    loadCentres(c);
+    return sumOrZero(x2_.find({code, centre}));
+  }
+  vb::Variant unitCentreBalance(PageContext& c, const std::string& code, const std::string& unit,
+                                const std::string& centre) override {
+    if (!x3_.loaded) {
+      x3_.loaded = true;
+      // Rows outside the unit list never match a key; the centre list bounds the batch.
+      for (const auto& in : inLists(scope_.centres))
+        x3_.load(c,
+                 "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
+                     scope_.codes + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, unegocio, CCOSTO",
+                 {"CODIGO", "unegocio", "CCosto"}, {"Saldo"});
+    }
+    return sumOrZero(x3_.find({code, unit, centre}));
+  }
+  std::optional<vb::Variant> centreGroups(PageContext& c, const std::string& code,
+                                          const std::string& centre) override {
+    loadCentres(c);
+    auto rows = x2_.find({code, centre});
+    if (!rows) return std::nullopt;
+    return rows->front()[0];
+  }
+  std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code, const std::string& unit) override {
+    if (!n1_.loaded) {
+      n1_.loaded = true;
+      for (const auto& in : inLists(scope_.units))
+        n1_.load(c,
+                 "Select codigo as cuenta,descripcion, unegocio, ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where " +
+                     scope_.codes + " and unegocio in " + in + periodN(c.r) + "  group by CODIGO, descripcion, UNegocio",
+                 {"Cuenta", "unegocio"}, {"Saldo"});
+    }
+    auto rows = n1_.find({code, unit});
+    if (!rows) return std::nullopt;
+    if (rows->size() == 1) return rows->front()[0];
+    return reference_.unitGroup(c, code, unit);  // several descriptions: the first group decides
+  }
+  std::string centreName(PageContext& c, const std::string& centre, bool nolock) override {
+    if (!names_.loaded) {
+      names_.loaded = true;
+      for (const auto& in : inLists(scope_.centres))
+        names_.load(c, "Select codigo, descripcion from TA_CCosto  with(nolock) where codigo in " + in, {"codigo"},
+                    {"Descripcion"});
+    }
+    auto rows = names_.find({centre});
+    if (!rows) {
+      // Only the listed centres were read: another one is looked up alone.
+      if (!inScope(scope_.centres, centre)) return reference_.centreName(c, centre, nolock);
+      return "";
+    }
+    if (rows->size() == 1) return plainText(rows->front()[0]);
+    return reference_.centreName(c, centre, nolock);
+  }
+  std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const VoucherKey& v,
+                                                           const std::string& centre,
+                                                           const std::string& cuenta) override {
+    if (!shares_.loaded) {
+      shares_.loaded = true;
+      // Every movement's account begins with the page's account.
+      for (const auto& in : inLists(scope_.centres))
+        shares_.load(c,
+                     "Select tc, sucursal, numero, letra, CCosto, cuenta, porcentaje, importecc  from VT_ASIENTOS_CCOSTO1  with(nolock) where cuenta like '" +
+                         sqlText(c.r.Cuenta) + "%' and CCosto in " + in,
+                     {"tc", "sucursal", "numero", "letra", "CCosto", "cuenta"}, {"porcentaje", "importecc"});
+    }
+    if (!inScope(scope_.centres, centre)) return reference_.share(c, v, centre, cuenta);
+    const std::vector<std::string> key{v.tc, v.sucursal, v.numero, v.letra, centre, cuenta};
+    auto rows = shares_.find(key);
+    if (!rows) return std::nullopt;
+    if (rows->size() == 1) return std::make_pair(rows->front()[0], rows->front()[1]);
+    // Several rows: the first the lookup itself returns decides, once per key.
+    auto& cached = ambiguousShares_[key];
+    if (!cached) cached = reference_.share(c, v, centre, cuenta);
+    return *cached;
+  }
+
+ private:
+  static vb::Variant sumOrZero(const std::vector<std::vector<vb::Variant>>* rows) {
+    if (!rows) return vb::Variant(0);
+    const vb::Variant& v = rows->front()[0];
+    return v.isNull() ? vb::Variant(0) : v;
+  }
+  static bool inScope(const std::vector<std::string>& list, const std::string& value) {
+    const std::string k = data::collationKey(value);
+    for (const auto& x : list)
+      if (data::collationKey(x) == k) return true;
+    return false;
+  }
+  void loadCentres(PageContext& c) {
+    if (x2_.loaded) return;
+    x2_.loaded = true;
+    for (const auto& in : inLists(scope_.centres))
+      x2_.load(c,
+               "Select CODIGO, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
+                   scope_.codes + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, CCOSTO",
+               {"CODIGO", "CCosto"}, {"Saldo"});
+  }
+
+  Batch x1_, x2_, x3_, n1_, names_, shares_;
+  std::map<std::vector<std::string>, std::optional<std::optional<std::pair<vb::Variant, vb::Variant>>>>
+      ambiguousShares_;
+  PerCellSource reference_;
+};
+
+}  // namespace
+
+vb::Variant exactSum(const std::vector<vb::Variant>& values) {
+  bool allInt = true;
+  int64_t isum = 0;
+  vb::Currency csum;
+  for (const auto& v : values) {
+    if (v.isNull()) continue;
+    if (v.isInteger()) isum += v.get<int64_t>();
+    else allInt = false;
+    csum += vb::CCur(v);
+  }
+  if (allInt) return vb::Variant(isum);
+  return vb::Variant(csum.toDouble());
+}
+
+std::unique_ptr<CellSource> makePerCellSource() { return std::make_unique<PerCellSource>(); }
+std::unique_ptr<CellSource> makeBatchedSource() { return std::make_unique<BatchedSource>(); }
+
+}  // namespace report

@@ -1,0 +1,74 @@
+#pragma once
+// Where the balance cells of a page come from. The pages ask for one cell at
+// a time; PerCellSource answers each with its own statement (one round trip
+// per cell), BatchedSource with one grouped statement per kind of cell and
+// page, matched in memory under the server's collation. Both give the same
+// values, so the same bytes.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/vb.h"
+
+namespace report {
+
+class PageContext;
+
+// What the cells of a page range over, set before the rows are written:
+// a condition every listed account code satisfies (quoted SQL over CODIGO,
+// e.g. "CODIGO like '1%' and len(CODIGO)<=6") and the column lists.
+struct CellScope {
+  std::string codes;
+  std::vector<std::string> units;
+  std::vector<std::string> centres;
+};
+
+// The keys of one voucher line in a share lookup.
+struct VoucherKey {
+  std::string tc, sucursal, numero, letra;
+};
+
+class CellSource {
+ public:
+  virtual ~CellSource() = default;
+  void setScope(CellScope s) { scope_ = std::move(s); }
+
+  // isnull(Sum(Saldo), 0) of AC_SALDOSCTA for a code and unit in the period.
+  virtual vb::Variant unitBalance(PageContext& c, const std::string& code, const std::string& unit) = 0;
+  // The same over AC_SALDOSCTACC for a code and cost centre (any unit).
+  virtual vb::Variant centreBalance(PageContext& c, const std::string& code, const std::string& centre) = 0;
+  // The same over AC_SALDOSCTACC for a code, unit and cost centre.
+  virtual vb::Variant unitCentreBalance(PageContext& c, const std::string& code, const std::string& unit,
+                                        const std::string& centre) = 0;
+  // Next-level by centre: the sum over the (code, centre) groups of every
+  // unit; nullopt when the code has no row in that centre.
+  virtual std::optional<vb::Variant> centreGroups(PageContext& c, const std::string& code,
+                                                  const std::string& centre) = 0;
+  // Next-level by unit: Saldo of the first (code, description, unit) group;
+  // nullopt without rows.
+  virtual std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code,
+                                               const std::string& unit) = 0;
+  // TA_CCosto description of a centre, "" when absent. `nolock`: the lookup
+  // text carries the lock hint (the pages differ there).
+  virtual std::string centreName(PageContext& c, const std::string& centre, bool nolock) = 0;
+  // Porcentaje and importecc of the first VT_ASIENTOS_CCOSTO1 row of a
+  // voucher line, centre and account; nullopt without rows.
+  virtual std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const VoucherKey& v,
+                                                                   const std::string& centre,
+                                                                   const std::string& cuenta) = 0;
+
+ protected:
+  CellScope scope_;
+};
+
+std::unique_ptr<CellSource> makePerCellSource();
+std::unique_ptr<CellSource> makeBatchedSource();
+
+// Sum of cell values as the server's exact sum gives it: whole numbers stay
+// whole, anything else adds up to the cent and comes back as a double.
+vb::Variant exactSum(const std::vector<vb::Variant>& values);
+
+}  // namespace report

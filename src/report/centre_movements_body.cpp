@@ -1,0 +1,187 @@
+// Movements of one account (and of every account under it) split by cost
+// centre: listing type 2 reads the split view, one row per line and centre;
+// type 3 lists the lines with one shaded row per cost centre of the page.
+
+#include "report/link_parser.h"
+#include "report/page_context.h"
+#include "startup/formatting.h"
+
+namespace report {
+
+namespace {
+
+std::string periodo(const PageRequest& r) {
+  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) +
+         "' or Fecha is null)";
+}
+
+// A formatted amount that keeps its sign. A line without a cost-centre split
+// has no share: its cell stays empty, as the percentage beside it.
+std::string signedFormatted(const vb::Variant& v) {
+  if (v.isNull() || v.isEmpty()) return "";
+  return startup::FmtMoneda(vb::CStr(v), -1);
+}
+
+void headLines(PageContext& c, const std::vector<std::string>& captions) {
+  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
+  c.line("<TR> ");
+  for (const auto& cap : captions) c.line(cap);
+  c.line("</TR>");
+}
+
+// Date, voucher type, voucher link and concept: the first four cells of both types.
+std::string lineStart(PageContext& c) {
+  const std::string tc = c.text("TC"), suc = c.text("Sucursal"), num = c.text("Numero"), letra = c.text("Letra");
+  VoucherLinkFields lf;
+  lf.tc = vb::Trim(tc);
+  lf.sucursal = suc;
+  lf.numero = num;
+  lf.letra = letra;
+  lf.cuentaFiltro = c.text("Cuenta");
+  return "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>" + "<TD CLASS=TableRow>" + html(tc) + "</TD>" +
+         "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf) + ">" + html(suc + "-" + num + " " + letra) +
+         "</TD>" + "<TD CLASS=TableRow>" + html(c.text("Detalle")) + "</TD>";
+}
+
+void byCentre(PageContext& c) {
+  const PageRequest& r = c.r;
+  headLines(c, {"<TD CLASS=TableCaption> Fecha </TD>", "<TD CLASS=TableCaption> Cpte </TD>",
+                "<TD CLASS=TableCaption> Numero </TD>", "<TD CLASS=TableCaption> Concepto </TD>",
+                "<TD CLASS=TableCaption> C.Costo </TD>", "<TD CLASS=TableCaption align=right> Porcentaje </TD>",
+                "<TD CLASS=TableCaption align=right> Importe </TD>", "<TD CLASS=TableCaption> D/H </TD>",
+                "<TD CLASS=TableCaption align=right> Total </TD>"});
+  std::string un, cc;
+  c.step([&] {
+    un = unitFilter(" unegocio ", r, true);
+    cc = centreFilter(" ccosto ", r, true);
+  });
+  c.open("Select  cuenta,fecha,tc,sucursal,numero,letra, detalle,ccosto,  [DEBE-HABER] AS DEBEHABER, importe, importecc as Importecc, porcentaje as porcentaje from VT_Asientos_CCosto  with(nolock) where cuenta like '" +
+         sqlText(r.Cuenta) + "%'  and(" + un + ") and(" + cc + ")  " + periodo(r) + " " + c.filtroCpte +
+         " order by FECHA desc, tc,sucursal,numero,letra , ccosto asc");
+  if (!c.test([&] { return c.rs.BOF() && c.rs.EOF(); })) {
+    while (!c.test([&] { return c.rs.EOF(); })) {
+      c.loopStepRs();
+      c.line("<TR>");
+      std::string row;
+      c.step([&] {
+        row = lineStart(c) + "<TD CLASS=TableRow>" + html(c.text("CCosto")) + "</TD>" +
+              "<TD CLASS=TableRow align=right> " + c.text("Porcentaje") + "</TD>" +
+              "<TD CLASS=TableRow align=right> " + signedFormatted(c.value("Importecc")) + "</TD>" +
+              "<TD CLASS=TableRow align=center>(" + html(c.text("DebeHaber")) + ")</TD>" +
+              "<TD CLASS=TableRow align=right> " + signedFormatted(c.value("Importe")) + "</TD>";
+      });
+      c.line(row + "</TR>");
+      c.step([&] { c.rs.MoveNext(); });
+    }
+  }
+  c.line("</TABLE>");
+}
+
+void byUnitAndCentre(PageContext& c, const std::string& largo) {
+  const PageRequest& r = c.r;
+  headLines(c, {"<TD CLASS=TableCaption> Fecha </TD>", "<TD CLASS=TableCaption> Cpte </TD>",
+                "<TD CLASS=TableCaption> Numero </TD>", "<TD CLASS=TableCaption> Concepto </TD>",
+                "<TD CLASS=TableCaption> U. Negocio </TD>", "<TD CLASS=TableCaption align=right> Porcentaje </TD>",
+                "<TD CLASS=TableCaption> D/H </TD>", "<TD CLASS=TableCaption align=right> Importe </TD>"});
+
+  // 1. Cost-centre list, complete before the first movement.
+  std::string cc, un;
+  c.step([&] {
+    cc = centreFilter(" CCosto ", r, false);
+    un = unitFilter(" unegocio ", r, true);
+  });
+  c.open("Select CCosto From AC_SALDOSCTACC  with(nolock) where CODIGO like '" + sqlText(r.Cuenta) +
+         "%' and len(CODIGO)=" + largo + " and  (Fecha <= '" + sqlText(r.FechaHasta) +
+         "' or Fecha is null ) and (Fecha >= '" + sqlText(r.FechaDesde) + "' or Fecha is null )  and (" + cc +
+         ") Group by CCOSTO ");
+  std::vector<std::string> codes;
+  if (c.test([&] { return c.rs.RecordCount() < 1; })) {
+    codes = r.eCentrosCostos;
+  } else {
+    while (!c.test([&] { return c.rs.EOF(); })) {
+      c.loopStepRs();
+      c.step([&] {
+        size_t i = size_t(c.rs.AbsolutePosition() - 1);
+        if (codes.size() <= i) codes.resize(i + 1);
+        codes[i] = c.text("CCosto");
+      });
+      c.step([&] { c.rs.MoveNext(); });
+    }
+  }
+  c.cells().setScope({"", {}, codes});
+  std::vector<std::pair<std::string, std::string>> centres;
+  for (const auto& code : codes) {
+    std::string d;
+    c.step([&] { d = c.cells().centreName(c, code, true); });
+    centres.emplace_back(code, d);
+  }
+
+  // 2. Movements, each followed by its share in every centre of the list.
+  c.open("Select CUENTA,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, importe  from mv_Asientos  with(nolock) where cuenta like '" +
+         sqlText(r.Cuenta) + "%' and(" + un + ")" + periodo(r) + " " + c.filtroCpte + " order by FECHA desc");
+  if (!c.test([&] { return c.rs.BOF() && c.rs.EOF(); })) {
+    while (!c.test([&] { return c.rs.EOF(); })) {
+      c.loopStepRs();
+      c.line("<TR>");
+      std::string row;
+      VoucherKey key;
+      std::string cuenta;
+      c.step([&] {
+        const vb::Variant importe = c.value("Importe");
+        row = lineStart(c) + "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>" +
+              "<TD CLASS=TableRow align=right></TD>" + "<TD CLASS=TableRow align=center>" +
+              (signOf(importe) != 0 ? "(" + html(c.text("DebeHaber")) + ")" : std::string()) + "</TD>" +
+              "<TD CLASS=TableRow align=right> " + formatted(importe) + "</TD>";
+        key = {c.text("TC"), c.text("Sucursal"), c.text("Numero"), c.text("Letra")};
+        // The row's own account: a title account's page shows its sub-accounts' shares.
+        cuenta = c.text("Cuenta");
+      });
+      c.line(row + "</TR>");
+      for (const auto& [code, descripcion] : centres) {
+        c.host.yield();
+        c.line("<TR bgcolor= #f0cac1>");
+        std::optional<std::pair<vb::Variant, vb::Variant>> s;
+        c.step([&] { s = c.cells().share(c, key, code, cuenta); });
+        const std::string pct = s ? plainText(s->first) : "0", imp = s ? plainText(s->second) : "0";
+        c.line("<TD CLASS=TableRowAbierto align=right>" + html(code) + "</TD>" +
+               "<TD CLASS=TableRowAbierto align=left></TD>" + "<TD CLASS=TableRowAbierto align=left>" +
+               html(descripcion) + "</TD>" + "<TD CLASS=TableRowAbierto></TD><TD CLASS=TableRowAbierto></TD>" +
+               "<TD CLASS=TableRowAbierto align=right>" + pct + "</TD>" + "<TD CLASS=TableRowAbierto></TD>" +
+               "<TD CLASS=TableRowAbierto align=right>" + imp + "</TD>" + "</TR>");
+      }
+      c.step([&] { c.rs.MoveNext(); });
+    }
+  }
+  c.line("</TABLE>");
+}
+
+}  // namespace
+
+void writeCentreMovementsBody(PageContext& c) {
+  const PageRequest& r = c.r;
+  std::string largo;
+  c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
+
+  // Account band: the balance of the level below, linked one level up.
+  if (r.Cuenta.empty()) {
+    c.line(accountBand("", r.Titulo, ""));
+  } else {
+    std::string un, padre, tail;
+    c.step([&] { un = unitFilter(" unegocio ", r, true); });
+    c.open(std::string(r.eTipoListado == 2 ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where"
+                                           : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where") +
+           " CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and(" + un + ")" + periodo(r));
+    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+    c.step([&] {
+      vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
+      tail = marker(signOf(b)) + plainText(absValue(b));
+    });
+    c.line(accountBand(padre, r.Titulo, tail));
+  }
+  if (r.eTipoListado == 2)
+    byCentre(c);
+  else
+    byUnitAndCentre(c, largo);
+}
+
+}  // namespace report

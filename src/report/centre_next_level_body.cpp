@@ -1,0 +1,180 @@
+// Balances of the accounts one level below the page's account, split by cost
+// centre: listing type 2 (one column per centre) and type 3 (one column per
+// unit, one shaded sub-row per centre under every account).
+
+#include "report/link_parser.h"
+#include "report/page_context.h"
+
+namespace report {
+
+namespace {
+
+struct Fila {
+  std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
+};
+
+std::string period(const PageRequest& r) {
+  return " and  (Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
+         sqlText(r.FechaDesde) + "' or Fecha is null )";
+}
+
+// A list from the database, or a copy of the selection when it returns nothing.
+std::vector<std::string> list(PageContext& c, const std::string& sql, const std::string& field,
+                              const std::vector<std::string>& seleccion) {
+  std::vector<std::string> v;
+  c.open(sql);
+  if (!c.test([&] { return c.rs.RecordCount() > 0; })) return seleccion;
+  while (!c.test([&] { return c.rs.EOF(); })) {
+    c.loopStepRs();
+    c.step([&] {
+      size_t i = size_t(c.rs.AbsolutePosition() - 1);
+      if (v.size() <= i) v.resize(i + 1);
+      v[i] = c.text(field);
+    });
+    c.step([&] { c.rs.MoveNext(); });
+  }
+  return v;
+}
+
+std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
+  std::vector<Fila> filas;
+  c.open(sql);
+  if (!c.test([&] { return c.rs.RecordCount() > 0; })) return filas;
+  while (!c.test([&] { return c.rs.EOF(); })) {
+    c.loopStepRs();
+    c.step([&] { filas.push_back({c.text(codeField), c.text("Descripcion"), plainText(c.value("Saldo"))}); });
+    c.step([&] { c.rs.MoveNext(); });
+  }
+  return filas;
+}
+
+void head(PageContext& c, const std::vector<std::string>& columns) {
+  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
+  c.line("<TR> ");
+  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
+  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
+  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
+  c.line("<TD CLASS=TableCaption></TD>");
+  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
+  c.line("</TR>");
+}
+
+}  // namespace
+
+void writeCentreNextLevelBody(PageContext& c) {
+  const PageRequest& r = c.r;
+  const bool tipo2 = r.eTipoListado == 2;
+  std::string largo, unNulls, unList, cc;
+  c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
+  c.step([&] {
+    unNulls = unitFilter(tipo2 ? " UNegocio " : " unidadnegocio ", r, true);
+    unList = unitFilter(" unegocio ", r, false);
+    cc = centreFilter(" CCosto ", r, false);
+  });
+  const std::string cuenta = sqlText(r.Cuenta);
+  const std::string hasta = sqlText(r.FechaHasta), desde = sqlText(r.FechaDesde);
+
+  // Account band: an empty sum (no balance row) shows neither marker nor amount.
+  if (r.Cuenta.empty()) {
+    c.line(accountBand("", r.Titulo, ""));
+  } else {
+    const std::string periodo =
+        ") and (fecha<='" + hasta + "' or Fecha is null) and (fecha>='" + desde + "' or Fecha is null)";
+    c.open(tipo2 ? "Select sum(isnull(saldo,0)) as Saldo from AC_SALDOSCTA  with(nolock) where CODIGO like '" + cuenta +
+                       "%' and len(CODIGO)=" + largo + " and (" + unNulls + periodo
+                 : "Select sum(isnull(saldo,0)) as Saldo from ve_saldosctaAC  with(nolock) where cuenta like '" +
+                       cuenta + "%' and len(cuenta)=" + largo + " and(" + unNulls + periodo);
+    std::string padre, tail;
+    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+    c.step([&] {
+      vb::Variant b = c.rs.EOF() ? vb::Variant() : c.value("Saldo");
+      if (!b.isNull() && !b.isEmpty()) tail = marker(signOf(b)) + plainText(absValue(b));
+    });
+    c.line(accountBand(padre, r.Titulo, tail));
+  }
+
+  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)=" + largo;
+  std::vector<std::string> units, centreCodes;
+  std::vector<std::pair<std::string, std::string>> centres;
+  std::vector<Fila> filas;
+  if (tipo2) {
+    centreCodes = list(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
+                              like + period(r) + " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO ) and (" + cc + ")",
+                       "CCosto", r.eCentrosCostos);
+    filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                        like + period(r) + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
+                 "Codigo");
+    c.cells().setScope({like, {}, centreCodes});
+    head(c, centreCodes);
+  } else {
+    units = list(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + period(r) + " and (" + unList +
+                        ") Group by UNEGOCIO ",
+                 "UNegocio", r.eUnidadesNegocio);
+    // The names of a list from the database are read apart from the
+    // selection's: their lookups differ in the lock hint.
+    std::vector<std::string> fromDb;
+    c.open("Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + period(r) + "  and (" + cc +
+           ") Group by CCOSTO");
+    const bool selection = !c.test([&] { return c.rs.RecordCount() > 0; });
+    if (selection) {
+      centreCodes = r.eCentrosCostos;
+    } else {
+      while (!c.test([&] { return c.rs.EOF(); })) {
+        c.loopStepRs();
+        c.step([&] {
+          size_t i = size_t(c.rs.AbsolutePosition() - 1);
+          if (centreCodes.size() <= i) centreCodes.resize(i + 1);
+          centreCodes[i] = c.text("CCosto");
+        });
+        c.step([&] { c.rs.MoveNext(); });
+      }
+    }
+    c.cells().setScope({like, units, centreCodes});
+    for (const auto& code : centreCodes) {
+      std::string d;
+      c.step([&] { d = c.cells().centreName(c, code, selection); });
+      centres.emplace_back(code, d);
+    }
+    filas = rows(c, "Select cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From VE_SALDOSCTAAC where cuenta like '" +
+                        cuenta + "%' and len(Cuenta)=" + largo + period(r) + " and ( " + unNulls +
+                        ") Group by cuenta,descripcion order by cuenta asc",
+                 "Cuenta");
+    head(c, units);
+  }
+  if (filas.empty()) {
+    c.line("</TABLE>");
+    return;
+  }
+
+  const size_t ubound = filas.size() - 1;
+  for (size_t i = 0; i < filas.size(); ++i) {
+    const Fila& f = filas[i];
+    c.host.yield();
+    c.checkCancel();
+    c.step([&] { c.progressIndex(i, ubound); });
+    c.line("<TR>");
+    std::string row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(f.codigo) + ">" + html(f.codigo) + "</TD>" +
+                      "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";
+    for (const auto& col : tipo2 ? centreCodes : units) {
+      c.host.yield();
+      if (tipo2) {
+        // The sum over every unit's group of the centre, not the first group alone.
+        std::optional<vb::Variant> v;
+        c.step([&] { v = c.cells().centreGroups(c, f.codigo, col); });
+        row += v ? "<TD CLASS=TableRow align=right> " + plainText(*v) + "</TD>"
+                 : "<TD CLASS=TableRow align=right> 0 </TD>";
+      } else {
+        vb::Variant v;
+        c.step([&] { v = c.cells().unitBalance(c, f.codigo, col); });
+        row += "<TD CLASS=TableRow align=right> " + plainText(v) + "</TD>";
+      }
+    }
+    // The balance text is read back with the same locale it was written in.
+    c.step([&] { row += balanceTextCells(f.saldo, "TableRow"); });
+    c.line(row + "</TR>");
+    if (!tipo2) writeCentreSubRows(c, f.codigo, units, centres);
+  }
+  c.line("</TABLE>");
+}
+
+}  // namespace report
