@@ -335,8 +335,16 @@ void plusToConcat(std::vector<Token>& v) {
 const Token kCollate[] = {{Kind::Space, " "}, {Kind::Word, "COLLATE"}, {Kind::Space, " "},
                           {Kind::Word, "TSQL_CI"}};
 
-void insertCollate(std::vector<Token>& v, size_t after) {
+// Returns the number of tokens inserted.
+size_t insertCollate(std::vector<Token>& v, size_t after) {
+  size_t n = std::size(kCollate);
+  // A keyword glued to the literal ("'X'and") must not glue to TSQL_CI.
+  if (after + 1 < v.size() && v[after + 1].kind == Kind::Word) {
+    v.insert(v.begin() + long(after) + 1, Token{Kind::Space, " "});
+    ++n;
+  }
   v.insert(v.begin() + long(after) + 1, std::begin(kCollate), std::end(kCollate));
+  return n;
 }
 
 bool followedByCollate(const std::vector<Token>& v, size_t i) {
@@ -355,8 +363,7 @@ void collateLiterals(std::vector<Token>& v) {
       size_t n = nextSig(v, i);
       if (n != std::string::npos && (isPunct(v[n], "||") || isPunct(v[n], "+") || isWord(v[n], "collate")))
         continue;
-      insertCollate(v, i);
-      i += 4;
+      i += insertCollate(v, i);
     } else if (isWord(t, "in")) {
       size_t p = nextSig(v, i);
       if (p == std::string::npos || !isPunct(v[p], "(")) continue;
@@ -367,8 +374,7 @@ void collateLiterals(std::vector<Token>& v) {
       if (left < 0) continue;
       long before = prevSig(v, operandStart(v, left));
       if (before >= 0 && isWord(v[size_t(before)], "collate")) continue;
-      insertCollate(v, size_t(left));
-      i += 4;
+      i += insertCollate(v, size_t(left));
     }
   }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#undef EOF
+#include "data/connection.h"
+#include "kit/sqlite_fixture.h"
+
 using data::rewriteForSqlite;
 
 namespace {
@@ -95,6 +99,25 @@ TEST(SqliteDialect, SingleSourceTable) {
       {"update T set a=1", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(data::singleSourceTable(c.in), c.out) << c.in;
+}
+
+// A literal followed at once by a keyword: the collation clause must keep
+// its own blanks, or the keyword glues to it and the statement fails.
+TEST(SqliteDialect, CollationBeforeGluedKeyword) {
+  const Case cases[] = {
+      {"LETRA='X   'and cuenta <> '1'", "LETRA='X   ' COLLATE TSQL_CI and cuenta <> '1' COLLATE TSQL_CI"},
+      {"CODIGO='1'and DADA_DE_BAJA=0", "CODIGO='1' COLLATE TSQL_CI and DADA_DE_BAJA=0"},
+      {"a='x'or b='y')", "a='x' COLLATE TSQL_CI or b='y' COLLATE TSQL_CI)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in), c.out) << c.in;
+
+  data::Connection cn;
+  cn.Open(kit::makeSqliteDb("Glued", "CREATE TABLE T (L VARCHAR(4) COLLATE TSQL_CI, C VARCHAR(4) COLLATE TSQL_CI);"
+                                     "INSERT INTO T VALUES ('X   ', '2')"));
+  data::Recordset rs;
+  rs.Open("SELECT C FROM T WHERE L='x'and C <> '1'", cn);
+  ASSERT_FALSE(rs.EOF());
+  EXPECT_EQ(vb::CStr(rs["C"]), "2");
 }
 
 }  // namespace

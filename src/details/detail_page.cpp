@@ -1,0 +1,139 @@
+#include "details/detail_page.h"
+
+#include <optional>
+
+#include "data/db_dll.h"
+#include "data/sql_values.h"
+#include "platform/environment.h"
+#include "platform/text.h"
+#include "report/link_parser.h"
+#include "startup/config.h"
+#include "startup/globals.h"
+
+namespace details {
+
+void DetailContext::open(data::Recordset& rs, const std::string& sql) {
+  sent.push_back(sql);
+  step([&] {
+    std::string s = sql;
+    data::gBase().AbrirRecordset(s, rs, nullptr, 0, 1, -1, true);
+  });
+}
+
+std::string DetailContext::datosTabla(const std::string& tabla, const std::string& valor,
+                                      const std::string& devuelto, const std::string& campo,
+                                      const std::string& condicion) {
+  sent.push_back("DatosTabla " + tabla + " " + campo + "='" + valor + "' " + condicion);
+  std::string out;
+  step([&] {
+    out = data::valorATexto(data::gBase().DatosTabla(tabla, valor, devuelto, campo, 8, condicion, true, false));
+  });
+  return out;
+}
+
+bool DetailContext::onError(const vb::Error& e) {
+  try {
+    file.close();
+  } catch (const vb::Error&) {
+  }
+  int answer = startup::gUtilidades().MostrarError(e, "Generar");
+  if (answer == 4) return true;
+  if (answer == 5) return false;
+  throw PageLeft{};
+}
+
+std::string fieldText(data::Recordset& rs, std::string_view field) { return data::valorATexto(rs[field]); }
+std::string fieldHtml(data::Recordset& rs, std::string_view field) { return h(fieldText(rs, field)); }
+std::string h(std::string_view s) { return platform::htmlText(s); }
+std::string q(std::string_view s) { return platform::sqlQuote(s); }
+std::string pad(const std::string& s, int width) { return startup::gUtilidades().RellenarCeros(s, width); }
+
+std::string companyBand() {
+  vb::Date today = platform::now();
+  today.hour = today.minute = today.second = 0;
+  return "<TABLE ALIGN=BLEEDLEFT WIDTH=100% CELLSPACING=0 CELLPADDING=0 BORDER=0><TR VALIGN=TOP>"
+         "<TD COLSPAN=40 ROWSPAN=2 NOWRAP><FONT SIZE=4 COLOR=0000FF FACE=' Times New Roman '><B><I>" +
+         h(startup::Cfg("NOMBRE", nullptr, "DATOS")) +
+         "</I></B></FONT></TD> <TD COLSPAN=15> </TD>"
+         "<TD COLSPAN=10><FONT SIZE=1 FACE=' Times New Roman'><I>Fecha</I></FONT></TD><TD> </TD> "
+         "<TD COLSPAN=7 NOWRAP><FONT SIZE=2 FACE=' Times New Roman'><I>" +
+         h(vb::CStr(vb::Variant(today))) + "</I></FONT></TD> </TR> <TR VALIGN=TOP> </TR> </TABLE>";
+}
+
+std::string typeBand(const std::string& lead, const DetailKey& k, bool open) {
+  std::string s =
+      "<TABLE ALIGN=BLEEDLEFT WIDTH=100% CELLSPACING=0 CELLPADDING=0 BORDER=0>"
+      "<TR VALIGN=TOP><TD COLSPAN=77><FONT SIZE=1>&nbsp;</FONT></TD></TR>"
+      "<TR VALIGN=TOP><TD ALIGN=CENTER COLSPAN=76 ROWSPAN=2><FONT SIZE=4 FACE=' Times New Roman '><B><I><U>" +
+      h(lead) + h(k.sucursal + k.numero) + " " + h(k.letra) +
+      "</U></I></B></FONT></TD></TR><TR VALIGN=TOP></TR><TR VALIGN=TOP BGCOLOR=E8E8E8>"
+      "<TD ALIGN=CENTER COLSPAN=76><FONT SIZE=2 FACE=' Garamond '>(Detallado)</FONT></TD>";
+  if (!open) return s + "</TR></TABLE>";
+  return s +
+         "<TD><FONT SIZE=1>&nbsp;</FONT></TD></TR><TR VALIGN=TOP><TD COLSPAN=77><FONT SIZE=1>&nbsp;</FONT></TD>"
+         "</TR><TR VALIGN=TOP><TD COLSPAN=77><FONT SIZE=1>&nbsp;</FONT></TD></TR>";
+}
+
+std::string typeBandWith(const std::string& descripcion, const DetailKey& k) {
+  return typeBand(descripcion + " - ", k, true);
+}
+std::string typeBandWithout(const DetailKey& k) { return typeBand(k.tc + " ", k, false); }
+
+std::string actionWord(const std::string& tipo) {
+  if (vb::EqualsCI(tipo, "A")) return "ALTA";
+  if (vb::EqualsCI(tipo, "B")) return "BAJA";
+  if (vb::EqualsCI(tipo, "M")) return "MODIFICACION";
+  return tipo;
+}
+
+void writeHistory(DetailContext& c, data::Recordset& rs) {
+  c.step([&] { rs.MoveFirst(); });
+  c.line("<TR VALIGN=TOP><TD COLSPAN=2> </TD><TD COLSPAN=60 ROWSPAN=61></TABLE><br><FONT SIZE=1 FACE=' Times New Roman '>"
+         "<B>HISTORIAL DE ACCIONES</B><TABLE ALIGN=BLEEDLEFT WIDTH=100% CELLSPACING=0 CELLPADDING=0 BORDER=0>"
+         "<TR VALIGN=TOP BGCOLOR=E0EFE0><TD CLASS=TableCABDetalle>TIPO ACCION</TD>"
+         "<TD CLASS=TableCABDetalle>COMENTARIO</TD><TD CLASS=TableCABDetalle>FECHA HORA</TD>"
+         "<TD CLASS=TableCABDetalle>USUARIO</TD><TD CLASS=TableCABDetalle>PC</TD></TR>");
+  while (!c.test([&] { return rs.EOF(); })) {
+    std::string l;
+    c.step([&] {
+      l = "<TR VALIGN=TOP><TD CLASS=TableRowDetalle>" + h(actionWord(fieldText(rs, "TIPO_ACCION"))) +
+          "</TD><TD CLASS=TableRowDetalle>" + fieldHtml(rs, "SYSTEMUSER") + "</TD><TD CLASS=TableRowDetalle>" +
+          fieldHtml(rs, "fechahora") + "</TD><TD CLASS=TableRowDetalle>" + fieldHtml(rs, "Usuario") +
+          "</TD><TD CLASS=TableRowDetalle>" + fieldHtml(rs, "PC") + "</TD></TR>";
+    });
+    c.line(l);
+    c.step([&] { rs.MoveNext(); });
+  }
+  c.line("</TABLE>");
+}
+
+std::string businessUnitLine(data::Recordset& header) {
+  return "<br> <HR NOSHADE> <font size=2 FACE=' Tahoma ' color=ff000e><b>  Unidad de negocio:  " +
+         fieldHtml(header, "UNegocio") + " - " + fieldHtml(header, "unegociodescripcion") + "</b></font>";
+}
+
+std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta) {
+  std::string s = "_VER_ASIENTOTC_" + report::linkField(k.tc) + "_SUCURSAL_" + report::linkField(k.sucursal) +
+                  "_NUMERO_" + report::linkField(k.numero) + "_LETRA_" + report::linkField(k.letra);
+  if (withCuenta) s += "_CUENTACAB_" + report::linkField(cuenta);
+  return s;
+}
+
+std::string voucherLink(const std::string& tc, const std::string& suc, const std::string& num,
+                        const std::string& letra) {
+  return "_TC_" + report::linkField(tc) + "_SUCURSAL_" + report::linkField(suc) + "_NUMERO_" +
+         report::linkField(num) + "_LETRA_" + report::linkField(letra);
+}
+
+std::optional<std::string> integerText(const vb::Variant& v) {
+  if (v.isInteger()) return std::to_string(v.get<int64_t>());
+  std::string t = vb::Trim(data::valorATexto(v));
+  if (t.empty() || t.size() > 18) return std::nullopt;
+  size_t i = (t[0] == '-') ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  for (; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+  return t;
+}
+
+}  // namespace details

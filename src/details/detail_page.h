@@ -1,0 +1,115 @@
+#pragma once
+// What the three document pages share: the open page file and the "Generar"
+// error trap (close the file, ask, 4 again, 5 next, else leave), the
+// statements sent (as written, before the data layer rewrites them), and
+// the bands every page writes. Widget-free.
+
+#undef EOF  // the C macro would hide Recordset::EOF
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/connection.h"
+#include "platform/vb.h"
+#include "report/class_html.h"
+#include "report/page_file.h"
+
+namespace details {
+
+// The voucher key as the caller gave it.
+struct DetailKey {
+  std::string tc, sucursal, numero, letra;
+  std::string id() const { return sucursal + numero + letra; }  // the voucher identifier
+  friend bool operator==(const DetailKey&, const DetailKey&) = default;
+};
+
+// Thrown to leave Generar when the error dialog said so.
+struct PageLeft {};
+
+class DetailContext {
+ public:
+  explicit DetailContext(report::ClassHTML& writer) : html(writer) {}
+
+  report::ClassHTML& html;
+  report::PageFile file;
+  // Every statement sent through open(), in order, before any rewriting.
+  std::vector<std::string> sent;
+
+  template <class F>
+  void step(F&& f) {
+    for (;;) {
+      try {
+        f();
+        return;
+      } catch (const vb::Error& e) {
+        if (onError(e)) continue;
+        return;
+      }
+    }
+  }
+  // A test under the trap; a test that fails under "next" counts as true.
+  template <class F>
+  bool test(F&& f) {
+    for (;;) {
+      try {
+        return bool(f());
+      } catch (const vb::Error& e) {
+        if (onError(e)) continue;
+        return true;
+      }
+    }
+  }
+  void line(std::string_view text) {
+    step([&] { file.writeLine(text); });
+  }
+  // One line whose text is built and written as one statement.
+  template <class F>
+  void put(F&& build) {
+    step([&] { file.writeLine(build()); });
+  }
+  // AbrirRecordset on the shared connection (forward only, read only, -1, Oracle on).
+  void open(data::Recordset& rs, const std::string& sql);
+  // DatosTabla of the shared connection (text, trimmed, errors reported).
+  std::string datosTabla(const std::string& tabla, const std::string& valor, const std::string& devuelto,
+                         const std::string& campo, const std::string& condicion);
+  // A recordset that holds rows ("not BOF").
+  bool hasRows(data::Recordset& rs) {
+    return test([&] { return !rs.BOF(); });
+  }
+
+ private:
+  bool onError(const vb::Error& e);  // true: run again; false: go on; throws PageLeft
+};
+
+// Field text: Null gives "", numbers and dates in the current regional form.
+std::string fieldText(data::Recordset& rs, std::string_view field);
+// The same, HTML-escaped: every database text reaches the page through here.
+std::string fieldHtml(data::Recordset& rs, std::string_view field);
+std::string h(std::string_view s);   // platform::htmlText
+std::string q(std::string_view s);   // platform::sqlQuote
+std::string pad(const std::string& s, int width);  // RellenarCeros
+
+// Shared pieces of the pages.
+std::string companyBand();   // company name and today's date
+// The voucher-type band: `lead` + branch and number + " " + letter. The
+// open form leaves its table open for the rows that follow.
+std::string typeBand(const std::string& lead, const DetailKey& k, bool open);
+// Open with the type's description ("Descripcion - "), else closed with the type ("TC ").
+std::string typeBandWith(const std::string& descripcion, const DetailKey& k);
+std::string typeBandWithout(const DetailKey& k);
+// "A" -> "ALTA", "B" -> "BAJA", "M" -> "MODIFICACION" ignoring case, untrimmed.
+std::string actionWord(const std::string& tipo);
+// The history heading line, and the rows of an open history recordset.
+void writeHistory(DetailContext& c, data::Recordset& rs);
+std::string businessUnitLine(data::Recordset& header);
+// "_VER_ASIENTOTC_..." with the fields encoded; "_CUENTACAB_" only when `withCuenta`.
+std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta);
+// "_TC_..._SUCURSAL_..._NUMERO_..._LETRA_..." with the fields encoded.
+std::string voucherLink(const std::string& tc, const std::string& suc, const std::string& num,
+                        const std::string& letra);
+// An integer text for unquoted SQL, or nullopt when the value is not a whole number.
+std::optional<std::string> integerText(const vb::Variant& v);
+
+}  // namespace details

@@ -1,0 +1,26 @@
+#pragma once
+// The page writers of the three document windows (Generar of each). Each
+// writes one whole page into `path` and closes it; failures follow the
+// "Generar" trap of DetailContext. Widget-free.
+
+#include <string>
+
+#include "details/detail_page.h"
+#include "details/image_path_map.h"
+
+namespace details {
+
+// Voucher page: sales (esVenta) or purchases of the supplier `cuenta`.
+void GenerarComprobante(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta,
+                        const std::string& cuenta, const ImagePathMap& images);
+// Receipt or payment page. Returns the header's account ("" without header).
+std::string GenerarRecibo(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta);
+// Accounting-entry page; a non-blank `cuenta` picks the entry of that account.
+void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& k, const std::string& cuenta);
+
+// Task hours: minutes read as Val reads the regional text, / 60, "0.00".
+std::string horasText(const vb::Variant& minutos);
+// "03-00000045": the last 2 of "00" + month, "-", the last 8 of "00000000" + number.
+std::string entryNumberText(const std::string& mes, const std::string& numero);
+
+}  // namespace details

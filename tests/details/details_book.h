@@ -1,0 +1,69 @@
+#pragma once
+// The fixture book of tests/fixtures/details.sql opened as the shared
+// connection, the scan files it points to, and byte-exact file reading.
+
+#undef EOF
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/db_dll.h"
+#include "demodb/raw_db.h"
+#include "demodb/schema.h"
+#include "details/image_path_map.h"
+#include "platform/folders.h"
+
+namespace detailsbook {
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Creates <data folder>/DETAILS.sqlite afresh and opens it as the shared connection.
+inline void openBook(const std::string& extraSql = {}) {
+  data::releaseGlobals();
+  const std::string db = platform::dataFolder() + "DETAILS.sqlite";
+  std::remove(db.c_str());
+  {
+    demodb::RawDb raw(db);
+    raw.exec(demodb::mainSchemaSql());
+    raw.exec(readFile(std::string(DSH60_FIXTURES_DIR) + "/details.sql"));
+    if (!extraSql.empty()) raw.exec(extraSql);
+  }
+  data::gBase().gCnn().Open("PROVIDER=SQLOLEDB;Server=(sqlite);Database =DETAILS;UId=u;Pwd=p;");
+  data::gBase().gOpenFlag = true;
+  data::gBase().gEsAdmin = true;
+}
+
+// The scans folder of the fixture: <data>/escaneos with two of the stored
+// files (in other letter cases than the stored paths), mapped from the
+// share and the drive the fixture names.
+inline details::ImagePathMap scanMap() {
+  const std::string dir = platform::dataFolder() + "escaneos/";
+  std::string mk = "mkdir -p '" + dir + "marzo'";
+  if (std::system(mk.c_str()) != 0) return {};
+  writeFile(dir + "fcc_1.png", "png");
+  writeFile(dir + "marzo/FCC 2 & OTRO.JPG", "jpg");
+  writeFile(dir + "nota.txt", "txt");
+  return details::ImagePathMap({{"\\\\servidor\\escaneos", dir}, {"C:\\Escaneos\\", dir}});
+}
+
+// The data folder's URL, as it stands in the goldens' <img src> ("@DATA@").
+inline std::string dataUrl() {
+  std::string u = QUrl::fromLocalFile(QString::fromStdString(platform::dataFolder()))
+                      .toString(QUrl::FullyEncoded)
+                      .toStdString();
+  if (!u.empty() && u.back() == '/') u.pop_back();
+  return u;
+}
+
+}  // namespace detailsbook

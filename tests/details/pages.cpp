@@ -1,0 +1,205 @@
+// The document pages written from the fixture book, compared byte for byte
+// with the goldens in tests/fixtures/details (clock pinned, es-AR unless the
+// case says otherwise). DSH60_UPDATE_GOLDEN=1 rewrites them; review them by
+// reading. The data folder's URL stands as "@DATA@" in the goldens.
+
+#undef EOF
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "details/detail_pages.h"
+#include "details/details_book.h"
+#include "platform/environment.h"
+#include "platform/scripted_ui.h"
+#include "platform/vb.h"
+#include "report/class_html.h"
+
+namespace {
+
+using detailsbook::readFile;
+using details::DetailKey;
+
+enum class Page { Voucher, Receipt, Entry };
+
+struct Case {
+  std::string name;
+  Page page;
+  DetailKey key;
+  bool esVenta;
+  std::string cuenta;
+  vb::Locale locale = vb::Locale::esAR();
+};
+
+class DetailPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vb::Locale::setCurrent(vb::Locale::esAR());
+    platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
+    detailsbook::openBook();
+    images_ = detailsbook::scanMap();
+    platform::setUi(&ui_);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(ui_.ok()) << ui_.failures();
+    platform::setUi(nullptr);
+    platform::setClock(nullptr);
+    vb::Locale::setCurrent(vb::Locale::esAR());
+    data::releaseGlobals();
+  }
+  std::string path() const { return platform::tempFolder() + "page.htm"; }
+
+  // Writes the page of the case; returns the statements sent.
+  std::vector<std::string> write(const Case& c) {
+    vb::Locale::setCurrent(c.locale);
+    report::ClassHTML html;
+    details::DetailContext ctx(html);
+    switch (c.page) {
+      case Page::Voucher: details::GenerarComprobante(ctx, path(), c.key, c.esVenta, c.cuenta, images_); break;
+      case Page::Receipt: details::GenerarRecibo(ctx, path(), c.key, c.esVenta); break;
+      case Page::Entry: details::GenerarAsiento(ctx, path(), c.key, c.cuenta); break;
+    }
+    vb::Locale::setCurrent(vb::Locale::esAR());
+    return ctx.sent;
+  }
+
+  details::ImagePathMap images_;
+  platform::ScriptedUi ui_;
+};
+
+const DetailKey kFC{"FC", "0001", "00000045", "A"};
+const DetailKey kFCC{"FCC", "0001", "00000045", "A"};
+
+std::vector<Case> goldenCases() {
+  return {
+      {"sale_fc", Page::Voucher, kFC, true, ""},
+      {"sale_fc_en_us", Page::Voucher, kFC, true, "", vb::Locale::enUS()},
+      {"purchase_fcc_scans", Page::Voucher, kFCC, false, "2110101"},
+      {"purchase_fcc_other_supplier", Page::Voucher, kFCC, false, "2110102"},
+      {"purchase_fcc_empty_account", Page::Voucher, kFCC, false, ""},
+      {"voucher_unknown_type", Page::Voucher, {"ZZ", "0001", "00000001", "A"}, true, ""},
+      {"receipt_cb", Page::Receipt, {"CB", "0001", "00000012", "X"}, true, ""},
+      {"receipt_opg_sales_view", Page::Receipt, {"OPG", "0001", "00000007", "X"}, true, ""},
+      {"receipt_opg_purchase_view", Page::Receipt, {"opg", "0001", "00000007", "X"}, false, ""},
+      {"receipt_no_header", Page::Receipt, {"CB", "0009", "00000001", "X"}, true, ""},
+      {"entry_no_account", Page::Entry, kFC, false, ""},
+      {"entry_with_account", Page::Entry, kFC, false, "4110101"},
+      {"entry_account_missed", Page::Entry, {"AS", "0001", "123456789", "A"}, false, "1110101"},
+      {"entry_no_header", Page::Entry, {"FC", "0009", "00000001", "A"}, false, ""},
+  };
+}
+
+TEST_F(DetailPages, Goldens) {
+  detailsbook::openBook(
+      // An entry whose number is longer than its column: the raw key finds
+      // the header, the padded key of the lines finds nothing.
+      "INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, "
+      "SUCURSAL, NUMERO, LETRA, CUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES (2024, 5, 99, 'DI', 1, "
+      "'2024-05-02 00:00:00', 'AS', '0001', '123456789', 'A', '1110101', 'Ajuste', 'D', 10)");
+  const bool update = std::getenv("DSH60_UPDATE_GOLDEN") != nullptr;
+  for (const Case& c : goldenCases()) {
+    SCOPED_TRACE(c.name);
+    write(c);
+    std::string page = readFile(path());
+    const std::string golden = std::string(DSH60_FIXTURES_DIR) + "/details/" + c.name + ".htm";
+    const std::string url = detailsbook::dataUrl();
+    if (update) {
+      std::string g = page;
+      for (size_t p; (p = g.find(url)) != std::string::npos;) g.replace(p, url.size(), "@DATA@");
+      detailsbook::writeFile(golden, g);
+      continue;
+    }
+    std::string expected = readFile(golden);
+    ASSERT_FALSE(expected.empty());
+    for (size_t p; (p = expected.find("@DATA@")) != std::string::npos;) expected.replace(p, 6, url);
+    EXPECT_EQ(page, expected);
+  }
+}
+
+// The statements of four runs as they leave the page writer, before the
+// data layer rewrites them: the spacing inside them is part of the text.
+TEST_F(DetailPages, StatementsAsWritten) {
+  auto sale = write({"", Page::Voucher, kFC, true, ""});
+  auto purchase = write({"", Page::Voucher, kFCC, false, "2110101"});
+  auto receipt = write({"", Page::Receipt, {"CB", "0001", "00000012", "X"}, true, ""});
+  auto entry = write({"", Page::Entry, kFC, false, "4110101"});
+  auto has = [](const std::vector<std::string>& v, const std::string& s) {
+    for (const auto& x : v)
+      if (x == s) return true;
+    return false;
+  };
+  EXPECT_EQ(sale.size(), 8u);
+  EXPECT_TRUE(has(sale, "SELECT DESCRIPCION FROM TA_COMPROBANTES  with(nolock) WHERE CODIGO='FC'"));
+  EXPECT_TRUE(has(sale, "SELECT IDARTICULO,DESCRIPCION,IDUNIDAD,CANTIDAD,IMPORTE,TOTAL,IMPORTEDTO from "
+                        "V_MV_CPTEInsumos  with(nolock) WHERE TC='FC  ' and idcomprobante='000100000045A' and "
+                        "idcomplemento=1"));
+  EXPECT_TRUE(has(sale, "SELECT TCO_ORIGEN,SUCURSAL_ORIGEN,NUMERO_ORIGEN,LETRA_ORIGEN,IDCOMPROBANTE_ORIGEN, IMPORTE "
+                        "from MV_APLICACION  with(nolock) WHERE TC='FC  ' and SUCURSAL='0001' and NUMERO='00000045' "
+                        "and LETRA='A   '"));
+  EXPECT_TRUE(has(sale, "SELECT TC,sucursal,numero,letra,IDCOMPROBANTE, IMPORTE from MV_Aplicacion  with(nolock) "
+                        "WHERE TCo_origen='FC  ' and idcomprobante_origen='000100000045A' AND CUENTA=''"));
+  EXPECT_TRUE(has(sale, "SELECT TIPO_ACCION, FECHAHORA, USUARIO, PC, SYSTEMUSER from V_MV_CPTEACCIONES  "
+                        "with(nolock) WHERE TC='FC  ' and IDCOMPROBANTE='000100000045A' AND IDCOMPLEMENTO='1'"));
+  EXPECT_NE(purchase[1].find("FROM C_MV_Cpte  with(nolock) LEFT OUTER JOIN MA_CUENTASADIC ON C_MV_Cpte.CUENTA = "
+                             "MA_CUENTASADIC.CODIGO LEFT OUTER JOIN V_TA_UnidadNegocio ON C_MV_Cpte.UNEGOCIO = "
+                             "V_TA_UnidadNegocio.Codigo WHERE  CUENTA = '2110101' AND TC='FCC ' and "
+                             "idcomprobante='000100000045A'"),
+            std::string::npos);
+  EXPECT_TRUE(has(purchase, "SELECT IDTAREA,DESCRIPCION,HORAS,VALORHORA,TOTAL from C_mv_CPTETareas  with(nolock) "
+                            "WHERE CUENTA = '2110101' AND  TC='FCC ' and idcomprobante='000100000045A'"));
+  EXPECT_TRUE(has(purchase, "SELECT TIPO_ACCION, FECHAHORA, USUARIO, PC, SYSTEMUSER from V_MV_CPTEACCIONES  "
+                            "with(nolock) WHERE TC='FCC ' and IDCOMPROBANTE='000100000045A' and NUMEROASIENTO=7"));
+  EXPECT_TRUE(has(purchase, "SELECT * FROM CTROL_ESCANEO WHERE CUENTA='2110101' AND CPTE='FCC 000100000045A'"));
+  EXPECT_TRUE(has(receipt, "SELECT CUENTA, MA_CUENTAS.DESCRIPCION,NROCOMPROBANTEBANCARIO,V_TA_BANCOS.IDBANCO, "
+                           "V_TA_BANCOS.DESCRIPCION AS DESCRIPCIONBANCO, VENCIMIENTO,[DEBE-HABER],IMPORTE  from "
+                           "MV_ASIENTOS  with(nolock) left join MA_CUENTAS on MA_CUENTAS.Codigo = MV_ASIENTOS.Cuenta "
+                           "left join V_TA_BANCOS on V_TA_BANCOS.IdBanco = MV_ASIENTOS.IdBanco Where TC='CB  ' and "
+                           "SUCURSAL='0001' and NUMERO='00000012' and LETRA='X   'and cuenta <> '1120101'"));
+  EXPECT_TRUE(has(entry, "SELECT * FROM MV_ASIENTOS  with(nolock) Where TC='FC  ' and SUCURSAL='0001' and "
+                         "NUMERO='00000045' and LETRA='A   ' and CUENTA='4110101' ORDER BY SECUENCIA"));
+  EXPECT_TRUE(has(entry, "SELECT * FROM MV_ASIENTOSCCOSTO  with(nolock) WHERE PERIODO='2024' AND MES_OPERATIVO=3 "
+                         "AND [NUMERO ASIENTO]=45 AND TIPO_REG='VT' ORDER BY SECUENCIA"));
+  // A sales header without complement sends none of the three line statements.
+  auto noComp = write({"", Page::Voucher, {"FC", "0001", "00000050", "A"}, true, ""});
+  EXPECT_EQ(noComp.size(), 5u);
+  for (const auto& s : noComp) EXPECT_EQ(s.find("idcomplemento="), std::string::npos) << s;
+}
+
+TEST(DetailPageText, HoursAndEntryNumbers) {
+  struct H {
+    vb::Variant minutes;
+    vb::Locale loc;
+    const char* text;
+  } hours[] = {
+      {vb::Variant(90), vb::Locale::esAR(), "1,50"},   {vb::Variant(45), vb::Locale::esAR(), "0,75"},
+      {vb::Variant(0), vb::Locale::esAR(), "0,00"},    {vb::Variant(90.5), vb::Locale::esAR(), "1,50"},
+      {vb::Variant(90.5), vb::Locale::enUS(), "1.51"}, {vb::Variant(90), vb::Locale::enUS(), "1.50"},
+      {vb::Variant(vb::Null{}), vb::Locale::esAR(), ""},
+  };
+  for (const auto& c : hours) {
+    vb::Locale::setCurrent(c.loc);
+    EXPECT_EQ(details::horasText(c.minutes), c.text);
+  }
+  vb::Locale::setCurrent(vb::Locale::esAR());
+  EXPECT_EQ(details::entryNumberText("3", "45"), "03-00000045");
+  EXPECT_EQ(details::entryNumberText("123", "1234567890"), "23-34567890");
+  EXPECT_EQ(details::actionWord("a"), "ALTA");
+  EXPECT_EQ(details::actionWord("m"), "MODIFICACION");
+  EXPECT_EQ(details::actionWord("A "), "A ");
+  EXPECT_EQ(details::actionWord("ER"), "ER");
+}
+
+// An error in Generar closes the page file first: answered "next", the
+// following writes fail with 52 until the user leaves.
+TEST_F(DetailPages, ErrorAnsweredNextThenLeave) {
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Rutina: Generar"), std::nullopt,
+              std::nullopt, 5});
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("(52)"), std::nullopt, std::nullopt, 3});
+  report::ClassHTML html;
+  details::DetailContext ctx(html);
+  // The folder does not exist: the open fails, every write after it finds the file closed.
+  details::GenerarComprobante(ctx, platform::tempFolder() + "no/such/page.htm", kFC, true, "", images_);
+  EXPECT_EQ(ctx.sent.size(), 0u);
+}
+
+}  // namespace

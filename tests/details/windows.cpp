@@ -1,0 +1,210 @@
+// The document windows offscreen, with a fake browser and the fixture book:
+// default instances, links that open further windows, Cancel and close, and
+// a second page of a kind asked for while the first is being written.
+
+#undef EOF
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QUrl>
+
+#include "details/detail_window.h"
+#include "details/details_book.h"
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/scripted_ui.h"
+#include "report/link_parser.h"
+
+namespace {
+
+using details::DetailKind;
+using details::DetailWindow;
+
+class FakeBrowser : public webview::IBrowser {
+ public:
+  explicit FakeBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
+  QWidget* widget() override { return w_; }
+  // As the real view: the navigation is first put to the window.
+  void show(const std::string& path) override {
+    shown.push_back(path);
+    if (onNavigate) accepted.push_back(onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false));
+  }
+  void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
+  std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
+  // A click on a link of the page: the address the browser resolves.
+  bool click(const std::string& href) {
+    std::string folder = QUrl::fromLocalFile(QString::fromStdString(platform::pageFolder()))
+                             .toString(QUrl::FullyEncoded)
+                             .toStdString();
+    if (folder.back() != '/') folder += '/';
+    return onNavigate(QUrl(QString::fromStdString(folder + href)), true);
+  }
+  std::vector<std::string> shown;
+  std::vector<bool> accepted;
+
+ private:
+  QWidget* w_;
+};
+
+FakeBrowser* fake(DetailWindow* w) { return static_cast<FakeBrowser*>(w->browser()); }
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class DetailWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    vb::Locale::setCurrent(vb::Locale::esAR());
+    platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
+    platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+    detailsbook::openBook();
+    platform::setUi(&ui_);
+    details::DetailDeps deps;
+    deps.makeBrowser = [](QWidget* p) { return std::make_unique<FakeBrowser>(p); };
+    deps.iniciarAplicacion = [this] { ++startups_; };
+    deps.abrirArticulo = [this](const std::string& c) { articulos_.push_back(c); };
+    deps.images = [] { return details::ImagePathMap(); };
+    windows_ = std::make_unique<details::DetailWindows>(deps);
+  }
+  void TearDown() override {
+    windows_.reset();
+    EXPECT_TRUE(ui_.ok()) << ui_.failures();
+    platform::setUi(nullptr);
+    platform::setDoEventsHook(nullptr);
+    platform::setClock(nullptr);
+    data::releaseGlobals();
+  }
+
+  std::unique_ptr<details::DetailWindows> windows_;
+  platform::ScriptedUi ui_;
+  int startups_ = 0;
+  std::vector<std::string> articulos_;
+};
+
+// A voucher link of an account page, cut as the account windows cut it,
+// opens the default voucher window on that key; a related-voucher link of
+// that page opens a second, new window.
+TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
+  report::LinkParser account("file:///p/", report::LinkParser::Window::Account);
+  report::Link l = account.parse("file:///p/_TC_FC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_1120101_"
+                                 "CUENTAFILTRO_1120101_CONCEPTODET_x");
+  windows_->showVoucher(l.tc, l.sucursal, l.numero, l.letra, true, "");
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->isVisible());
+  EXPECT_EQ(v->windowTitle().toStdString(), "Detalle del Comprobante FC 000100000045A");
+  EXPECT_EQ(v->pagePath(), platform::pageFolder() + "DSH60CBTEdetalles.htm");
+  EXPECT_EQ(fake(v)->shown, std::vector<std::string>{v->pagePath()});
+  EXPECT_EQ(fake(v)->accepted, std::vector<bool>{true});  // its own page loads
+  EXPECT_NE(detailsbook::readFile(platform::pageFolder() + "Style.css").find(".TableCABpIE"), std::string::npos);
+  const std::string page = detailsbook::readFile(v->pagePath());
+  EXPECT_NE(page.find("<A HREF=_TC_CB_SUCURSAL_0001_NUMERO_00000012_LETRA_X%20%20%20>"), std::string::npos);
+  EXPECT_EQ(startups_, 1);
+
+  // The same default window is reused for the next document.
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);
+  EXPECT_EQ(startups_, 1);
+
+  EXPECT_FALSE(fake(v)->click("_TC_NC_SUCURSAL_0001_NUMERO_00000003_LETRA_A%20%20%20"));
+  settle();
+  QWidget* second = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != v && w->isVisible() && w->objectName() == "FrmDSH60CBTEDetalle") second = w;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->windowTitle().toStdString(), "Detalle del Comprobante NC 000100000003A   ");
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);  // the link made a new one
+  EXPECT_EQ(startups_, 2);  // each window's first load runs the start-up
+
+  // Closing the new window also forgets the default one.
+  second->close();
+  settle();
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), nullptr);
+  EXPECT_TRUE(v->isVisible());
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  EXPECT_NE(windows_->currentDefault(DetailKind::Voucher), v);
+}
+
+TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
+  windows_->showVoucher("FCC", "0001", "00000045", "A", false, "2110101");
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(fake(v)->click("_VER_ASIENTOTC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_2110101"));
+  EXPECT_FALSE(fake(v)->click("ARTICULO_ART0010"));
+  EXPECT_FALSE(fake(v)->click("otra_pagina.htm"));
+  settle();
+  DetailWindow* e = windows_->currentDefault(DetailKind::Entry);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_EQ(e->windowTitle().toStdString(), "Detalle del Comprobante Contable FCC 000100000045A");
+  EXPECT_EQ(e->cuenta(), "2110101");
+  EXPECT_NE(detailsbook::readFile(e->pagePath()).find("03-00000007"), std::string::npos);
+  EXPECT_EQ(articulos_, std::vector<std::string>{"ART0010"});
+
+  // A purchase voucher linked from the entry page keeps the page's account.
+  EXPECT_FALSE(fake(e)->click("_TC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A"));
+  settle();
+  bool found = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = dynamic_cast<DetailWindow*>(w); d && d != v && d->kind() == DetailKind::Voucher) {
+      found = true;
+      EXPECT_EQ(d->cuenta(), "2110101");
+      EXPECT_NE(detailsbook::readFile(d->pagePath()).find("Papelera Central"), std::string::npos);
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(DetailWindowsTest, CancelKeyHidesAndForgets) {
+  windows_->showReceipt("CB", "0001", "00000012", "X", true);
+  QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->windowTitle().toStdString(), "Detalle de CB 000100000012X");
+  EXPECT_EQ(r->size(), QSize(586, 444));
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::sendEvent(r->browser()->widget(), &key);
+  settle();
+  ASSERT_TRUE(r);  // hidden, still alive
+  EXPECT_FALSE(r->isVisible());
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Receipt), nullptr);
+  // The settled voucher of the receipt opens as a sale.
+  EXPECT_FALSE(fake(r)->click("_TC_FC_SUCURSAL_0001_NUMERO_00000045_LETRA_A%20%20%20"));
+  settle();
+}
+
+// The data layer lets events run while it opens a recordset: a second page
+// of the same kind asked for then waits until the first is written.
+TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
+  bool asked = false;
+  platform::setDoEventsHook([&] {
+    if (!asked) {
+      asked = true;
+      windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+    }
+    QCoreApplication::processEvents();
+  });
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_NE(v, nullptr);
+  // The first page is whole; the second has not started yet.
+  EXPECT_EQ(v->windowTitle().toStdString(), "Detalle del Comprobante FC 000100000045A");
+  EXPECT_NE(detailsbook::readFile(v->pagePath()).find("000100000045 A"), std::string::npos);
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  settle();
+  EXPECT_EQ(v->windowTitle().toStdString(), "Detalle del Comprobante FC 000100000046A");
+  EXPECT_EQ(fake(v)->shown.size(), 2u);
+  const std::string page = detailsbook::readFile(v->pagePath());
+  EXPECT_NE(page.find("000100000046 A"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+}
+
+}  // namespace
