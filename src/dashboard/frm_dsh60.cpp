@@ -35,6 +35,7 @@
 #include "report/link_parser.h"
 #include "startup/config.h"
 #include "startup/error_report.h"
+#include "startup/filter_dates.h"
 #include "startup/globals.h"
 #include "startup/params.h"
 #include "startup/skin.h"
@@ -343,8 +344,9 @@ report::PageRequest frmDSH60::requestFor(const std::string& titulo, const std::s
   r.Titulo = titulo;
   r.Cuenta = cuenta;
   r.EsHoja = esHoja;
-  r.FechaDesde = fieldText("fechadesde");
-  r.FechaHasta = fieldText("fechahasta");
+  // The boxes show the locale's form; statements take day-first dates.
+  r.FechaDesde = startup::sqlDateOfBox(fieldText("fechadesde"));
+  r.FechaHasta = startup::sqlDateOfBox(fieldText("fechahasta"));
   r.eTipoListado = tipoListado();
   // The arrays gathered by the caller just before (the lists select every
   // item when nothing was selected, but that request's array stays empty).
