@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -193,4 +194,49 @@ TEST(PageText, Builders) {
   const std::string c = h.getCierreHTML(false);
   EXPECT_EQ(c.substr(0, 15), "<font size=-1>E");
   EXPECT_EQ(c.substr(c.size() - 14), "</BODY></HTML>");
+}
+
+TEST(PageFile, TwoWritersOnOneFolderNeverShowAPartialPage) {
+  const std::string path = platform::tempFolder() + "DSH60.htm";
+  std::remove(path.c_str());
+  // Each writer writes its own whole page, over and over; a reader must only
+  // ever see one of the two whole pages.
+  auto page = [](char who) {
+    std::string p;
+    for (int i = 0; i < 400; ++i) p += std::string(60, who) + "\r\n";
+    return p;
+  };
+  std::vector<pid_t> writers;
+  for (char who : {'A', 'B'}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        for (int round = 0; round < 300; ++round) {
+          report::PageFile f;
+          f.open(path);
+          for (int i = 0; i < 400; ++i) f.writeLine(std::string(60, who));
+          f.close();
+        }
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  const std::string a = page('A'), b = page('B');
+  int reads = 0, bad = 0;
+  for (bool running = true; running;) {
+    std::string seen = readFile(path);
+    if (!seen.empty()) {
+      ++reads;
+      if (seen != a && seen != b) ++bad;
+    }
+    running = false;
+    for (pid_t w : writers)
+      if (waitpid(w, nullptr, WNOHANG) == 0) running = true;
+  }
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+  EXPECT_TRUE(readFile(path) == a || readFile(path) == b);
 }
