@@ -43,6 +43,7 @@
 #include "report/link_parser.h"
 #include "startup/config.h"
 #include "startup/error_report.h"
+#include "startup/filter_dates.h"
 #include "startup/globals.h"
 #include "startup/params.h"
 #include "startup/skin.h"
@@ -321,8 +322,9 @@ std::string frmDSH60::requiredFieldText(const std::string& dataField) const {
 
 // The period of a page request, as the boxes hold it.
 void frmDSH60::putDates(report::PageRequest& r) const {
-  r.FechaDesde = requiredFieldText("fechaDesde");
-  r.FechaHasta = requiredFieldText("fechaHasta");
+  // The boxes show the locale's form; statements take day-first dates.
+  r.FechaDesde = startup::sqlDateOfBox(requiredFieldText("fechaDesde"));
+  r.FechaHasta = startup::sqlDateOfBox(requiredFieldText("fechaHasta"));
 }
 
 void frmDSH60::start() {

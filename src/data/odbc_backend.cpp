@@ -305,6 +305,13 @@ class OdbcBackend : public Backend {
     SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &len);
     sqlite_ = containsCI(name, "SQLite");
     if (!target.oracle) dialect_ = dialectFromDbmsName(name);
+    // Date literals are sent day-first whatever the desktop's settings; the
+    // server must read them so, whatever the login's language says.
+    if (dialect_ == Dialect::SqlServer && !sqlite_) {
+      Statement st = statement();
+      std::string set = "SET DATEFORMAT dmy";
+      SQLExecDirect(st.get(), reinterpret_cast<SQLCHAR*>(set.data()), SQLINTEGER(set.size()));
+    }
   }
 
   void close() override {

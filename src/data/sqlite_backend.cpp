@@ -10,6 +10,7 @@
 #include <new>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -625,6 +626,7 @@ class SqliteBackend final : public Backend {
   void close() override {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    schema_.reset();
   }
 
   bool isOpen() const override { return db_ != nullptr; }
@@ -641,8 +643,9 @@ class SqliteBackend final : public Backend {
     bool lost = false;
     for (const std::string& piece : splitBatch(sql)) {
       bool inTransaction = !sqlite3_get_autocommit(db_);
-      std::string text = rewriteForSqlite(piece);
+      std::string text = rewriteForSqlite(piece, dateColumns());
       try {
+        if (changesSchema(piece)) schema_.reset();
         runPiece(text, results, affected);
       } catch (const DbFailure& f) {
         entries.insert(entries.end(), f.entries.begin(), f.entries.end());
@@ -874,7 +877,53 @@ class SqliteBackend final : public Backend {
     if (rc != SQLITE_DONE) throw failure(rc);
   }
 
+  // Column types of every table and view, read once per connection (again
+  // after a statement that changes the schema): the rewriter turns a date
+  // literal into ISO only where it meets a date column.
+  struct Schema {
+    std::map<std::string, bool> dateColumn;                  // lower-case name -> any DATETIME
+    std::map<std::string, std::vector<std::string>> columns;  // lower-case table -> names in order
+  };
+  static bool changesSchema(const std::string& piece) {
+    std::string low = lowerAscii(piece);
+    return low.find("create") != std::string::npos || low.find("alter") != std::string::npos ||
+           low.find("drop") != std::string::npos;
+  }
+  const Schema& schema() {
+    if (schema_) return *schema_;
+    Schema sc;
+    Stmt st;
+    const char* sql =
+        "SELECT m.name, p.name, p.type FROM sqlite_schema m, pragma_table_info(m.name) p "
+        "WHERE m.type IN ('table','view') ORDER BY m.name, p.cid";
+    if (sqlite3_prepare_v2(db_, sql, -1, &st.p, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(st.p) == SQLITE_ROW) {
+        std::string table = lowerAscii(columnText(st.p, 0)), col = columnText(st.p, 1);
+        std::string type = columnText(st.p, 2);
+        bool date = typeFromDecl(type.c_str()).ado == ado::DBTimeStamp;
+        bool& d = sc.dateColumn[lowerAscii(col)];
+        d = d || date;
+        sc.columns[table].push_back(col);
+      }
+    }
+    schema_ = std::move(sc);
+    return *schema_;
+  }
+  DateColumns dateColumns() {
+    return {[this](std::string_view c) {
+              const auto& m = schema().dateColumn;
+              auto it = m.find(lowerAscii(std::string(c)));
+              return it != m.end() && it->second;
+            },
+            [this](std::string_view t) {
+              const auto& m = schema().columns;
+              auto it = m.find(lowerAscii(std::string(t)));
+              return it == m.end() ? std::vector<std::string>() : it->second;
+            }};
+  }
+
   sqlite3* db_ = nullptr;
+  std::optional<Schema> schema_;
   BackendSpec target_;
   int timeoutMs_ = 30000;
 };

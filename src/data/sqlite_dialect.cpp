@@ -142,7 +142,8 @@ bool isComparison(const Token& t) {
 bool isStringLiteral(const Token& t) { return t.kind == Kind::String && !t.text.empty(); }
 
 // Drops with(nolock), (nolock), dbo., SET NOCOUNT; ISNULL -> IFNULL; TRAN -> TRANSACTION.
-void simpleRules(std::vector<Token>& v) {
+// Without a schema every day-first literal is taken for a date.
+void simpleRules(std::vector<Token>& v, bool everyDate = true) {
   for (size_t i = 0; i < v.size(); ++i) {
     Token& t = v[i];
     if (!significant(t)) continue;
@@ -195,7 +196,7 @@ void simpleRules(std::vector<Token>& v) {
       if (a != std::string::npos && isWord(v[a], "tran")) v[a].text = "TRANSACTION";
       continue;
     }
-    if (t.kind == Kind::String) {
+    if (t.kind == Kind::String && everyDate) {
       std::string inner = t.text.size() >= 2 ? t.text.substr(1, t.text.size() - 2) : std::string();
       std::string iso = dayFirstToIso(inner);
       if (!iso.empty()) {
@@ -422,6 +423,153 @@ void collateColumns(std::vector<Token>& v) {
   }
 }
 
+// The column a name token stands for ("" when it is no plain column name).
+std::string columnName(const Token& t) {
+  if (t.kind == Kind::Word) return t.text;
+  if (t.kind == Kind::Quoted && t.text.size() >= 2) return t.text.substr(1, t.text.size() - 2);
+  return {};
+}
+
+// The column name at the far end of an operand that starts at `i` ("a.b.c"
+// gives "c"); "" when the operand is a call or no name.
+std::string columnAfter(const std::vector<Token>& v, size_t i) {
+  if (i == std::string::npos) return {};
+  size_t j = i;
+  for (size_t d = nextSig(v, j); d != std::string::npos && isPunct(v[d], ".");) {
+    size_t w = nextSig(v, d);
+    if (w == std::string::npos) return {};
+    j = w;
+    d = nextSig(v, j);
+  }
+  size_t after = nextSig(v, j);
+  if (after != std::string::npos && isPunct(v[after], "(")) return {};
+  return columnName(v[j]);
+}
+
+// The column an operand ending at `i` names; "" for calls and expressions.
+std::string columnBefore(const std::vector<Token>& v, long i) {
+  if (i < 0) return {};
+  return columnName(v[size_t(i)]);
+}
+
+// The column a literal at `i` meets: compared with it, assigned to it,
+// tested with BETWEEN or IN against it. "" when none.
+std::string columnMet(const std::vector<Token>& v, size_t i) {
+  long p = prevSig(v, long(i));
+  size_t n = nextSig(v, i);
+  if (p >= 0 && isComparison(v[size_t(p)])) {
+    std::string c = columnBefore(v, prevSig(v, p));
+    if (!c.empty()) return c;
+  }
+  if (n != std::string::npos && isComparison(v[n])) {
+    std::string c = columnAfter(v, nextSig(v, n));
+    if (!c.empty()) return c;
+  }
+  auto beforeWord = [&](long w) {  // the column left of BETWEEN / IN, over a NOT
+    long c = prevSig(v, w);
+    if (c >= 0 && isWord(v[size_t(c)], "not")) c = prevSig(v, c);
+    return columnBefore(v, c);
+  };
+  if (p >= 0 && isWord(v[size_t(p)], "between")) return beforeWord(p);
+  if (p >= 0 && isWord(v[size_t(p)], "and")) {
+    long lo = prevSig(v, p);
+    long b = lo >= 0 ? prevSig(v, lo) : -1;
+    if (lo >= 0 && isStringLiteral(v[size_t(lo)]) && b >= 0 && isWord(v[size_t(b)], "between"))
+      return beforeWord(b);
+  }
+  // IN ( 'a', 'b', ... )
+  long k = p;
+  while (k >= 0 && isPunct(v[size_t(k)], ",")) {
+    long prevLit = prevSig(v, k);
+    if (prevLit < 0 || !isStringLiteral(v[size_t(prevLit)])) return {};
+    k = prevSig(v, prevLit);
+  }
+  if (k >= 0 && isPunct(v[size_t(k)], "(")) {
+    long in = prevSig(v, k);
+    if (in >= 0 && isWord(v[size_t(in)], "in")) return beforeWord(in);
+  }
+  return {};
+}
+
+// INSERT [INTO] t [(cols)] VALUES (...), (...): the column of each literal
+// that is a whole value, by position.
+void insertDateLiterals(std::vector<Token>& v, const DateColumns& dates, std::vector<bool>& isDate) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!isWord(v[i], "insert")) continue;
+    size_t t = nextSig(v, i);
+    if (t != std::string::npos && isWord(v[t], "into")) t = nextSig(v, t);
+    if (t == std::string::npos) return;
+    size_t last = t;
+    for (size_t d = nextSig(v, last); d != std::string::npos && isPunct(v[d], ".");) {
+      size_t w = nextSig(v, d);
+      if (w == std::string::npos) return;
+      last = w;
+      d = nextSig(v, last);
+    }
+    std::vector<std::string> cols;
+    size_t k = nextSig(v, last);
+    if (k != std::string::npos && isPunct(v[k], "(")) {
+      for (k = nextSig(v, k); k != std::string::npos && !isPunct(v[k], ")"); k = nextSig(v, k))
+        if (!isPunct(v[k], ",")) cols.push_back(columnName(v[k]));
+      if (k == std::string::npos) return;
+      k = nextSig(v, k);
+    } else if (dates.columnsOf) {
+      cols = dates.columnsOf(columnName(v[last]));
+    }
+    if (k == std::string::npos || !isWord(v[k], "values")) continue;
+    // Each row: a parenthesised list; depth 1 separates values.
+    size_t j = nextSig(v, k);
+    while (j != std::string::npos && isPunct(v[j], "(")) {
+      int depth = 0;
+      size_t pos = 0;
+      size_t sinceComma = 0;  // significant tokens in the current value
+      size_t lit = std::string::npos;
+      for (; j < v.size(); ++j) {
+        if (!significant(v[j])) continue;
+        if (isPunct(v[j], "(")) {
+          if (++depth == 1) continue;
+        } else if (isPunct(v[j], ")")) {
+          if (--depth == 0) break;
+        } else if (depth == 1 && isPunct(v[j], ",")) {
+          if (sinceComma == 1 && lit != std::string::npos && pos < cols.size() && dates.isDate(cols[pos]))
+            isDate[lit] = true;
+          ++pos;
+          sinceComma = 0;
+          lit = std::string::npos;
+          continue;
+        }
+        ++sinceComma;
+        if (depth == 1 && isStringLiteral(v[j])) lit = j;
+      }
+      if (j < v.size() && sinceComma == 1 && lit != std::string::npos && pos < cols.size() && dates.isDate(cols[pos]))
+        isDate[lit] = true;
+      j = j < v.size() ? nextSig(v, j) : std::string::npos;
+      if (j != std::string::npos && isPunct(v[j], ",")) j = nextSig(v, j);
+    }
+    i = j == std::string::npos ? v.size() : j;
+  }
+}
+
+// Day-first literals become ISO where they meet a date column; any other
+// literal keeps its text (a text column may hold "31/12/2024").
+void dateLiterals(std::vector<Token>& v, const DateColumns& dates) {
+  std::vector<bool> isDate(v.size(), false);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!isStringLiteral(v[i])) continue;
+    std::string c = columnMet(v, i);
+    if (!c.empty() && dates.isDate && dates.isDate(c)) isDate[i] = true;
+  }
+  insertDateLiterals(v, dates, isDate);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!isDate[i]) continue;
+    Token& t = v[i];
+    std::string iso = dayFirstToIso(t.text.substr(1, t.text.size() - 2));
+    if (iso.empty()) continue;
+    t.text = "'" + iso + "'";
+    t.date = true;
+  }
+}
+
 }  // namespace
 
 std::string dayFirstToIso(std::string_view s) {
@@ -473,6 +621,17 @@ std::string dayFirstToIso(std::string_view s) {
 std::string rewriteForSqlite(std::string_view sql) {
   std::vector<Token> v = tokenize(sql);
   simpleRules(v);
+  topToLimit(v);
+  plusToConcat(v);
+  collateLiterals(v);
+  collateColumns(v);
+  return join(v);
+}
+
+std::string rewriteForSqlite(std::string_view sql, const DateColumns& dates) {
+  std::vector<Token> v = tokenize(sql);
+  simpleRules(v, false);
+  dateLiterals(v, dates);
   topToLimit(v);
   plusToConcat(v);
   collateLiterals(v);

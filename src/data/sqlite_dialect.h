@@ -2,6 +2,7 @@
 // SQL Server text -> SQLite text. Pure functions over tokens: no database is
 // touched, so each rule is testable as a table of input -> output.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,18 @@ namespace data {
 // a keyword split, BEGIN/COMMIT/ROLLBACK TRAN[SACTION] normalised, and
 // COLLATE TSQL_CI added where a text comparison would otherwise lose it.
 std::string rewriteForSqlite(std::string_view sql);
+
+// What the rewriter knows of the database: whether a column (by name, any
+// table, case ignored) holds dates, and a table's columns in order (for an
+// INSERT without a column list).
+struct DateColumns {
+  std::function<bool(std::string_view column)> isDate;
+  std::function<std::vector<std::string>(std::string_view table)> columnsOf;
+};
+// The same, except that a day-first literal becomes ISO only where it meets
+// a date column: compared with it, assigned to it, in its BETWEEN or IN, or
+// inserted into it. Any other literal keeps its text.
+std::string rewriteForSqlite(std::string_view sql, const DateColumns& dates);
 
 // Cuts a batch sent without ";" into pieces: at a line break outside
 // literals, brackets and parentheses whose next word is BEGIN, COMMIT,

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,7 +102,57 @@ std::string dataFolder() {
   return normalizeFolder(f);
 }
 
-std::string pageFolder() { return tempFolder(); }
+namespace {
+
+constexpr const char* kPagesPrefix = "pages-";
+
+// Removes the page folders of our processes that no longer run (plain files
+// only; a folder holding anything else is left alone).
+void removeStalePageFolders(const std::string& base) {
+  DIR* d = opendir(base.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.rfind(kPagesPrefix, 0) != 0) continue;
+    std::string digits = name.substr(std::char_traits<char>::length(kPagesPrefix));
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = pid_t(std::stol(digits));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(base + name);
+  }
+  closedir(d);
+  for (const std::string& f : stale) {
+    struct stat st;
+    if (lstat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (DIR* p = opendir(f.c_str())) {
+      while (dirent* e = readdir(p)) {
+        std::string file = f + "/" + e->d_name;
+        if (lstat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(file.c_str());
+      }
+      closedir(p);
+    }
+    rmdir(f.c_str());
+  }
+}
+
+}  // namespace
+
+std::string pageFolder() {
+  // One folder per process inside the private folder: two windows of two
+  // running copies never write each other's pages.
+  const std::string base = tempFolder();
+  static std::string cleaned;
+  if (cleaned != base) {
+    cleaned = base;
+    removeStalePageFolders(base);
+  }
+  const std::string mine = base + kPagesPrefix + std::to_string(getpid());
+  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return base;
+  struct stat st;
+  if (lstat(mine.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return base;
+  return normalizeFolder(mine);
+}
 
 std::string tempFolder() {
   if (!gTempFolder.empty()) {
@@ -130,6 +181,27 @@ std::string tempFolder() {
   if (lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
     if ((st.st_mode & 0777) != 0700) chmod(mine.c_str(), 0700);
     return normalizeFolder(mine);
+  }
+  // Someone holds our usual name: an earlier run's replacement folder is
+  // taken again rather than a new one made on every run.
+  if (DIR* d = opendir(stripTrailing(normalizeFolder(base)).c_str())) {
+    const std::string prefix = "dsh60-" + std::to_string(geteuid()) + "-";
+    std::string found;
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+      std::string f = joinPath(base, name);
+      if (lstat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+          (st.st_mode & 0777) == 0700) {
+        found = f;
+        break;
+      }
+    }
+    closedir(d);
+    if (!found.empty()) {
+      gTempFolder = normalizeFolder(found);
+      return gTempFolder;
+    }
   }
   std::string tmpl = mine + "-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());

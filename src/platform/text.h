@@ -11,6 +11,10 @@ namespace platform {
 std::string toCp1252(std::string_view utf8);
 // Windows-1252 -> UTF-8 (the five unassigned bytes map to U+0081 etc.).
 std::string fromCp1252(std::string_view bytes);
+// UTF-8 -> Windows-1252 for pages: a character without a byte becomes the
+// reference "&#NNNN;", bytes that are no UTF-8 are taken as Windows-1252
+// already, NUL is dropped.
+std::string toCp1252Html(std::string_view utf8);
 
 // Doubles single quotes: every value from users, links or the database that
 // goes into SQL text passes here.

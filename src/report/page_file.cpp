@@ -1,5 +1,11 @@
 #include "report/page_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
 #include "platform/text.h"
 #include "platform/vb.h"
 
@@ -22,13 +28,24 @@ void PageFile::open(const std::string& path) {
   path_ = path;
   bytes_ = 0;
   buf_.clear();
-  f_ = std::fopen(path.c_str(), "wb");
-  if (!f_) vb::raise(75, "Path/File access error", "PageFile");
+  // Written beside the page under a name of its own and renamed into place
+  // on close: a browser never reads half a page, and a link planted at the
+  // page's path is replaced, never followed.
+  static std::atomic<unsigned> serial{0};
+  temp_ = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+  int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) f_ = fdopen(fd, "wb");
+  if (!f_) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    vb::raise(75, "Path/File access error", "PageFile");
+  }
 }
 
 void PageFile::writeLine(std::string_view utf8) {
   if (!f_) vb::raise(vb::err::BadFileMode, "Bad file name or number", "PageFile");
-  std::string line = platform::toCp1252(utf8);
+  std::string line = platform::toCp1252Html(utf8);
   buf_ += line;
   buf_ += "\r\n";
   bytes_ += line.size() + 2;
@@ -54,6 +71,10 @@ void PageFile::close() {
   }
   if (std::fclose(f_) != 0) ok = false;
   f_ = nullptr;
+  // A failed write leaves the previous page in place.
+  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp_.c_str());
+  temp_.clear();
   if (!ok) vb::raise(57, "Device I/O error", "PageFile");
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// A page or style-sheet file as the suite writes it: created or truncated on
-// open, one line per write ended by CR LF, Windows-1252 (unmappable
-// characters become "?"). Output is buffered; whatever was written stays in
-// the file when the writer stops early, and the destructor closes it.
+// A page or style-sheet file as the suite writes it: one line per write
+// ended by CR LF, Windows-1252 (a character without a byte as "&#NNNN;").
+// Lines go to a temporary file beside the page, renamed over the page on
+// close, so a reader sees the previous page or the whole new one. Whatever
+// was written is shown when the writer stops early (close publishes it); a
+// failed write keeps the previous page. The destructor closes.
 
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +36,7 @@ class PageFile {
   void flush();
   std::FILE* f_ = nullptr;
   std::string path_;
+  std::string temp_;  // where the lines go until close
   std::string buf_;
   uint64_t bytes_ = 0;
 };

@@ -268,7 +268,7 @@ TEST_F(Window, LoadFailureNamesTheFilesThenAsksWhatToDo) {
     deps.iniciarAplicacion = [] { throw vb::Error(3704, "Operation is not allowed when the object is closed."); };
     writer = nullptr;
     win = std::make_unique<dashboard::frmDSH60>(deps);
-    const std::string folder = platform::normalizeFolder(platform::tempFolder());
+    const std::string folder = platform::normalizeFolder(platform::pageFolder());
     ui.expectMsgBox(platform::mb::OK, "Archivo temporal: " + folder + "DSH60.htm Dir Temp: " + folder, 0);
     ui.expectMsgBox(c.answer);
     win->start();

@@ -119,6 +119,13 @@ TEST(LikeTsql, PatternsAsOnTheServer) {
       {"a%%", "ab", '%', false},
       {"a%", "abc", '%', true},  // a last lone escape character is a wildcard
       {"%a%a%a%a%a%a%a%a%a%a%b", many.c_str(), -1, false},
+      // a code's own "_", "%" and "[" in the bracket form stand for themselves
+      {"1101010[_]%", "1101010_", -1, true},
+      {"1101010[_]%", "11010101", -1, false},
+      {"5[%]%", "5%x", -1, true},
+      {"5[%]%", "55", -1, false},
+      {"[[]a%", "[a", -1, true},
+      {"[[]a%", "xa", -1, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(data::likeTsql(c.pattern, c.text, c.escape), c.match) << c.pattern << " / " << c.text;
@@ -234,3 +241,22 @@ TEST(TsqlCollation, ComparesAsTheServer) {
 }
 
 }  // namespace
+
+TEST_F(SqliteBackendTest, TextColumnsKeepDateShapedTextByteForByte) {
+  kit::runSql("Demo", "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(20) COLLATE TSQL_CI, VALOR VARCHAR(60) COLLATE TSQL_CI)");
+  cn_.Execute("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('CIERRE', '31/12/2024')");
+  {
+    data::Recordset rs;
+    rs.Open("SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'nada'", cn_, data::ado::adOpenKeyset, data::ado::adLockOptimistic);
+    rs.AddNew();
+    rs.Fields("CLAVE").setValue("APERTURA");
+    rs.Fields("VALOR").setValue("01/02/2024");
+    rs.Update();
+  }
+  EXPECT_EQ(scalar("select VALOR from TA_CONFIGURACION where CLAVE = 'CIERRE'"), Variant("31/12/2024"));
+  EXPECT_EQ(scalar("select CLAVE from TA_CONFIGURACION where VALOR = '01/02/2024'"), Variant("APERTURA"));
+  cn_.Execute("UPDATE TA_CONFIGURACION SET VALOR = '5/3/24 14:07' WHERE CLAVE = 'CIERRE'");
+  EXPECT_EQ(scalar("select VALOR from TA_CONFIGURACION where CLAVE = 'CIERRE'"), Variant("5/3/24 14:07"));
+  // The date column beside it still reads day-first literals as dates.
+  EXPECT_EQ(scalar("select count(*) from MV where FECHA between '05/03/2024' and '5/3/2024 23:59'"), Variant(int64_t(3)));
+}

@@ -1,4 +1,5 @@
 #include "data/sqlite_dialect.h"
+#include "data/sqlite_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -121,3 +122,32 @@ TEST(SqliteDialect, CollationBeforeGluedKeyword) {
 }
 
 }  // namespace
+
+TEST(SqliteDialect, DateLiteralsOnlyWhereTheyMeetADateColumn) {
+  // FECHA and [FECHA DESDE] hold dates; VALOR and everything else hold text.
+  data::DateColumns dates;
+  dates.isDate = [](std::string_view c) { return data::compareTsqlCi(c, "fecha") == 0 || data::compareTsqlCi(c, "FECHA DESDE") == 0; };
+  dates.columnsOf = [](std::string_view t) {
+    return data::compareTsqlCi(t, "MV") == 0 ? std::vector<std::string>{"CUENTA", "FECHA"} : std::vector<std::string>{};
+  };
+  const Case cases[] = {
+      {"where fecha<='31/12/2024'", "where fecha<='2024-12-31 00:00:00'"},
+      {"where '31/12/2024' >= a.Fecha", "where '2024-12-31 00:00:00' >= a.Fecha"},
+      {"where [FECHA DESDE] = '1/2/2024'", "where [FECHA DESDE] = '2024-02-01 00:00:00'"},
+      {"update T set FECHA = '05/03/24 14:07', VALOR = '01/02/2024'",
+       "update T set FECHA = '2024-03-05 14:07:00', VALOR = '01/02/2024' COLLATE TSQL_CI"},
+      {"where VALOR = '01/02/2024'", "where VALOR = '01/02/2024' COLLATE TSQL_CI"},
+      {"where fecha between '1/1/2024' and '31/12/2024'",
+       "where fecha between '2024-01-01 00:00:00' and '2024-12-31 00:00:00'"},
+      {"where fecha not in ('1/1/2024', '2/1/2024')",
+       "where fecha not in ('2024-01-01 00:00:00', '2024-01-02 00:00:00')"},
+      {"insert into T (VALOR, FECHA) values ('31/12/2024', '31/12/2024')",
+       "insert into T (VALOR, FECHA) values ('31/12/2024', '2024-12-31 00:00:00')"},
+      {"insert into MV values ('1/1/2024', '1/1/2024'), ('x', '2/1/2024')",
+       "insert into MV values ('1/1/2024', '2024-01-01 00:00:00'), ('x', '2024-01-02 00:00:00')"},
+      {"insert into T (FECHA) values (upper('1/1/2024'))", "insert into T (FECHA) values (upper('1/1/2024'))"},
+      {"select '31/12/2024' as x", "select '31/12/2024' as x"},
+      {"where rtrim(fecha) = '1/1/2024'", "where rtrim(fecha) = '1/1/2024' COLLATE TSQL_CI"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in, dates), c.out) << c.in;
+}

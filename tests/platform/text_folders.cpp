@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -136,6 +138,52 @@ TEST(Folders, PrivateTempFolder) {
   ASSERT_EQ(stat(fb.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   unsetenv("TMPDIR");
+}
+
+TEST(Folders, RefusedPrivateFolderIsReplacedOnceAcrossRuns) {
+  const std::string root = std::getenv("HOME");
+  const std::string base = root + "/t3";
+  mkdir(base.c_str(), 0755);
+  mkdir((root + "/elsewhere").c_str(), 0755);
+  const std::string usual = base + "/dsh60-" + std::to_string(geteuid());
+  ASSERT_EQ(symlink((root + "/elsewhere").c_str(), usual.c_str()), 0);
+  setenv("TMPDIR", base.c_str(), 1);
+  const std::string first = tempFolder();
+  setTempFolder("");  // as a new run would
+  EXPECT_EQ(tempFolder(), first);
+  EXPECT_NE(first, usual + "/");
+  int made = 0;
+  if (DIR* d = opendir(base.c_str())) {
+    while (dirent* e = readdir(d)) made += std::string(e->d_name).rfind("dsh60-", 0) == 0;
+    closedir(d);
+  }
+  EXPECT_EQ(made, 2);  // the link and one replacement
+  setTempFolder("");
+  unsetenv("TMPDIR");
+}
+
+TEST(Folders, PageFolderPerProcessAndStaleOnesRemoved) {
+  const std::string root = std::getenv("HOME");
+  setTempFolder(root + "/pt");
+  const std::string t = tempFolder();
+  // A page folder of a process that has ended, and one of a running process.
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = t + "pages-" + std::to_string(dead);
+  const std::string alive = t + "pages-1";
+  mkdir(stale.c_str(), 0700);
+  mkdir(alive.c_str(), 0700);
+  touch(stale + "/DSH60.htm");
+  const std::string pages = pageFolder();
+  EXPECT_EQ(pages, t + "pages-" + std::to_string(getpid()) + "/");
+  struct stat st;
+  ASSERT_EQ(lstat(pages.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(isDir(stale));
+  EXPECT_TRUE(isDir(alive));
+  EXPECT_EQ(pageFolder(), pages);
+  setTempFolder("");
 }
 
 TEST(Folders, AppFolderAndExeName) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -31,9 +36,9 @@ TEST(PageFile, LinesCrLfCp1252AndTruncation) {
     f.writeLine("página ñ €");
     f.writeLine("");
     f.writeLine("\xe4\xb8\xad");  // no code-page mapping
-    EXPECT_EQ(f.bytesWritten(), 12u + 2 + 3);
+    EXPECT_EQ(f.bytesWritten(), 12u + 2 + 10);
   }  // closed by the destructor
-  EXPECT_EQ(readFile(path), "p\xe1gina \xf1 \x80\r\n\r\n?\r\n");
+  EXPECT_EQ(readFile(path), "p\xe1gina \xf1 \x80\r\n\r\n&#20013;\r\n");
   {
     report::PageFile f;
     f.open(path);
@@ -54,6 +59,72 @@ TEST(PageFile, LinesCrLfCp1252AndTruncation) {
   } catch (const vb::Error& e) {
     EXPECT_EQ(e.number, 75);
   }
+}
+
+TEST(PageFile, CharactersWithoutAByteInvalidUtf8AndNul) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"日本 한국", "&#26085;&#26412; &#54620;&#44397;"},
+      {"2\u202f874\u202f583,20", "2&#8239;874&#8239;583,20"},  // French group separator
+      {"\xf0\x9f\x98\x80", "&#128512;"},
+      {"Pe\xf1" "a & caf\xe9", "Pe\xf1" "a & caf\xe9"},          // Latin-1 bytes kept as Windows-1252
+      {"a\x80" "b", "a\x80" "b"},
+      {"\xc0\xaf \xed\xa0\x80", "\xc0\xaf \xed\xa0\x80"},   // overlong, surrogate: bytes
+      {std::string("a\0b", 3), "ab"},
+      {"\xe2\x82\xac \xc2\xa0", "\x80 \xa0"},
+  };
+  const std::string path = platform::tempFolder() + "c.htm";
+  for (const Case& c : cases) {
+    report::PageFile f;
+    f.open(path);
+    f.writeLine(c.in);
+    f.close();
+    EXPECT_EQ(readFile(path), c.out + "\r\n") << c.in;
+  }
+}
+
+TEST(PageFile, ReplacesThePageWholeAndNeverWritesThroughALink) {
+  const std::string dir = platform::tempFolder();
+  const std::string path = dir + "DSH60.htm", target = dir + "target.txt";
+  {
+    std::ofstream t(target, std::ios::binary);
+    t << "keep";
+  }
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  report::PageFile f;
+  f.open(path);
+  f.writeLine("new");
+  EXPECT_EQ(readFile(path), "keep") << "nothing of the new page shows before close";
+  f.close();
+  EXPECT_EQ(readFile(target), "keep");
+  EXPECT_EQ(readFile(path), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+
+  // A page that cannot be put in place raises 57 and leaves no temporary file.
+  const std::string blocked = dir + "blocked.htm";
+  ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+  {
+    std::ofstream inside(blocked + "/x", std::ios::binary);
+  }
+  report::PageFile g;
+  g.open(blocked);
+  g.writeLine("half");
+  try {
+    g.close();
+    FAIL() << "close over a folder";
+  } catch (const vb::Error& e) {
+    EXPECT_EQ(e.number, 57);
+  }
+  int temps = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) temps += std::string(e->d_name).find(".~") != std::string::npos;
+    closedir(d);
+  }
+  EXPECT_EQ(temps, 0);
 }
 
 TEST(StyleSheet, TwentyNineExactLinesBesideThePages) {
@@ -123,4 +194,49 @@ TEST(PageText, Builders) {
   const std::string c = h.getCierreHTML(false);
   EXPECT_EQ(c.substr(0, 15), "<font size=-1>E");
   EXPECT_EQ(c.substr(c.size() - 14), "</BODY></HTML>");
+}
+
+TEST(PageFile, TwoWritersOnOneFolderNeverShowAPartialPage) {
+  const std::string path = platform::tempFolder() + "DSH60.htm";
+  std::remove(path.c_str());
+  // Each writer writes its own whole page, over and over; a reader must only
+  // ever see one of the two whole pages.
+  auto page = [](char who) {
+    std::string p;
+    for (int i = 0; i < 400; ++i) p += std::string(60, who) + "\r\n";
+    return p;
+  };
+  std::vector<pid_t> writers;
+  for (char who : {'A', 'B'}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        for (int round = 0; round < 300; ++round) {
+          report::PageFile f;
+          f.open(path);
+          for (int i = 0; i < 400; ++i) f.writeLine(std::string(60, who));
+          f.close();
+        }
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  const std::string a = page('A'), b = page('B');
+  int reads = 0, bad = 0;
+  for (bool running = true; running;) {
+    std::string seen = readFile(path);
+    if (!seen.empty()) {
+      ++reads;
+      if (seen != a && seen != b) ++bad;
+    }
+    running = false;
+    for (pid_t w : writers)
+      if (waitpid(w, nullptr, WNOHANG) == 0) running = true;
+  }
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+  EXPECT_TRUE(readFile(path) == a || readFile(path) == b);
 }

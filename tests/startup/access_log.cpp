@@ -11,8 +11,8 @@ const char* kTablas =
     "INSERT INTO TA_TAREAS VALUES ('JUAN', 'T1');\n"
     "INSERT INTO TA_MENU VALUES ('T1', 'C:\\KV\\DSH60.EXE', ' Ventas ');\n"
     "CREATE TABLE Control_Acceso (ID INTEGER PRIMARY KEY AUTOINCREMENT, Maquina TEXT, Usuario TEXT, "
-    "Formulario TEXT, Tarea TEXT, Ingreso TEXT, NombreUsuario TEXT, EGRESO TEXT);\n"
-    "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, "
+    "Formulario TEXT, Tarea TEXT, Ingreso DATETIME, NombreUsuario TEXT, EGRESO DATETIME);\n"
+    "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha DATETIME, "
     "Error INTEGER, Descripcion TEXT, SQL TEXT, PC TEXT, Usuario TEXT);\n";
 
 class AccessLog : public svc::ServicesTest {
@@ -67,7 +67,7 @@ TEST_F(AccessLog, TaskTable) {
     // The statement sends '05/03/24 14:07' (checked below); the SQLite dialect
     // turns day-first date literals into its ISO form, so that is what a
     // SQLite file holds. Production servers store what their column type makes of it.
-    EXPECT_EQ(f[0][5], "2024-03-05 14:07:00");
+    EXPECT_EQ(f[0][5], "3/5/2024 2:07:00 PM");  // a date, read back in en-US form
     EXPECT_EQ(f[0][6], c.usuario);
     EXPECT_EQ(f[0][7], "<null>");
     EXPECT_EQ(std::to_string(startup::gIdControlAcceso), f[0][0]);
@@ -113,7 +113,7 @@ TEST_F(AccessLog, TwoWindowsThenExitTwice) {
   startup::RegistraEgreso();
   f = filas();
   EXPECT_EQ(f[0][7], "<null>");  // only the last row is closed
-  EXPECT_EQ(primera, "2024-03-05 18:30:00");  // '05/03/24 18:30', local clock, ISO on SQLite
+  EXPECT_EQ(primera, "3/5/2024 6:30:00 PM");  // '05/03/24 18:30', local clock, a date on SQLite
   EXPECT_EQ(f[1][7], primera);   // and only once
 }
 
