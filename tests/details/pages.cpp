@@ -202,4 +202,37 @@ TEST_F(DetailPages, ErrorAnsweredNextThenLeave) {
   EXPECT_EQ(ctx.sent.size(), 0u);
 }
 
+// Key parts from a link reach SQL quoted and the page escaped.
+TEST_F(DetailPages, HostileKeyIsQuotedAndEscaped) {
+  const DetailKey k{"F'C", "<b>", "0'1", "&"};
+  for (Page p : {Page::Voucher, Page::Receipt, Page::Entry}) {
+    auto sent = write({"", p, k, false, "x' OR '1'='1"});
+    for (const auto& s : sent) EXPECT_EQ(s.find("F'C"), std::string::npos) << s;
+    const std::string page = readFile(path());
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("F&#39;C &lt;b&gt;0&#39;1 &amp;"), std::string::npos);
+    EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+  }
+}
+
+// A statement the database refuses in the middle of the page: the data
+// layer reports it, the unopened recordset fails into "Generar" (the page
+// file is closed there); answered "next", the following writes fail with 52.
+TEST_F(DetailPages, FailureMidPageEndsThePageThere) {
+  data::gBase().gCnn().Execute("DROP TABLE V_MV_CPTETAREAS");
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("no such table: V_MV_CPTETareas"), std::nullopt,
+              std::nullopt, 3});
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Rutina: Generar"), std::nullopt,
+              std::nullopt, 5});
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Rutina: Generar"), std::nullopt,
+              std::nullopt, 5});
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("(52)"), std::nullopt, std::nullopt, 3});
+  write({"", Page::Voucher, kFC, true, ""});
+  const std::string page = readFile(path());
+  // Whole up to the items table, nothing after it.
+  EXPECT_EQ(page.substr(page.size() - 10), "</TABLE>\r\n");
+  EXPECT_NE(page.find("ART0002"), std::string::npos);
+  EXPECT_EQ(page.find("TAREAS"), std::string::npos);
+}
+
 }  // namespace
