@@ -207,4 +207,28 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
 }
 
+// Closed while its page is being written: hidden at once, deleted after.
+TEST_F(DetailWindowsTest, CloseDuringThePage) {
+  QPointer<DetailWindow> v = windows_->defaultInstance(DetailKind::Entry);
+  bool closed = false;
+  platform::setDoEventsHook([&] {
+    if (!closed && v) {
+      closed = true;
+      v->close();
+      EXPECT_FALSE(v->isVisible());
+    }
+    QCoreApplication::processEvents();
+  });
+  v->show();
+  v->Mostrar({"FC", "0001", "00000045", "A"}, false, "");
+  ASSERT_TRUE(closed);
+  ASSERT_TRUE(v);  // alive until the page is finished
+  const std::string page = detailsbook::readFile(v->pagePath());
+  EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Entry), nullptr);
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(v);
+}
+
 }  // namespace
