@@ -32,17 +32,7 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                                 "' and LETRA='" + q(let4);
   std::string numeroAsiento;
   try {
-    c.step([&] { c.file.open(path); });
-    c.put([&] { return c.html.getCabeceraHTML("DSH60CBTEctable", false); });
-    c.put([&] { return companyBand(); });
-    {
-      data::Recordset rs;
-      c.open(rs, "SELECT DESCRIPCION FROM TA_COMPROBANTES  with(nolock) WHERE CODIGO='" + q(k.tc) + "'");
-      if (c.hasRows(rs))
-        c.put([&] { return typeBandWith(fieldText(rs, "Descripcion"), k); });
-      else
-        c.line(typeBandWithout(k));
-    }
+    writePageStart(c, path, "DSH60CBTEctable", k, false);
     data::Recordset hdr;
     c.open(hdr,
            "SELECT fecha,detalle,[NUMERO ASIENTO], mes_operativo, unegocio, V_TA_UnidadNegocio.descripcion as "
