@@ -24,6 +24,13 @@ std::string rateText(data::Recordset& rs, const char* field) {
   return u.ValorATexto(vb::Variant(u.TextoAMoneda(u.ValorATexto(rs[field]))));
 }
 
+// "<TR VALIGN=TOP>" and one TableRowDetalle cell per field.
+std::string rowOf(data::Recordset& rs, std::initializer_list<const char*> fields) {
+  std::string l = "<TR VALIGN=TOP>";
+  for (const char* f : fields) l += "<TD CLASS=TableRowDetalle>" + fieldHtml(rs, f) + "</TD>";
+  return l + "</TR>";
+}
+
 }  // namespace
 
 void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& k, const std::string& cuenta) {
@@ -160,11 +167,8 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                      h(rateText(rs, "liva_alicivaREC")) + "%</TD></TR>";
             });
             c.put([&] {
-              std::string l = "<TR VALIGN=TOP>";
-              for (const char* f : {"liva_tipo", "LIVA_ImpNetoGrav", "LIVA_ImpNetoNGrav", "Liva_Exento", "Liva_ImpIva",
-                                    "Liva_ImpIva2", "Liva_ImpIva3", "LIVA_ImpIVA4", "Liva_ImpIvaRec"})
-                l += "<TD CLASS=TableRowDetalle>" + fieldHtml(rs, f) + "</TD>";
-              return l + "</TR>";
+              return rowOf(rs, {"liva_tipo", "LIVA_ImpNetoGrav", "LIVA_ImpNetoNGrav", "Liva_Exento", "Liva_ImpIva",
+                                "Liva_ImpIva2", "Liva_ImpIva3", "LIVA_ImpIVA4", "Liva_ImpIvaRec"});
             });
             c.put([&] {
               return std::string(kSubBlock) +
@@ -176,11 +180,8 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                      h(rateText(rs, "LIVA_ALICIVA2TERCEROS")) + "% </TD><TD CLASS=TableCABDetalle>TOTAL</TD></TR>";
             });
             c.put([&] {
-              std::string l = "<TR VALIGN=TOP>";
-              for (const char* f : {"LIVA_Ret_Perc", "LIVA_Ret_IBtos", "LIVA_Ret_Ganancias", "LIVA_IMPIVA1TERCEROS",
-                                    "LIVA_IMPIVA2TERCEROS", "Liva_Total"})
-                l += "<TD CLASS=TableRowDetalle>" + fieldHtml(rs, f) + "</TD>";
-              return l + "</TR>";
+              return rowOf(rs, {"LIVA_Ret_Perc", "LIVA_Ret_IBtos", "LIVA_Ret_Ganancias", "LIVA_IMPIVA1TERCEROS",
+                                "LIVA_IMPIVA2TERCEROS", "Liva_Total"});
             });
           }
           c.step([&] { rs.MoveNext(); });
