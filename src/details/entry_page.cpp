@@ -13,6 +13,22 @@ std::string entryNumberText(const std::string& mes, const std::string& numero) {
   return vb::Right("00" + mes, 2) + "-" + vb::Right("00000000" + numero, 8);
 }
 
+void EntrySums::start() {
+  debe_ = vb::Variant(vb::Currency());
+  haber_ = 0;
+}
+
+void EntrySums::add(const std::string& debeHaber, const vb::Variant& importe) {
+  if (importe.isNull()) return;
+  if (vb::EqualsCI(debeHaber, "D"))
+    debe_ = vb::Variant((debe_.isEmpty() ? vb::Currency() : vb::CCur(debe_)) + vb::CCur(importe));
+  else
+    haber_ += vb::CDbl(importe);
+}
+
+std::string EntrySums::debeText() const { return data::valorATexto(debe_); }
+std::string EntrySums::haberText() const { return vb::CStr(vb::Variant(haber_)); }
+
 namespace {
 
 constexpr const char* kSubBlock =
@@ -91,12 +107,10 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
       if (!n) numeroAsiento.clear();
       c.open(lines, n ? select + "' and [NUMERO ASIENTO]=" + *n + " ORDER BY SECUENCIA" : select + "' ORDER BY SECUENCIA");
     }
-    vb::Variant debe;      // Empty until the first line
-    double haber = 0;
+    EntrySums sums;
     if (c.hasRows(lines)) {
       c.step([&] { lines.MoveFirst(); });
-      debe = vb::Variant(0);
-      haber = 0;
+      sums.start();
       c.line("<TR VALIGN=TOP><TD COLSPAN=2> </TD><TD COLSPAN=60 ROWSPAN=61><br><FONT SIZE=1 FACE=' Times New Roman '>"
              "<B>ASIENTOS </B><TABLE ALIGN=BLEEDLEFT WIDTH=100% CELLSPACING=0 CELLPADDING=0 BORDER=0>"
              "<TR VALIGN=TOP BGCOLOR=aeaaea><TD CLASS=TableCABDetalle>CUENTA</TD>"
@@ -115,16 +129,7 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                  (vb::EqualsCI(dh, "D") ? imp : "") + "</TD><TD CLASS=TableROWDetalle ALIGN=RIGHT  >" +
                  (vb::EqualsCI(dh, "H") ? imp : "") + "</TD></TR>";
         });
-        c.step([&] {
-          vb::Variant imp = lines["Importe"];
-          if (imp.isNull()) return;  // a Null amount adds nothing
-          if (vb::EqualsCI(fieldText(lines, "DEBE-HABER"), "D")) {
-            vb::Currency sum = debe.isCurrency() ? debe.get<vb::Currency>() : vb::CCur(debe);
-            debe = vb::Variant(sum + vb::CCur(imp));
-          } else {
-            haber += vb::CDbl(imp);
-          }
-        });
+        c.step([&] { sums.add(fieldText(lines, "DEBE-HABER"), lines["Importe"]); });
         c.step([&] { lines.MoveNext(); });
       }
       c.line("</TABLE>");
@@ -138,8 +143,8 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
       return "</table></table><br><hr HEIGHT=3 NOSHADE><table width=100% NOSHADE BORDER=0  CELLSPACING=0 "
              "CELLPADDING=0><tr BGCOLOR=FFFFFF>" +
              caption + "<td></td> <td></td> <td></td> <td></td> <td class=TableCABpIE align=right>" +
-             h(data::valorATexto(debe)) + "</td><td class=TableCABpIE align=right>" +
-             h(vb::CStr(vb::Variant(haber))) + "</td></TR></TABLE> <hr HEIGHT=3 NOSHADE>";
+             h(sums.debeText()) + "</td><td class=TableCABpIE align=right>" + h(sums.haberText()) +
+             "</td></TR></TABLE> <hr HEIGHT=3 NOSHADE>";
     });
 
     // First row of the entry (or of the voucher), for VAT book and cost centres.
