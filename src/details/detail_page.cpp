@@ -12,6 +12,15 @@
 
 namespace details {
 
+DetailContext::DetailContext(report::ClassHTML& writer)
+    : html(writer), trap_([this](const vb::Error& e) {
+        try {
+          file.close();
+        } catch (const vb::Error&) {
+        }
+        return platform::actionFromAnswer(startup::gUtilidades().MostrarError(e, "Generar"));
+      }) {}
+
 void DetailContext::open(data::Recordset& rs, const std::string& sql) {
   sent.push_back(sql);
   step([&] {
@@ -31,22 +40,49 @@ std::string DetailContext::datosTabla(const std::string& tabla, const std::strin
   return out;
 }
 
-bool DetailContext::onError(const vb::Error& e) {
-  try {
-    file.close();
-  } catch (const vb::Error&) {
-  }
-  int answer = startup::gUtilidades().MostrarError(e, "Generar");
-  if (answer == 4) return true;
-  if (answer == 5) return false;
-  throw PageLeft{};
-}
-
 std::string fieldText(data::Recordset& rs, std::string_view field) { return data::valorATexto(rs[field]); }
 std::string fieldHtml(data::Recordset& rs, std::string_view field) { return h(fieldText(rs, field)); }
 std::string h(std::string_view s) { return platform::htmlText(s); }
 std::string q(std::string_view s) { return platform::sqlQuote(s); }
 std::string pad(const std::string& s, int width) { return startup::gUtilidades().RellenarCeros(s, width); }
+
+void writePageStart(DetailContext& c, const std::string& path, const std::string& titulo, const DetailKey& k,
+                    bool keepOpen) {
+  c.step([&] { c.file.open(path); });
+  c.put([&] { return c.html.getCabeceraHTML(titulo, false); });
+  c.put([&] { return companyBand(); });
+  data::Recordset rs;
+  c.open(rs, "SELECT DESCRIPCION FROM TA_COMPROBANTES  with(nolock) WHERE CODIGO='" + q(k.tc) + "'");
+  if (c.hasRows(rs))
+    c.put([&] { return typeBandWith(fieldText(rs, "Descripcion"), k); });
+  else
+    c.line(typeBand(k.tc + " ", k, keepOpen));
+}
+
+std::string nameCells(data::Recordset& r, const DetailKey& k) {
+  return "<TD class=TableCabeceraCaption COLSPAN=5><B>Sr/s.:</B></TD>"
+         "<TD COLSPAN=2> </TD><TD class=TableCabeceraValor COLSPAN=27 NOWRAP>" +
+         fieldHtml(r, "Nombre") + "</TD><TD> </TD><TD class=TableCabeceraValor COLSPAN=10 NOWRAP>" +
+         fieldHtml(r, "Cuenta") + "</TD><TD> </TD><TD class=TableCabeceraValor COLSPAN=14><B>" + h(k.tc) + " " +
+         h(k.id()) + "</B></TD>";
+}
+
+std::string complementLine(data::Recordset& r, bool esVenta) {
+  return "<TD class=TableCabeceraValor ALIGN=CENTER COLSPAN=6 NOWRAP>" +
+         (esVenta ? fieldHtml(r, "IdComplemento") : std::string()) + "</TD></TR>";
+}
+
+std::string contactLine(data::Recordset& r) {
+  return "<TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=15><B>Observaciones:</B></TD>"
+         "<TD class=TableCabeceraValor COLSPAN=1><B>" +
+         fieldHtml(r, "COMENTARIOS") +
+         "</B></TD></TR><TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=4><B>Contacto:</B></TD>"
+         "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=19>" +
+         fieldHtml(r, "contacto") +
+         "</TD><TD COLSPAN=8> </TD><TD class=TableCabeceraCaption COLSPAN=4><B>Tel:</B></TD>"
+         "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=6>" +
+         fieldHtml(r, "Telefono") + "</TD><TD COLSPAN=3> </TD>";
+}
 
 std::string companyBand() {
   vb::Date today = platform::now();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/connection.h"
+#include "platform/trap.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
 #include "report/page_file.h"
@@ -30,36 +31,24 @@ struct PageLeft {};
 
 class DetailContext {
  public:
-  explicit DetailContext(report::ClassHTML& writer) : html(writer) {}
+  explicit DetailContext(report::ClassHTML& writer);
 
   report::ClassHTML& html;
   report::PageFile file;
   // Every statement sent through open(), in order, before any rewriting.
   std::vector<std::string> sent;
 
+  // One statement under the trap.
   template <class F>
   void step(F&& f) {
-    for (;;) {
-      try {
-        f();
-        return;
-      } catch (const vb::Error& e) {
-        if (onError(e)) continue;
-        return;
-      }
-    }
+    if (!trap_(std::forward<F>(f))) throw PageLeft{};
   }
   // A test under the trap; a test that fails under "next" counts as true.
   template <class F>
   bool test(F&& f) {
-    for (;;) {
-      try {
-        return bool(f());
-      } catch (const vb::Error& e) {
-        if (onError(e)) continue;
-        return true;
-      }
-    }
+    std::optional<bool> r = trap_.test(std::forward<F>(f));
+    if (!r) throw PageLeft{};
+    return *r;
   }
   void line(std::string_view text) {
     step([&] { file.writeLine(text); });
@@ -80,7 +69,7 @@ class DetailContext {
   }
 
  private:
-  bool onError(const vb::Error& e);  // true: run again; false: go on; throws PageLeft
+  platform::Trap trap_;  // closes the file, then asks (4 again, 5 next, else leave)
 };
 
 // Field text: Null gives "", numbers and dates in the current regional form.
@@ -92,6 +81,11 @@ std::string q(std::string_view s);   // platform::sqlQuote
 std::string pad(const std::string& s, int width);  // RellenarCeros
 
 // Shared pieces of the pages.
+// Opens the page file and writes the head, the company band and the type
+// band (TA_COMPROBANTES). Without a description the band is closed unless
+// `keepOpen` (the receipt's header rows stand inside it either way).
+void writePageStart(DetailContext& c, const std::string& path, const std::string& titulo, const DetailKey& k,
+                    bool keepOpen);
 std::string companyBand();   // company name and today's date
 // The voucher-type band: `lead` + branch and number + " " + letter. The
 // open form leaves its table open for the rows that follow.
@@ -104,6 +98,12 @@ std::string actionWord(const std::string& tipo);
 // The history heading line, and the rows of an open history recordset.
 void writeHistory(DetailContext& c, data::Recordset& rs);
 std::string businessUnitLine(data::Recordset& header);
+// Header cells the voucher and receipt pages share: name, account and key
+// (from the "Sr/s." caption on), the complement cell, and the contact row
+// (left open for the caller's end).
+std::string nameCells(data::Recordset& header, const DetailKey& k);
+std::string complementLine(data::Recordset& header, bool esVenta);
+std::string contactLine(data::Recordset& header);
 // "_VER_ASIENTOTC_..." with the fields encoded; "_CUENTACAB_" only when `withCuenta`.
 std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta);
 // "_TC_..._SUCURSAL_..._NUMERO_..._LETRA_..." with the fields encoded.

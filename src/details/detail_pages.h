@@ -20,6 +20,20 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
 
 // Task hours: minutes read as Val reads the regional text, / 60, "0.00".
 std::string horasText(const vb::Variant& minutos);
+// The debit and credit sums of the entry page: before the first line the
+// debit sum is empty and the credit sum 0; a "D" line (case ignored) adds to
+// the debit, any other to the credit; a Null amount adds nothing.
+class EntrySums {
+ public:
+  void start();
+  void add(const std::string& debeHaber, const vb::Variant& importe);
+  std::string debeText() const;   // regional text of the exact sum; "" before the first line
+  std::string haberText() const;  // regional text of a binary double, as summed
+ private:
+  vb::Variant debe_;
+  double haber_ = 0;
+};
+
 // "03-00000045": the last 2 of "00" + month, "-", the last 8 of "00000000" + number.
 std::string entryNumberText(const std::string& mes, const std::string& numero);
 

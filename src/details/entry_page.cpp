@@ -13,6 +13,22 @@ std::string entryNumberText(const std::string& mes, const std::string& numero) {
   return vb::Right("00" + mes, 2) + "-" + vb::Right("00000000" + numero, 8);
 }
 
+void EntrySums::start() {
+  debe_ = vb::Variant(vb::Currency());
+  haber_ = 0;
+}
+
+void EntrySums::add(const std::string& debeHaber, const vb::Variant& importe) {
+  if (importe.isNull()) return;
+  if (vb::EqualsCI(debeHaber, "D"))
+    debe_ = vb::Variant((debe_.isEmpty() ? vb::Currency() : vb::CCur(debe_)) + vb::CCur(importe));
+  else
+    haber_ += vb::CDbl(importe);
+}
+
+std::string EntrySums::debeText() const { return data::valorATexto(debe_); }
+std::string EntrySums::haberText() const { return vb::CStr(vb::Variant(haber_)); }
+
 namespace {
 
 constexpr const char* kSubBlock =
@@ -24,6 +40,13 @@ std::string rateText(data::Recordset& rs, const char* field) {
   return u.ValorATexto(vb::Variant(u.TextoAMoneda(u.ValorATexto(rs[field]))));
 }
 
+// "<TR VALIGN=TOP>" and one TableRowDetalle cell per field.
+std::string rowOf(data::Recordset& rs, std::initializer_list<const char*> fields) {
+  std::string l = "<TR VALIGN=TOP>";
+  for (const char* f : fields) l += "<TD CLASS=TableRowDetalle>" + fieldHtml(rs, f) + "</TD>";
+  return l + "</TR>";
+}
+
 }  // namespace
 
 void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& k, const std::string& cuenta) {
@@ -32,17 +55,7 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                                 "' and LETRA='" + q(let4);
   std::string numeroAsiento;
   try {
-    c.step([&] { c.file.open(path); });
-    c.put([&] { return c.html.getCabeceraHTML("DSH60CBTEctable", false); });
-    c.put([&] { return companyBand(); });
-    {
-      data::Recordset rs;
-      c.open(rs, "SELECT DESCRIPCION FROM TA_COMPROBANTES  with(nolock) WHERE CODIGO='" + q(k.tc) + "'");
-      if (c.hasRows(rs))
-        c.put([&] { return typeBandWith(fieldText(rs, "Descripcion"), k); });
-      else
-        c.line(typeBandWithout(k));
-    }
+    writePageStart(c, path, "DSH60CBTEctable", k, false);
     data::Recordset hdr;
     c.open(hdr,
            "SELECT fecha,detalle,[NUMERO ASIENTO], mes_operativo, unegocio, V_TA_UnidadNegocio.descripcion as "
@@ -94,12 +107,10 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
       if (!n) numeroAsiento.clear();
       c.open(lines, n ? select + "' and [NUMERO ASIENTO]=" + *n + " ORDER BY SECUENCIA" : select + "' ORDER BY SECUENCIA");
     }
-    vb::Variant debe;      // Empty until the first line
-    double haber = 0;
+    EntrySums sums;
     if (c.hasRows(lines)) {
       c.step([&] { lines.MoveFirst(); });
-      debe = vb::Variant(0);
-      haber = 0;
+      sums.start();
       c.line("<TR VALIGN=TOP><TD COLSPAN=2> </TD><TD COLSPAN=60 ROWSPAN=61><br><FONT SIZE=1 FACE=' Times New Roman '>"
              "<B>ASIENTOS </B><TABLE ALIGN=BLEEDLEFT WIDTH=100% CELLSPACING=0 CELLPADDING=0 BORDER=0>"
              "<TR VALIGN=TOP BGCOLOR=aeaaea><TD CLASS=TableCABDetalle>CUENTA</TD>"
@@ -118,16 +129,7 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                  (vb::EqualsCI(dh, "D") ? imp : "") + "</TD><TD CLASS=TableROWDetalle ALIGN=RIGHT  >" +
                  (vb::EqualsCI(dh, "H") ? imp : "") + "</TD></TR>";
         });
-        c.step([&] {
-          vb::Variant imp = lines["Importe"];
-          if (imp.isNull()) return;  // a Null amount adds nothing
-          if (vb::EqualsCI(fieldText(lines, "DEBE-HABER"), "D")) {
-            vb::Currency sum = debe.isCurrency() ? debe.get<vb::Currency>() : vb::CCur(debe);
-            debe = vb::Variant(sum + vb::CCur(imp));
-          } else {
-            haber += vb::CDbl(imp);
-          }
-        });
+        c.step([&] { sums.add(fieldText(lines, "DEBE-HABER"), lines["Importe"]); });
         c.step([&] { lines.MoveNext(); });
       }
       c.line("</TABLE>");
@@ -141,8 +143,8 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
       return "</table></table><br><hr HEIGHT=3 NOSHADE><table width=100% NOSHADE BORDER=0  CELLSPACING=0 "
              "CELLPADDING=0><tr BGCOLOR=FFFFFF>" +
              caption + "<td></td> <td></td> <td></td> <td></td> <td class=TableCABpIE align=right>" +
-             h(data::valorATexto(debe)) + "</td><td class=TableCABpIE align=right>" +
-             h(vb::CStr(vb::Variant(haber))) + "</td></TR></TABLE> <hr HEIGHT=3 NOSHADE>";
+             h(sums.debeText()) + "</td><td class=TableCABpIE align=right>" + h(sums.haberText()) +
+             "</td></TR></TABLE> <hr HEIGHT=3 NOSHADE>";
     });
 
     // First row of the entry (or of the voucher), for VAT book and cost centres.
@@ -170,11 +172,8 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                      h(rateText(rs, "liva_alicivaREC")) + "%</TD></TR>";
             });
             c.put([&] {
-              std::string l = "<TR VALIGN=TOP>";
-              for (const char* f : {"liva_tipo", "LIVA_ImpNetoGrav", "LIVA_ImpNetoNGrav", "Liva_Exento", "Liva_ImpIva",
-                                    "Liva_ImpIva2", "Liva_ImpIva3", "LIVA_ImpIVA4", "Liva_ImpIvaRec"})
-                l += "<TD CLASS=TableRowDetalle>" + fieldHtml(rs, f) + "</TD>";
-              return l + "</TR>";
+              return rowOf(rs, {"liva_tipo", "LIVA_ImpNetoGrav", "LIVA_ImpNetoNGrav", "Liva_Exento", "Liva_ImpIva",
+                                "Liva_ImpIva2", "Liva_ImpIva3", "LIVA_ImpIVA4", "Liva_ImpIvaRec"});
             });
             c.put([&] {
               return std::string(kSubBlock) +
@@ -186,11 +185,8 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
                      h(rateText(rs, "LIVA_ALICIVA2TERCEROS")) + "% </TD><TD CLASS=TableCABDetalle>TOTAL</TD></TR>";
             });
             c.put([&] {
-              std::string l = "<TR VALIGN=TOP>";
-              for (const char* f : {"LIVA_Ret_Perc", "LIVA_Ret_IBtos", "LIVA_Ret_Ganancias", "LIVA_IMPIVA1TERCEROS",
-                                    "LIVA_IMPIVA2TERCEROS", "Liva_Total"})
-                l += "<TD CLASS=TableRowDetalle>" + fieldHtml(rs, f) + "</TD>";
-              return l + "</TR>";
+              return rowOf(rs, {"LIVA_Ret_Perc", "LIVA_Ret_IBtos", "LIVA_Ret_Ganancias", "LIVA_IMPIVA1TERCEROS",
+                                "LIVA_IMPIVA2TERCEROS", "Liva_Total"});
             });
           }
           c.step([&] { rs.MoveNext(); });

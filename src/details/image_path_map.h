@@ -4,7 +4,8 @@
 // [Escaneos] section of QX000MN.INI: Origen1/Destino1, Origen2/Destino2, ...
 // up to the first blank Origen. The longest origin that matches the start of
 // the path at a separator wins (case ignored, "\" = "/"); the rest of the
-// path follows the destination, and each name is then matched ignoring case.
+// path follows the destination (a relative one lies in the data folder), and
+// each name is then matched ignoring case.
 
 #include <optional>
 #include <string>

@@ -25,18 +25,8 @@ std::string GenerarRecibo(DetailContext& c, const std::string& path, const Detai
   const std::string tc4 = pad(k.tc, 4), suc4 = pad(k.sucursal, 4), num8 = pad(k.numero, 8), let4 = pad(k.letra, 4);
   std::string cuentaCab;
   try {
-    c.step([&] { c.file.open(path); });
-    c.put([&] { return c.html.getCabeceraHTML("DSH600RECIBOdetalle", false); });
-    c.put([&] { return companyBand(); });
-    {
-      data::Recordset rs;
-      c.open(rs, "SELECT DESCRIPCION FROM TA_COMPROBANTES  with(nolock) WHERE CODIGO='" + q(k.tc) + "'");
-      // Both variants leave the table open here: the header rows belong to it.
-      if (c.hasRows(rs))
-        c.put([&] { return typeBandWith(fieldText(rs, "Descripcion"), k); });
-      else
-        c.line(typeBand(k.tc + " ", k, true));
-    }
+    // The title table stays open: the header rows belong to it.
+    writePageStart(c, path, "DSH600RECIBOdetalle", k, true);
     data::Recordset hdr;
     if (esVenta)
       c.open(hdr,
@@ -65,20 +55,8 @@ std::string GenerarRecibo(DetailContext& c, const std::string& path, const Detai
                  q(tc4) + "' and idcomprobante='" + q(k.id()) + "'");
     if (c.hasRows(hdr)) {
       c.step([&] { cuentaCab = fieldText(hdr, "Cuenta"); });
-      c.put([&] {
-        return "<TR VALIGN=TOP><TD> </TD><TD class=TableCabeceraCaption COLSPAN=5><B>Sr/s.:</B></TD>"
-               "<TD COLSPAN=2> </TD><TD class=TableCabeceraValor COLSPAN=27 NOWRAP>" +
-               fieldHtml(hdr, "Nombre") + "</TD><TD> </TD><TD class=TableCabeceraValor COLSPAN=10 NOWRAP>" +
-               fieldHtml(hdr, "Cuenta") + "</TD><TD> </TD><TD class=TableCabeceraValor COLSPAN=14><B>" + h(k.tc) +
-               " " + h(k.id()) + "</B></TD>";
-      });
-      if (esVenta)
-        c.put([&] {
-          return "<TD class=TableCabeceraValor ALIGN=CENTER COLSPAN=6 NOWRAP>" + fieldHtml(hdr, "IdComplemento") +
-                 "</TD></TR>";
-        });
-      else
-        c.line("<TD class=TableCabeceraValor ALIGN=CENTER COLSPAN=6 NOWRAP></TD></TR>");
+      c.put([&] { return "<TR VALIGN=TOP><TD> </TD>" + nameCells(hdr, k); });
+      c.put([&] { return complementLine(hdr, esVenta); });
       c.put([&] {
         return "<TR VALIGN=TOP><TD> </TD><TD class=TableCabeceraCaption COLSPAN=8><B>Domicilio:</B></TD>"
                "<TD class=TableCabeceravalor COLSPAN=15 NOWRAP>" +
@@ -93,17 +71,7 @@ std::string GenerarRecibo(DetailContext& c, const std::string& path, const Detai
                "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=5 NOWRAP>" +
                fieldHtml(hdr, "fecha") + "</TD></TR>";
       });
-      c.put([&] {
-        return "<TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=15><B>Observaciones:</B></TD>"
-               "<TD class=TableCabeceraValor COLSPAN=1><B>" +
-               fieldHtml(hdr, "COMENTARIOS") +
-               "</B></TD></TR><TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=4><B>Contacto:</B></TD>"
-               "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=19>" +
-               fieldHtml(hdr, "contacto") +
-               "</TD><TD COLSPAN=8> </TD><TD class=TableCabeceraCaption COLSPAN=4><B>Tel:</B></TD>"
-               "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=6>" +
-               fieldHtml(hdr, "Telefono") + "</TD><TD COLSPAN=3> </TD></TR>";
-      });
+      c.put([&] { return contactLine(hdr) + "</TR>"; });
       c.line("</TABLE>");
 
       // Payment means: the entry's other lines.

@@ -64,20 +64,8 @@ struct Voucher {
 
 void Voucher::header() {
   data::Recordset& r = hdr;
-  c.put([&] {
-    return "<TABLE><TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=5><B>Sr/s.:</B></TD>"
-           "<TD COLSPAN=2> </TD><TD class=TableCabeceraValor COLSPAN=27 NOWRAP>" +
-           fieldHtml(r, "Nombre") + "</TD><TD> </TD><TD class=TableCabeceraValor COLSPAN=10 NOWRAP>" +
-           fieldHtml(r, "Cuenta") + "</TD><TD> </TD><TD class=TableCabeceraValor COLSPAN=14><B>" + h(k.tc) + " " +
-           h(k.id()) + "</B></TD>";
-  });
-  if (venta)
-    c.put([&] {
-      return "<TD class=TableCabeceraValor ALIGN=CENTER COLSPAN=6 NOWRAP>" + fieldHtml(r, "IdComplemento") +
-             "</TD></TR>";
-    });
-  else
-    c.line("<TD class=TableCabeceraValor ALIGN=CENTER COLSPAN=6 NOWRAP></TD></TR>");
+  c.put([&] { return "<TABLE><TR VALIGN=TOP>" + nameCells(r, k); });
+  c.put([&] { return complementLine(r, venta); });
   c.put([&] {
     return "<TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=8><B>Domicilio:</B></TD>"
            "<TD  class=TableCabeceravalor COLSPAN=27 NOWRAP>" +
@@ -92,17 +80,7 @@ void Voucher::header() {
            "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=5 NOWRAP>" +
            fieldHtml(r, "fecha") + "</TD></TR>";
   });
-  c.put([&] {
-    return "<TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=15><B>Observaciones:</B></TD>"
-           "<TD class=TableCabeceraValor COLSPAN=1><B>" +
-           fieldHtml(r, "COMENTARIOS") +
-           "</B></TD></TR><TR VALIGN=TOP><TD class=TableCabeceraCaption COLSPAN=4><B>Contacto:</B></TD>"
-           "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=19>" +
-           fieldHtml(r, "contacto") +
-           "</TD><TD COLSPAN=8> </TD><TD class=TableCabeceraCaption COLSPAN=4><B>Tel:</B></TD>"
-           "<TD COLSPAN=3> </TD><TD class=TableCabeceraValor COLSPAN=6>" +
-           fieldHtml(r, "Telefono") + "</TD><TD COLSPAN=3> </TD>";
-  });
+  c.put([&] { return contactLine(r); });
   if (venta) {
     c.put([&] {
       return "<TD class=TableCabeceraCaption COLSPAN=7><B><I>Inicio</I></B></TD>"
@@ -321,17 +299,7 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
                         const std::string& cuenta, const ImagePathMap& images) {
   Voucher v{c, k, esVenta, cuenta, pad(k.tc, 4), std::nullopt, {}};
   try {
-    c.step([&] { c.file.open(path); });
-    c.put([&] { return c.html.getCabeceraHTML("DSH600CBTEdetalle", false); });
-    c.put([&] { return companyBand(); });
-    {
-      data::Recordset rs;
-      c.open(rs, "SELECT DESCRIPCION FROM TA_COMPROBANTES  with(nolock) WHERE CODIGO='" + q(k.tc) + "'");
-      if (c.hasRows(rs))
-        c.put([&] { return typeBandWith(fieldText(rs, "Descripcion"), k); });
-      else
-        c.line(typeBandWithout(k));
-    }
+    writePageStart(c, path, "DSH600CBTEdetalle", k, false);
     if (esVenta)
       c.open(v.hdr,
              "SELECT NOMBRE, v_mv_cpte.DOMICILIO, v_mv_cpte.LOCALIDAD,CUENTA,IDCOMPLEMENTO, CODIGOPOSTAL, FECHA, "

@@ -6,7 +6,6 @@
 #include <QUrl>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "data/db_dll.h"
@@ -14,15 +13,11 @@
 #include "demodb/schema.h"
 #include "details/image_path_map.h"
 #include "platform/folders.h"
+#include "report/dashboard_book.h"
 
 namespace detailsbook {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testpages::readFile;
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

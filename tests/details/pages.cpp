@@ -68,12 +68,22 @@ class DetailPages : public ::testing::Test {
 };
 
 const DetailKey kFC{"FC", "0001", "00000045", "A"};
+
+vb::Locale deDE() {
+  vb::Locale l;
+  l.decimal = U',';
+  l.group = U'.';
+  l.dateOrder = vb::Locale::DateOrder::DMY;
+  l.dateSep = U'.';
+  return l;
+}
 const DetailKey kFCC{"FCC", "0001", "00000045", "A"};
 
 std::vector<Case> goldenCases() {
   return {
       {"sale_fc", Page::Voucher, kFC, true, ""},
       {"sale_fc_en_us", Page::Voucher, kFC, true, "", vb::Locale::enUS()},
+      {"entry_with_account_de_de", Page::Entry, kFC, false, "4110101", deDE()},
       {"purchase_fcc_scans", Page::Voucher, kFCC, false, "2110101"},
       {"purchase_fcc_other_supplier", Page::Voucher, kFCC, false, "2110102"},
       {"purchase_fcc_empty_account", Page::Voucher, kFCC, false, ""},
@@ -181,6 +191,35 @@ TEST(DetailPageText, HoursAndEntryNumbers) {
     EXPECT_EQ(details::horasText(c.minutes), c.text);
   }
   vb::Locale::setCurrent(vb::Locale::esAR());
+  struct S {
+    const char* name;
+    std::vector<std::pair<const char*, vb::Variant>> lines;
+    const char* debe;
+    const char* haber;
+  } sums[] = {
+      {"no lines", {}, "", "0"},
+      {"lower-case d is debit", {{"d", vb::Variant(vb::Currency::fromInt(5))}}, "5", "0"},
+      {"neither D nor H is credit", {{"X", vb::Variant(vb::Currency::fromInt(7))}}, "0", "7"},
+      {"binary credit", {{"H", vb::Variant(*vb::Currency::parsePlain("0.1"))}, {"H", vb::Variant(*vb::Currency::parsePlain("0.2"))}},
+       "0", "0,3"},
+      {"exact debit", {{"D", vb::Variant(*vb::Currency::parsePlain("0.1"))}, {"D", vb::Variant(*vb::Currency::parsePlain("0.2"))}},
+       "0,3", "0"},
+      {"Null adds nothing", {{"D", vb::Variant(vb::Null{})}, {"H", vb::Variant(vb::Null{})}}, "0", "0"},
+  };
+  for (const auto& c : sums) {
+    SCOPED_TRACE(c.name);
+    details::EntrySums e;
+    if (!c.lines.empty()) e.start();
+    for (const auto& [dh, imp] : c.lines) e.add(dh, imp);
+    EXPECT_EQ(e.debeText(), c.debe);
+    EXPECT_EQ(e.haberText(), c.haber);
+  }
+  // Unquoted numbers in SQL: whole numbers only.
+  EXPECT_EQ(details::integerText(vb::Variant(45)), "45");
+  EXPECT_EQ(details::integerText(vb::Variant(" 7 ")), "7");
+  EXPECT_FALSE(details::integerText(vb::Variant(vb::Null{})));
+  EXPECT_FALSE(details::integerText(vb::Variant("7 OR 1=1")));
+  EXPECT_FALSE(details::integerText(vb::Variant("")));
   EXPECT_EQ(details::entryNumberText("3", "45"), "03-00000045");
   EXPECT_EQ(details::entryNumberText("123", "1234567890"), "23-34567890");
   EXPECT_EQ(details::actionWord("a"), "ALTA");
@@ -200,6 +239,39 @@ TEST_F(DetailPages, ErrorAnsweredNextThenLeave) {
   // The folder does not exist: the open fails, every write after it finds the file closed.
   details::GenerarComprobante(ctx, platform::tempFolder() + "no/such/page.htm", kFC, true, "", images_);
   EXPECT_EQ(ctx.sent.size(), 0u);
+}
+
+// Key parts from a link reach SQL quoted and the page escaped.
+TEST_F(DetailPages, HostileKeyIsQuotedAndEscaped) {
+  const DetailKey k{"F'C", "<b>", "0'1", "&"};
+  for (Page p : {Page::Voucher, Page::Receipt, Page::Entry}) {
+    auto sent = write({"", p, k, false, "x' OR '1'='1"});
+    for (const auto& s : sent) EXPECT_EQ(s.find("F'C"), std::string::npos) << s;
+    const std::string page = readFile(path());
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("F&#39;C &lt;b&gt;0&#39;1 &amp;"), std::string::npos);
+    EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+  }
+}
+
+// A statement the database refuses in the middle of the page: the data
+// layer reports it, the unopened recordset fails into "Generar" (the page
+// file is closed there); answered "next", the following writes fail with 52.
+TEST_F(DetailPages, FailureMidPageEndsThePageThere) {
+  data::gBase().gCnn().Execute("DROP TABLE V_MV_CPTETAREAS");
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("no such table: V_MV_CPTETareas"), std::nullopt,
+              std::nullopt, 3});
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Rutina: Generar"), std::nullopt,
+              std::nullopt, 5});
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Rutina: Generar"), std::nullopt,
+              std::nullopt, 5});
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("(52)"), std::nullopt, std::nullopt, 3});
+  write({"", Page::Voucher, kFC, true, ""});
+  const std::string page = readFile(path());
+  // Whole up to the items table, nothing after it.
+  EXPECT_EQ(page.substr(page.size() - 10), "</TABLE>\r\n");
+  EXPECT_NE(page.find("ART0002"), std::string::npos);
+  EXPECT_EQ(page.find("TAREAS"), std::string::npos);
 }
 
 }  // namespace

@@ -71,7 +71,10 @@ class DetailWindowsTest : public ::testing::Test {
     platform::setUi(&ui_);
     details::DetailDeps deps;
     deps.makeBrowser = [](QWidget* p) { return std::make_unique<FakeBrowser>(p); };
-    deps.iniciarAplicacion = [this] { ++startups_; };
+    deps.iniciarAplicacion = [this] {
+      if (startupFails_) throw vb::Error(3704, "Operation is not allowed when the object is closed.");
+      ++startups_;
+    };
     deps.abrirArticulo = [this](const std::string& c) { articulos_.push_back(c); };
     deps.images = [] { return details::ImagePathMap(); };
     windows_ = std::make_unique<details::DetailWindows>(deps);
@@ -88,6 +91,7 @@ class DetailWindowsTest : public ::testing::Test {
   std::unique_ptr<details::DetailWindows> windows_;
   platform::ScriptedUi ui_;
   int startups_ = 0;
+  bool startupFails_ = false;
   std::vector<std::string> articulos_;
 };
 
@@ -205,6 +209,46 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   const std::string page = detailsbook::readFile(v->pagePath());
   EXPECT_NE(page.find("000100000046 A"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+}
+
+// Closed while its page is being written: hidden at once, deleted after.
+TEST_F(DetailWindowsTest, CloseDuringThePage) {
+  QPointer<DetailWindow> v = windows_->defaultInstance(DetailKind::Entry);
+  bool closed = false;
+  platform::setDoEventsHook([&] {
+    if (!closed && v) {
+      closed = true;
+      v->close();
+      EXPECT_FALSE(v->isVisible());
+    }
+    QCoreApplication::processEvents();
+  });
+  v->show();
+  v->Mostrar({"FC", "0001", "00000045", "A"}, false, "");
+  ASSERT_TRUE(closed);
+  ASSERT_TRUE(v);  // alive until the page is finished
+  const std::string page = detailsbook::readFile(v->pagePath());
+  EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Entry), nullptr);
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(v);
+}
+
+// A link's window that fails before its page is written: reported from the
+// event loop, the page it stands on is untouched.
+TEST_F(DetailWindowsTest, FailureOfALinkedWindowIsReported) {
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_NE(v, nullptr);
+  const std::string before = detailsbook::readFile(v->pagePath());
+  startupFails_ = true;
+  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("(3704)"), std::nullopt, std::nullopt,
+              3});
+  EXPECT_FALSE(fake(v)->click("_TC_NC_SUCURSAL_0001_NUMERO_00000003_LETRA_A"));
+  settle();
+  EXPECT_EQ(detailsbook::readFile(v->pagePath()), before);
+  EXPECT_TRUE(v->isVisible());
 }
 
 }  // namespace

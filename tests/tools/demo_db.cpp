@@ -17,6 +17,7 @@
 
 #include "data/connection.h"
 #include "data/db_dll.h"
+#include "demodb/demo.h"
 #include "demodb/demodb.h"
 #include "demodb/raw_db.h"
 #include "platform/environment.h"
@@ -284,9 +285,11 @@ TEST(DemoDb, EveryDataSituationIsPresent) {
     ASSERT_FALSE(rs.rows.empty()) << c.what;
     EXPECT_GE(vb::CLng(rs.rows[0][0]), 1) << c.what;
   }
-  // The images the rows name exist.
-  for (auto& r : cn->query("SELECT rutaArchivo FROM CTROL_ESCANEO").rows)
-    EXPECT_TRUE(fs::exists(platform::joinPath(demoFolder(), vb::CStr(r[0])))) << vb::CStr(r[0]);
+  // The rows name share and drive paths ([Escaneos] of the INI maps them);
+  // the drawn images exist, one stored path on purpose has no file.
+  for (auto& name : demodb::demoImageNames())
+    EXPECT_TRUE(fs::exists(platform::joinPath(demoFolder(), name))) << name;
+  EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM CTROL_ESCANEO WHERE rutaArchivo LIKE '%falta%'"), 1);
 }
 
 TEST(DemoDb, ConfigurationKeysHoldTheDemoValues) {

@@ -191,6 +191,19 @@ EntryLine line(const std::string& cuenta, char dh, Raw imp, const std::string& d
 
 Raw pct(Raw v, int tenths) { return (v * tenths / 1000 + 50) / 100 * 100; }  // rounded to cents
 
+// Scans as the suite stores them: share and drive paths in any letter case,
+// mapped to <data folder>/escaneos by [Escaneos] of the sample INI. One
+// name has a blank and "&", one is a JPEG, one file is missing.
+void writeScanRows(Writer& w, const std::string& sup, const std::string& sup2) {
+  const char* rows[][2] = {{"1", "\\\\SERVIDOR\\Escaneos\\FCC_000100000045A_1.PNG"},
+                           {"1", "C:\\escaneos\\Marzo 2024\\fcc 0001-45 & anexo.jpg"},
+                           {"1", "\\\\servidor\\escaneos\\fcc_000100000045A_falta.png"},
+                           {"2", "\\\\Servidor\\ESCANEOS\\fcc_000100000045A_3.png"}};
+  for (auto& r : rows)
+    w.row("CTROL_ESCANEO", {"CUENTA", "CPTE", "rutaArchivo"},
+          {S(r[0][0] == '1' ? sup : sup2), S("FCC 000100000045A"), S(r[1])});
+}
+
 // The fixed vouchers: one of each situation the pages and windows branch on.
 void writeSituations(Writer& w, const Chart& c) {
   const std::string cust = c.customers[0], cust2 = c.customers[1];
@@ -373,9 +386,7 @@ void writeSituations(Writer& w, const Chart& c) {
           {S("FCC"), S("000100000045A"), S("0"), S(std::to_string(n)), S("A"), f.iso().substr(0, 11) + "09:30:00",
            S("CONTADOR"), S("PC-COMPRAS"), S("Carga de compras"), S("CMP001"), S(""), S(s)});
   }
-  for (int i = 1; i <= 3; ++i)
-    w.row("CTROL_ESCANEO", {"CUENTA", "CPTE", "rutaArchivo"},
-          {S(i < 3 ? sup : sup2), S("FCC 000100000045A"), S("escaneos/fcc_000100000045A_" + std::to_string(i) + ".png")});
+  writeScanRows(w, sup, sup2);
   // Another FCC of the first supplier, then the payment OPG settling both.
   {
     Ymd f{2024, 4, 3};
@@ -417,6 +428,72 @@ void writeSituations(Writer& w, const Chart& c) {
     w.entry(head("AS", "0001", "00000008", "A", Ymd{2024, 6, 12}, S("0001"), {}),
             {l, line("11010101001", 'H', M(250), "Reparación en obra")});
   }
+}
+
+// What the document windows need beyond the fixed vouchers above: payment
+// headers in the sales view, history codes "B" and "A " (with a blank), and
+// a receipt that settles two invoices.
+void writeDetailSituations(Writer& w, const Chart& c) {
+  const std::string cust = c.customers[0], sup = c.suppliers[0], sup2 = c.suppliers[1];
+  // OPG and PG as the main window opens them (sales view).
+  w.row("V_MV_CPTE", kHeadCols,
+        {S("OPG"), S("000100000007X"), S("0"), S("0001"), S("00000007"), S("X"), S(sup), S("Papelera Central"),
+         Val(), Val(), Val(), Val(), Ymd{2024, 4, 10}.iso(), S("Pago facturas marzo y abril"), S("0001"),
+         mt(M(1815) + M(484)), Val(), Val(), Val()});
+  for (const char* view : {"V_MV_CPTE", "C_MV_CPTE"}) {
+    if (std::string(view) == "V_MV_CPTE")
+      w.row(view, kHeadCols,
+            {S("PG"), S("000100000003X"), S("0"), S("0001"), S("00000003"), S("X"), S(sup2),
+             S("Insumos Industriales"), Val(), Val(), Val(), Val(), Ymd{2024, 4, 25}.iso(), S("Pago a cuenta"),
+             S("0001"), mt(M(300)), Val(), Val(), Val()});
+    else
+      w.row(view, kPurchCols,
+            {S(sup2), S("PG"), S("000100000003X"), S("Insumos Industriales"), Val(), Val(), Val(), Val(),
+             Ymd{2024, 4, 25}.iso(), S("Pago a cuenta"), S("0001"), mt(M(300)), Val(), Val(), Val()});
+  }
+  // Two small invoices of the first customer and the receipt that settles both.
+  const std::vector<std::string> hc{"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "NUMEROASIENTO", "TIPO_ACCION",
+                                    "FECHAHORA", "USUARIO", "PC", "SYSTEMUSER", "Proceso", "ProcesoLote", "Cuenta"};
+  const std::vector<std::string> ac{"TC", "SUCURSAL", "NUMERO", "LETRA", "IDCOMPROBANTE", "TCO_ORIGEN",
+                                    "SUCURSAL_ORIGEN", "NUMERO_ORIGEN", "LETRA_ORIGEN", "IDCOMPROBANTE_ORIGEN",
+                                    "IMPORTE", "CUENTA"};
+  Raw total = 0;
+  for (int k = 0; k < 2; ++k) {
+    const std::string num = k ? "00000048" : "00000047", id = "0001" + num + "A";
+    Ymd f{2024, 5, 6 + k};
+    Raw net = M(k ? 1000 : 500), iva = pct(net, 210);
+    total += net + iva;
+    EntryLine l1 = line(cust, 'D', net + iva, "Factura de venta");
+    l1.extra = {{"LIVA_TIPO", S("Ventas")}, {"LIVA_ALICIVA", S("21")}, {"LIVA_IMPNETOGRAV", mt(net)},
+                {"LIVA_IMPIVA", mt(iva)}, {"LIVA_TOTAL", mt(net + iva)}};
+    w.entry(head("FC", "0001", num, "A", f, S("0001"), S(cust)),
+            {l1, line("41010101001", 'H', net, "Venta de mercaderías"), line("21020101", 'H', iva, "IVA débito fiscal")});
+    w.row("V_MV_CPTE", kHeadCols,
+          {S("FC"), S(id), S("1"), S("0001"), S(num), S("A"), S(cust), S("Distribuidora del Sur S.A."), Val(), Val(),
+           Val(), Val(), f.iso(), Val(), S("0001"), mt(net + iva), mt(net), mt(iva), S("21")});
+    w.row("V_MV_CPTEACCIONES", hc,
+          {S("FC"), S(id), S("1"), Val(), S("A "), f.iso().substr(0, 11) + "09:00:00", S("ADMIN"), S("PC-VENTAS"),
+           S("Alta desde lote"), S("VTA001"), S(""), S("")});
+    if (k)
+      w.row("V_MV_CPTEACCIONES", hc,
+            {S("FC"), S(id), S("1"), Val(), S("B"), f.iso().substr(0, 11) + "18:30:00", S("SUPERVISOR"),
+             S("PC-VENTAS"), S("Baja por error de carga"), S("VTA001"), S(""), S("")});
+    w.row("MV_APLICACION", ac,
+          {S("CB"), S("0001"), S("00000013"), S("X"), S("000100000013X"), S("FC"), S("0001"), S(num), S("A"), S(id),
+           mt(net + iva), S("")});
+  }
+  Ymd f{2024, 5, 20};
+  EntryLine ch = line("11010301", 'D', total - M(500), "Cheque recibido");
+  ch.extra = {{"IDBANCO", S("011")}, {"NROCOMPROBANTEBANCARIO", S("00055501")},
+              {"VENCIMIENTO", S(Ymd{2024, 6, 20}.iso())}};
+  EntryLine cl = line(cust, 'H', total, "Cobranza FC 0001-00000047 y 48");
+  w.entry(head("CB", "0001", "00000013", "X", f, S("0001"), S(cust)),
+          {cl, ch, line("11010101001", 'D', M(500), "Efectivo")});
+  w.row("V_MV_CPTE", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "SUCURSAL", "NUMERO", "LETRA", "CUENTA", "NOMBRE",
+                      "FECHA", "COMENTARIOS", "UNEGOCIO", "IMPORTE", "RETGAN_Importe", "RETIBR_Importe",
+                      "RETIVA_Importe"},
+        {S("CB"), S("000100000013X"), S("0"), S("0001"), S("00000013"), S("X"), S(cust), S("Distribuidora del Sur S.A."),
+         f.iso(), S("Cobranza facturas 47 y 48"), S("0001"), mt(total), mt(0), mt(0), mt(0)});
 }
 
 // Random movements of a month: sales, purchases, receipts, payments, payroll.
@@ -527,7 +604,8 @@ void writeLookups(Writer& w) {
 }  // namespace
 
 std::vector<std::string> demoImageNames() {
-  return {"escaneos/fcc_000100000045A_1.png", "escaneos/fcc_000100000045A_2.png", "escaneos/fcc_000100000045A_3.png"};
+  return {"escaneos/fcc_000100000045A_1.png", "escaneos/marzo 2024/FCC 0001-45 & Anexo.JPG",
+          "escaneos/fcc_000100000045A_3.png"};
 }
 
 void generateDemo(Writer& w, int scale, uint64_t seed) {
@@ -539,6 +617,7 @@ void generateDemo(Writer& w, int scale, uint64_t seed) {
   writeLookups(w);
   Chart c = writeChart(w, scale);
   writeSituations(w, c);
+  writeDetailSituations(w, c);
   Counters num;
   for (int year : {2023, 2024})
     for (int month = 1; month <= 12; ++month) writeMonth(w, rng, c, scale, year, month, num);

@@ -61,7 +61,7 @@ bool writeImage(const std::string& path, int variant) {
   for (int y = 20; y < 200; y += 14)
     for (int x = 16; x < 144 - ((y + variant * 7) % 40); ++x)
       for (int t = 0; t < 5; ++t) img.setPixelColor(x, y + t, QColor(90, 90, 110 + variant * 40));
-  return img.save(QString::fromStdString(path), "PNG");
+  return img.save(QString::fromStdString(path));  // format from the name: PNG or JPEG
 }
 
 }  // namespace
@@ -85,7 +85,12 @@ std::vector<std::string> sampleIniLines() {
           "[" + equipo + "]",
           "FlatToolbars=1",
           "[" + usuario + "_" + vb::UCase(kMainName) + "Styles]",
-          "Styles=4"};
+          "Styles=4",
+          "[Escaneos]",
+          "Origen1=\\\\servidor\\escaneos",
+          "Destino1=escaneos",
+          "Origen2=C:\\Escaneos",
+          "Destino2=escaneos"};
 }
 
 std::vector<std::string> sampleBasesLines() {
