@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../tests/json/json_writer.h"
+#include "../tests/json/json_kit.h"
 #include "json/json_parser.h"
 #include "json_input.h"
 

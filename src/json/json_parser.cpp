@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "json/nesting_level.h"
 #include "json/string_builder.h"
 #include "platform/vb_text16.h"
 
@@ -40,21 +41,10 @@ class CursorWatch {
   size_t start_;
 };
 
-// One level of container nesting; the one past the limit raises 28 before
-// anything is consumed.
-class DepthLevel {
- public:
-  explicit DepthLevel(int& depth) : depth_(depth) {
-    if (depth_ >= JSON::kMaxDepth) vb::raise(vb::err::OutOfStackSpace);
-    ++depth_;
-  }
-  ~DepthLevel() { --depth_; }
-  DepthLevel(const DepthLevel&) = delete;
-  DepthLevel& operator=(const DepthLevel&) = delete;
-
- private:
-  int& depth_;
-};
+// Opening the container past the limit raises 28 before anything is consumed.
+void checkDepth(int32_t depth) {
+  if (depth >= JSON::kMaxDepth) vb::raise(vb::err::OutOfStackSpace);
+}
 
 }  // namespace
 
@@ -140,7 +130,8 @@ Dictionary JSON::ReadObject() {
     note({u"Invalid Object at position ", number(Pos), u" : ", rest(), u"\r\n"});
     return dict;
   }
-  const DepthLevel level(depth_);
+  checkDepth(depth_);
+  const NestingLevel level(depth_);
   ++Pos;
   for (;;) {
     SkipFiller();
@@ -176,7 +167,8 @@ Collection JSON::ReadArray() {
     note({u"Invalid Array at position ", number(Pos), u" : ", next20(), u"\r\n"});
     return list;
   }
-  const DepthLevel level(depth_);
+  checkDepth(depth_);
+  const NestingLevel level(depth_);
   ++Pos;
   for (;;) {
     SkipFiller();

@@ -51,7 +51,7 @@ class JSON {
 
   std::u16string_view text_;
   size_t Pos = 1;  // 1-based cursor
-  int depth_ = 0;
+  int32_t depth_ = 0;
   std::u16string mErrorText;
 };
 

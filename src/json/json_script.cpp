@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/nesting_level.h"
 #include "json/string_builder.h"
 #include "platform/ui.h"
 #include "platform/vb_text16.h"
@@ -20,19 +21,6 @@ const Value& param(const Dictionary& p, const char16_t* name) {
   const Value* v = p.find(name);
   return v ? *v : missing();
 }
-
-// Restores a counter on every way out, errors included: a raised error must
-// not leave later Evals on the same object closer to the nesting limit.
-class Level {
- public:
-  explicit Level(int32_t& n) : n_(n) { ++n_; }
-  ~Level() { --n_; }
-  Level(const Level&) = delete;
-  Level& operator=(const Level&) = delete;
-
- private:
-  int32_t& n_;
-};
 
 }  // namespace
 
@@ -71,10 +59,12 @@ std::u16string cJSONScript::Eval(std::u16string_view sJSON) {
 }
 
 std::u16string cJSONScript::ExecCommand(const Value& Obj) {
-  const Level frame(frames_);
+  const NestingLevel frame(frames_);
   deepestFrames_ = std::max(deepestFrames_, frames_);
   if (mDepth > kMaxDepth) return u"ERROR: Nesting level exceeded.";
-  const Level level(mDepth);
+  // Given back by the guard even when a command raises: the old code left
+  // it raised, so later Evals on the same object met the limit early.
+  const NestingLevel level(mDepth);
   if (const auto* commands = Obj.get_if<Dictionary>()) return runCommands(*commands);
   if (const auto* list = Obj.get_if<Collection>()) {
     cStringBuilder out;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "json/json_parser.h"
-#include "json_writer.h"
+#include "json_kit.h"
 #include "platform/vb.h"
 #include "platform/vb_text16.h"
 
@@ -25,17 +25,6 @@ std::string fixture(const std::string& name) {
   ss << in.rdbuf();
   return ss.str();
 }
-
-std::vector<vb::Locale> locales() {
-  vb::Locale de = vb::Locale::esAR();  // de-DE
-  de.dateSep = U'.';
-  return {vb::Locale::esAR(), vb::Locale::enUS(), de};
-}
-
-struct LocaleScope {
-  vb::Locale saved = vb::Locale::current();
-  ~LocaleScope() { vb::Locale::setCurrent(saved); }
-};
 
 struct Case {
   const char* file;
@@ -90,8 +79,8 @@ const Case kCases[] = {
 // desktop (es-AR would read "1.5" as 15). A clean tree written back out and
 // read again gives the same tree.
 TEST(JsonParser, FixtureTable) {
-  LocaleScope keep;
-  for (const vb::Locale& loc : locales()) {
+  jsontest::LocaleScope keep;
+  for (const vb::Locale& loc : jsontest::locales()) {
     vb::Locale::setCurrent(loc);
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.file);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/json_script.h"
+#include "json_kit.h"
 #include "platform/scripted_ui.h"
 #include "platform/vb.h"
 
@@ -139,18 +140,11 @@ std::vector<Case> cases() {
   };
 }
 
-struct LocaleScope {
-  vb::Locale saved = vb::Locale::current();
-  ~LocaleScope() { vb::Locale::setCurrent(saved); }
-};
-
 }  // namespace
 
 TEST(JsonScript, CommandTable) {
-  LocaleScope keep;
-  vb::Locale de = vb::Locale::esAR();  // de-DE
-  de.dateSep = U'.';
-  for (const vb::Locale& loc : {vb::Locale::esAR(), vb::Locale::enUS(), de}) {
+  jsontest::LocaleScope keep;
+  for (const vb::Locale& loc : jsontest::locales()) {
     vb::Locale::setCurrent(loc);
     for (const Case& c : cases()) {
       SCOPED_TRACE(c.script);

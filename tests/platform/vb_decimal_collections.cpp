@@ -5,25 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "kit/vb_error.h"
 #include "platform/vb.h"
 #include "platform/vb_collections.h"
 #include "platform/vb_decimal.h"
 #include "platform/vb_text16.h"
 
 using vb::Decimal;
-
-namespace {
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vb::Error& e) {
-    return e.number;
-  }
-  return 0;
-}
-
-}  // namespace
 
 TEST(VbDecimal, ParseTable) {
   struct Row {

@@ -1,6 +1,6 @@
 #pragma once
-// Test-only text forms of a parsed tree, shared by the tests and the fuzz
-// targets:
+// Test-only helpers shared by the JSON tests and fuzz targets: the regional
+// settings the tests run under, and text forms of a parsed tree:
 //  - show(): a compact notation for tables (Empty "~", units outside
 //    printable ASCII as \uXXXX, keys quoted the same way);
 //  - write(): JSON that the parser reads back to an equal tree (keys raw in
@@ -8,11 +8,24 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "json/json_value.h"
 #include "platform/vb_text16.h"
 
 namespace jsontest {
+
+// es-AR, en-US and de-DE: the reader and the interpreter never depend on them.
+inline std::vector<vb::Locale> locales() {
+  vb::Locale de = vb::Locale::esAR();
+  de.dateSep = U'.';
+  return {vb::Locale::esAR(), vb::Locale::enUS(), de};
+}
+
+struct LocaleScope {
+  vb::Locale saved = vb::Locale::current();
+  ~LocaleScope() { vb::Locale::setCurrent(saved); }
+};
 
 inline std::u16string quoted(const std::u16string& s, bool raw = false) {
   std::u16string out = u"\"";
