@@ -8,8 +8,6 @@
 
 namespace json {
 
-bool operator==(const Value& a, const Value& b) { return a.v == b.v; }
-
 namespace {
 
 constexpr int32_t kEnd = -1;

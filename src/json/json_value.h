@@ -34,7 +34,7 @@ struct Value {
   bool isEmpty() const { return is<vb::Empty>(); }
   bool isNull() const { return is<vb::Null>(); }
 
-  friend bool operator==(const Value& a, const Value& b);
+  friend bool operator==(const Value& a, const Value& b) { return a.v == b.v; }
 
   Storage v;
 };
