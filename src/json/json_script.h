@@ -18,6 +18,8 @@
 
 namespace json {
 
+class cStringBuilder;
+
 class cJSONScript {
  public:
   static constexpr int32_t kMaxDepth = 40;
@@ -37,7 +39,7 @@ class cJSONScript {
 
  private:
   std::u16string runCommands(const Dictionary& commands);
-  void add(class cStringBuilder& out, std::u16string_view s) const;
+  void add(cStringBuilder& out, std::u16string_view s) const;
 
   vb::Dictionary<std::u16string, std::u16string> mVariables;
   int32_t mDepth = 0;
