@@ -24,6 +24,7 @@ std::string errorText(int32_t number) {
     case err::SubscriptOutOfRange: return "Subscript out of range";
     case 11: return "Division by zero";
     case err::TypeMismatch: return "Type mismatch";
+    case err::OutOfStackSpace: return "Out of stack space";
     case err::BadFileMode: return "Bad file name or number";
     case err::FileNotFound: return "File not found";
     case 75: return "Path/File access error";
@@ -31,6 +32,9 @@ std::string errorText(int32_t number) {
     case 91: return "Object variable or With block variable not set";
     case err::InvalidUseOfNull: return "Invalid use of Null";
     case err::InvalidPropertyValue: return "Invalid property value";
+    case err::KeyAlreadyAssociated:
+      return "This key is already associated with an element of this collection";
+    case err::ElementNotFound: return "Element not found";
     case err::NoCurrentRecord:
       return "Either BOF or EOF is True, or the current record has been deleted. Requested "
              "operation requires a current record.";
