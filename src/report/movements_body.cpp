@@ -88,7 +88,7 @@ void writeMovementsBody(PageContext& c) {
         vb::Variant importe = c.value("Importe");
         const std::string lado = c.text("DebeHaber");
         const vb::Variant cero(0);
-        row = "<TD CLASS=TableRow>" + c.text("fecha") + "</TD>";
+        row = "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>";
         row += "<TD CLASS=TableRow>" + html(tc) + "</TD>";
         row += "<TD CLASS=TableRow><A HREF=" + voucherLinkLong(lf, colIva) + ">" +
                html(suc + "-" + num + " " + letra) + "</TD>";
