@@ -49,3 +49,46 @@ TEST(HostileText, MovementsPageEscapesEveryDatabaseText) {
     EXPECT_EQ(page.find(live), std::string::npos) << live;
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
+
+TEST(HostileText, CodesWithWildcardsMatchOnlyThemselves) {
+  vb::Locale::setCurrent(vb::Locale::esAR());
+  startup::gCantidadDecimales = "2";
+  if (data::gBase().gCnn().State() != data::ado::adStateClosed) data::gBase().gCnn().Close();
+  testpages::openDashboardBook("COMODIN");
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+  auto& cn = data::gBase().gCnn();
+  // "111010100_" would match its sibling 1110101001 as a pattern; "[" opens a set.
+  for (const char* code : {"111010100_", "11101010%1", "1110101[01"}) {
+    SCOPED_TRACE(code);
+    demodb::Line l;
+    l.mes = 5;
+    l.asiento = 88;
+    l.fecha = "2024-05-02";
+    l.cuenta = code;
+    l.unegocio = "0001";
+    l.importe = "7";
+    l.detalle = std::string("solo ") + code;
+    cn.Execute("DELETE FROM MV_ASIENTOS WHERE [NUMERO ASIENTO] = 88");
+    demodb::insertLine(cn, l);
+    cn.Execute("DELETE FROM AC_SALDOSCTA WHERE SALDO = 7");
+    cn.Execute(std::string("INSERT INTO AC_SALDOSCTA (CODIGO, DESCRIPCION, UNEGOCIO, FECHA, SALDO) VALUES ('") + code +
+               "', 'x', '0001', '2024-05-02 00:00:00', 7)");
+
+    report::PageRequest r = testpages::startupWholeChartRequest(platform::pageFolder() + "DSH60.htm");
+    r.Cuenta = code;
+    r.Titulo = "T";
+    r.EsHoja = true;
+    report::ClassHTML html;
+    ASSERT_TRUE(html.writeHTML(r));
+    const std::string page = testpages::readFile(r.strNombreArchivo);
+    size_t rows = 0;
+    for (size_t at = page.find("<TR>\r\n<TD CLASS=TableRow>"); at != std::string::npos;
+         at = page.find("<TR>\r\n<TD CLASS=TableRow>", at + 1))
+      ++rows;
+    EXPECT_EQ(rows, 1u);
+    EXPECT_NE(page.find(std::string("solo ") + code), std::string::npos);
+    EXPECT_NE(page.find("<TD ALIGN=right >(D) 7</td>"), std::string::npos);
+  }
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
