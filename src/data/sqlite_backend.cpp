@@ -627,7 +627,9 @@ class SqliteBackend final : public Backend {
   bool isOpen() const override { return db_ != nullptr; }
 
   void setCommandTimeout(int seconds) override {
-    timeoutMs_ = seconds <= 0 ? 600000 : seconds * 1000;
+    // The wait for another program's lock runs on the window's thread: it
+    // stays short, and the data layer asks the user whether to try again.
+    timeoutMs_ = std::min(seconds <= 0 ? 600000 : seconds * 1000, kLockWaitMs);
     if (db_) sqlite3_busy_timeout(db_, timeoutMs_);
   }
 
@@ -920,7 +922,8 @@ class SqliteBackend final : public Backend {
   sqlite3* db_ = nullptr;
   std::optional<Schema> schema_;
   BackendSpec target_;
-  int timeoutMs_ = 30000;
+  static constexpr int kLockWaitMs = 2000;
+  int timeoutMs_ = kLockWaitMs;
 };
 
 }  // namespace
