@@ -1,5 +1,7 @@
 #include "data/data_error_log.h"
 
+#include "platform/query_failure.h"
+
 #include <cstdio>
 
 #include "platform/environment.h"
@@ -32,6 +34,7 @@ int reportError(const vb::Error& e, int buttons, const std::string& rutina,
     if (std::FILE* f = std::fopen(style.logPath.c_str(), "ab")) std::fclose(f);
   }
   if (e.number == 0) return 0;
+  if (platform::isEchoOfShownFailure(e)) return platform::mb::Abort;
   std::string message, title;
   try {
     message = errorReportMessage(e);

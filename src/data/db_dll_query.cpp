@@ -3,6 +3,7 @@
 #include "data/db_dll_oracle.h"
 #include "data/session.h"
 #include "platform/environment.h"
+#include "platform/query_failure.h"
 #include "platform/terminator.h"
 #include "platform/trap.h"
 #include "platform/ui.h"
@@ -26,6 +27,22 @@ void askLostConnection() {
 }
 
 bool hasTrans(const std::string& sql) { return vb::InStrCI(sql, "TRANS") > 0; }
+
+// Another program holds a lock on the database (lock timeout, native 1222).
+bool lockedByOther(const Connection& cn) {
+  const Errors& errs = cn.errors();
+  return errs.Count() > 0 && errs.Item(0).nativeError == 1222;
+}
+
+// The wait for a lock is short; the user decides whether to wait again.
+bool askRetryOnLock() {
+  const std::string CRLF = "\r\n";
+  int a = platform::ui().msgBox("La base de datos " + gBase().gDBName +
+                                    " esta bloqueada por otro usuario o programa." + CRLF + CRLF +
+                                    "Elija Reintentar para esperar de nuevo, Cancelar para dejar la consulta.",
+                                platform::mb::RetryCancel + platform::mb::Exclamation, "AVISO AL OPERADOR");
+  return a == platform::mb::Retry;
+}
 }  // namespace
 
 DB_Dll::Recuperacion DB_Dll::RecuperarConexion(int& contador, Variante v) {
@@ -47,8 +64,19 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, Recordset& LRCS, Connecti
         gCnn().errors().Count() > 0) {
       if (RecuperarConexion(contador) == Recuperacion::Reintentar) return platform::Action::Retry;
     }
+    Connection& cn = Conexionactiva ? *Conexionactiva : gCnn();
+    if (lockedByOther(cn)) {
+      if (askRetryOnLock()) return platform::Action::Retry;
+      platform::refuseQueriesForAWhile();
+      return platform::Action::Leave;
+    }
     return platform::actionFromAnswer(TratamientoErrores(e, 0, "AbrirRecordset"));
   });
+  // Whatever happens below, the user has been told when the recordset stays closed.
+  struct Shown {
+    Recordset& rs;
+    ~Shown() { platform::noteQueryFailureShown(!rs.isOpen()); }
+  } shown{LRCS};
   std::string source;
   if (!trap([&] { CierraRecordset(LRCS); })) return;
   if (!trap([&] { SentenciaSQL = SS_TSinonimos(SentenciaSQL); })) return;
@@ -59,6 +87,9 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, Recordset& LRCS, Connecti
                      : SentenciaSQL;
       }))
     return;
+  // The user cancelled waiting for a lock a moment ago: this action's
+  // further queries are dropped rather than each waiting and asking again.
+  if (platform::queriesRefused()) return;
   if (!trap([&] { LRCS.Open(source, Conexionactiva ? *Conexionactiva : gCnn(), CursorType, LockType); }))
     return;
   trap([] { platform::DoEvents(); });

@@ -632,7 +632,9 @@ class SqliteBackend final : public Backend {
   bool isOpen() const override { return db_ != nullptr; }
 
   void setCommandTimeout(int seconds) override {
-    timeoutMs_ = seconds <= 0 ? 600000 : seconds * 1000;
+    // The wait for another program's lock runs on the window's thread: it
+    // stays short, and the data layer asks the user whether to try again.
+    timeoutMs_ = std::min(seconds <= 0 ? 600000 : seconds * 1000, kLockWaitMs);
     if (db_) sqlite3_busy_timeout(db_, timeoutMs_);
   }
 
@@ -892,23 +894,39 @@ class SqliteBackend final : public Backend {
   const Schema& schema() {
     if (schema_) return *schema_;
     Schema sc;
-    Stmt st;
-    const char* sql =
-        "SELECT m.name, p.name, p.type FROM sqlite_schema m, pragma_table_info(m.name) p "
-        "WHERE m.type IN ('table','view') ORDER BY m.name, p.cid";
-    if (sqlite3_prepare_v2(db_, sql, -1, &st.p, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(st.p) == SQLITE_ROW) {
-        std::string table = lowerAscii(columnText(st.p, 0)), col = columnText(st.p, 1);
-        std::string type = columnText(st.p, 2);
-        bool date = typeFromDecl(type.c_str()).ado == ado::DBTimeStamp;
+    // Not waited for: under another program's lock the statement itself
+    // waits and reports; a schema that could not be read is not kept.
+    sqlite3_busy_timeout(db_, 0);
+    std::vector<std::string> names;
+    Stmt list;
+    int rc = sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_schema WHERE type IN ('table','view')", -1,
+                                &list.p, nullptr);
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(list.p)) == SQLITE_ROW) names.push_back(columnText(list.p, 0));
+    const bool read = rc == SQLITE_DONE;
+    for (const std::string& name : names) {
+      // A view over a missing table has no columns to tell; the others still count.
+      Stmt cols;
+      if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?)", -1, &cols.p, nullptr) != SQLITE_OK)
+        continue;
+      sqlite3_bind_text(cols.p, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+      std::vector<std::string>& order = sc.columns[lowerAscii(name)];
+      while (sqlite3_step(cols.p) == SQLITE_ROW) {
+        std::string col = columnText(cols.p, 0), type = columnText(cols.p, 1);
         bool& d = sc.dateColumn[lowerAscii(col)];
-        d = d || date;
-        sc.columns[table].push_back(col);
+        d = d || typeFromDecl(type.c_str()).ado == ado::DBTimeStamp;
+        order.push_back(col);
       }
+    }
+    sqlite3_busy_timeout(db_, timeoutMs_);
+    if (!read) {
+      unreadSchema_ = std::move(sc);
+      return unreadSchema_;
     }
     schema_ = std::move(sc);
     return *schema_;
   }
+  Schema unreadSchema_;
   DateColumns dateColumns() {
     return {[this](std::string_view c) {
               const auto& m = schema().dateColumn;
@@ -925,7 +943,8 @@ class SqliteBackend final : public Backend {
   sqlite3* db_ = nullptr;
   std::optional<Schema> schema_;
   BackendSpec target_;
-  int timeoutMs_ = 30000;
+  static constexpr int kLockWaitMs = 2000;
+  int timeoutMs_ = kLockWaitMs;
 };
 
 }  // namespace

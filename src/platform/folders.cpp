@@ -248,6 +248,17 @@ std::optional<std::string> findFile(const std::string& folder, const std::string
   return std::nullopt;
 }
 
+bool folderWritable(const std::string& folder) {
+  std::string tmpl = joinPath(folder, ".dsh60-probe-XXXXXX");
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(buf.data());
+  return true;
+}
+
 std::optional<std::string> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;

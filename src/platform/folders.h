@@ -30,6 +30,9 @@ std::string normalizeFolder(const std::string& folder);
 // Finds `name` in `folder` ignoring case; nullopt when absent.
 std::optional<std::string> findFile(const std::string& folder, const std::string& name);
 
+// True when a file can be created in `folder` (tried with a temporary file).
+bool folderWritable(const std::string& folder);
+
 // The whole file as bytes; nullopt when it cannot be opened.
 std::optional<std::string> readFileBytes(const std::string& path);
 

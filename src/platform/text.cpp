@@ -103,6 +103,16 @@ std::string sqlQuote(std::string_view s) {
   return out;
 }
 
+std::string likeText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  for (char c : s) {
+    if (c == '_' || c == '%' || c == '[') out += std::string("[") + c + "]";
+    else out += c;
+  }
+  return sqlQuote(out);
+}
+
 std::string htmlText(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 8);

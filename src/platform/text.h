@@ -19,6 +19,9 @@ std::string toCp1252Html(std::string_view utf8);
 // Doubles single quotes: every value from users, links or the database that
 // goes into SQL text passes here.
 std::string sqlQuote(std::string_view s);
+// A value that goes inside a LIKE pattern as plain text: "_", "%" and "["
+// in the server's bracket form ("[_]", "[%]", "[[]"), then quotes doubled.
+std::string likeText(std::string_view s);
 // & < > " ' escaped for HTML text.
 std::string htmlText(std::string_view s);
 

@@ -1,5 +1,7 @@
 #include "platform/zeltnet.h"
 
+#include "platform/query_failure.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -162,6 +164,10 @@ std::string clsUtilidades::ReemplazarTexto(const std::string& texto, const std::
 
 int clsUtilidades::MostrarError(const vb::Error& error, const vb::Variant&, const std::string& rutina,
                                 int16_t* respuesta) const {
+  if (platform::isEchoOfShownFailure(error)) {
+    if (respuesta) *respuesta = int16_t(platform::mb::Abort);
+    return platform::mb::Abort;
+  }
   std::string prompt = vb::reportMessage(error);
   if (!rutina.empty()) prompt += "\r\nRutina: " + rutina;
   std::string title = error.source.empty() ? platform::appTitle() : error.source;

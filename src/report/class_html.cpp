@@ -41,6 +41,7 @@ class SilentHost : public IPageHost {
 // ---------------------------------------------------------------- helpers
 
 std::string sqlText(std::string_view v) { return platform::sqlQuote(v); }
+std::string likeCode(std::string_view v) { return platform::likeText(v); }
 std::string html(std::string_view v) { return platform::htmlText(v); }
 
 std::string plainText(const vb::Variant& v) { return data::valorATexto(v); }

@@ -12,7 +12,7 @@ namespace {
 std::string movementsQuery(const PageContext& c, const std::string& filtro) {
   const PageRequest& r = c.r;
   return "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento] from mv_Asientos  with(nolock) where cuenta like '" +
-         sqlText(r.Cuenta) + "%' and(" + filtro + ") and (fecha<='" + sqlText(r.FechaHasta) +
+         likeCode(r.Cuenta) + "%' and(" + filtro + ") and (fecha<='" + sqlText(r.FechaHasta) +
          "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) + "' or Fecha is null)  " +
          c.filtroCpte +
          " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento] order by FECHA desc";
@@ -31,7 +31,7 @@ void writeMovementsBody(PageContext& c) {
     std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
     c.open("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
-           sqlText(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
+           likeCode(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
            filtro + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
            sqlText(r.FechaDesde) + "' or Fecha is null)");
     std::string padre, tail;
@@ -88,7 +88,7 @@ void writeMovementsBody(PageContext& c) {
         vb::Variant importe = c.value("Importe");
         const std::string lado = c.text("DebeHaber");
         const vb::Variant cero(0);
-        row = "<TD CLASS=TableRow>" + c.text("fecha") + "</TD>";
+        row = "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>";
         row += "<TD CLASS=TableRow>" + html(tc) + "</TD>";
         row += "<TD CLASS=TableRow><A HREF=" + voucherLinkLong(lf, colIva) + ">" +
                html(suc + "-" + num + " " + letra) + "</TD>";

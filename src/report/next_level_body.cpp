@@ -33,7 +33,7 @@ void consolidated(PageContext& c, const std::string& largo) {
   std::string filtro;
   c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
   c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(saldo),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
-         sqlText(r.Cuenta) + "%' and len(codigo)=" + largo + "and (" + filtro + ")" + periodo(r) +
+         likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and (" + filtro + ")" + periodo(r) +
          "  group by CODIGO, descripcion order by CODIGO asc");
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
@@ -62,7 +62,7 @@ void byUnit(PageContext& c, const std::string& largo) {
   std::string filtro;
   c.step([&] { filtro = unitFilter(" unegocio ", r, false); });
   c.open("Select distinct unegocio From  AC_SALDOSCTA  with(nolock)  where CODIGO like '" +
-         sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and  (Fecha <= '" +
+         likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and  (Fecha <= '" +
          sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" + sqlText(r.FechaDesde) +
          "' or Fecha is null ) and (" + filtro + ")");
   if (c.test([&] { return c.rs.RecordCount() < 1; })) {
@@ -83,7 +83,7 @@ void byUnit(PageContext& c, const std::string& largo) {
   std::vector<Fila> filas;
   c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
   c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
-         sqlText(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodo(r) +
+         likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodo(r) +
          "  group by CODIGO, descripcion order by CODIGO asc");
   if (!c.test([&] { return c.rs.RecordCount() < 1; })) {
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -144,7 +144,7 @@ void writeNextLevelBody(PageContext& c) {
     std::string filtro, padre, tail;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
     c.open(std::string("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) ") +
-           (r.eTipoListado == 0 ? " where CODIGO like '" : "where CODIGO like '") + sqlText(r.Cuenta) +
+           (r.eTipoListado == 0 ? " where CODIGO like '" : "where CODIGO like '") + likeCode(r.Cuenta) +
            "%' and len(CODIGO)=" + largo + " and(" + filtro + ")" + periodo(r));
     c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
     c.step([&] {

@@ -92,6 +92,7 @@ class PageContext {
 
 // Shared pieces of the bodies.
 std::string sqlText(std::string_view v);     // platform::sqlQuote
+std::string likeCode(std::string_view v);    // platform::likeText: a code as the start of a LIKE pattern
 std::string html(std::string_view v);        // platform::htmlText
 std::string plainText(const vb::Variant& v); // default text of a number ("1234,5"); Null ""
 vb::Variant absValue(const vb::Variant& v);

@@ -29,7 +29,7 @@ std::string sqlTareaAcceso(const std::string& usuario, const std::string& progra
          " FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave "
          " WHERE (TA_TAREAS.USUARIO = '" +
          platform::sqlQuote(usuario) + " ') AND (TA_MENU.Proceso LIKE '%" +
-         platform::sqlQuote(programa) + "%')";
+         platform::likeText(programa) + "%')";
 }
 
 std::string sqlRegistraEgreso(const std::string& egreso, int32_t id) {

@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include "data/connection_string.h"
 #include "data/db_dll.h"
 #include "data/session.h"
 #include "platform/environment.h"
@@ -7,6 +8,7 @@
 #include "platform/terminator.h"
 #include "platform/text.h"
 #include "platform/trap.h"
+#include "platform/ui.h"
 #include "platform/vb.h"
 #include "startup/access_log.h"
 #include "startup/audit.h"
@@ -74,6 +76,38 @@ void AbrirBaseEstadisticas() {
   if (t.test([&] { return data::gTimeOut == 0; }).value_or(true)) t([&] { data::gTimeOut = 90; });
 }
 
+namespace {
+
+// Ends the start-up with one message the user can act on.
+[[noreturn]] void endWithMessage(const std::string& message) {
+  try {
+    platform::ui().msgBox(message, platform::mb::OKOnly + platform::mb::Critical, platform::appTitle());
+  } catch (const vb::Error&) {
+  }
+  platform::Terminator::endNow(platform::EndReason::StartupError, message);
+}
+
+// A local database file without the suite's tables (an empty file, another
+// program's database) would fail at every query, one dialog each. The
+// message for the user, "" when the tables are there.
+std::string missingSuiteTables(data::DB_Dll& base) {
+  std::string file;
+  try {
+    data::BackendSpec spec = data::backendSpecFor(base.gCnn().ConnectionString);
+    if (spec.kind != data::BackendSpec::Kind::SQLite) return {};
+    file = spec.path;
+  } catch (const std::exception&) {
+    return {};
+  }
+  for (const char* tabla : {"TA_USUARIOS", "MA_CUENTAS"})
+    if (!base.ExisteTablaDB(tabla))
+      return "La base de datos " + file + " no tiene las tablas del sistema (falta " + tabla +
+             "). Verifique que sea la base de datos correcta.";
+  return {};
+}
+
+}  // namespace
+
 void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pCadenaConexion,
                        long pCursor, const StartupServices& s) {
   auto cerrarProgreso = [&] {
@@ -100,6 +134,13 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
   // 2. application folder
   std::string carpeta;
   t([&] { carpeta = platform::normalizeFolder(platform::appFolder()); });
+  // Logs, settings and the local databases live in the data folder: without
+  // it nothing works, and the user must be told where it is.
+  if (!base.gOpenFlag && !platform::folderWritable(platform::dataFolder())) {
+    cerrarProgreso();
+    endWithMessage("No se puede escribir en la carpeta de datos " + platform::dataFolder() +
+                   ". Verifique que exista y que el usuario tenga permiso de escritura en ella.");
+  }
   // 3. colours, replaced by the business parameters
   t([&] {
     gCLetra = 0;
@@ -184,6 +225,10 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
       });
       if (!base.gOpenFlag)
         platform::Terminator::endNow(platform::EndReason::ConnectionNotOpened);
+      if (std::string falta = missingSuiteTables(base); !falta.empty()) {
+        cerrarProgreso();
+        endWithMessage(falta);
+      }
       // 12. statistics connection, time-out, isolation
       t([&] { AbrirBaseEstadisticas(); });
       t([&] {

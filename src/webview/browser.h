@@ -30,7 +30,9 @@ class IBrowser {
 
 // The real browser: a QWebEngineView whose page decides navigations through
 // onNavigate, with windows-1252 as the default text encoding and no context
-// menu (Back, Save or open-link would bypass the link dispatcher).
+// menu (Back, Save or open-link would bypass the link dispatcher). JavaScript
+// is off, only files of the page folder are ever shown (what onNavigate lets
+// through must be one of them), and the standard font is a sans-serif face.
 std::unique_ptr<IBrowser> makeWebBrowser(QWidget* parent);
 
 }  // namespace webview

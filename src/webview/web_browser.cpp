@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -6,6 +9,7 @@
 #include <QWebEngineView>
 
 #include "webview/browser.h"
+#include "platform/folders.h"
 #include "platform/terminator.h"
 #include "startup/slot_guard.h"
 
@@ -19,16 +23,37 @@ void reportLater(const char* rutina, std::exception_ptr error) {
                      [rutina, error] { startup::guardSlot(rutina, [error] { std::rethrow_exception(error); }); });
 }
 
+// Our own pages: files in this process's page folder. Anything else (the
+// web, other files, data: or javascript: addresses) is never shown.
+bool isOwnPage(const QUrl& url) {
+  if (!url.isLocalFile()) return false;
+  const QString folder = QDir(QString::fromStdString(platform::pageFolder())).canonicalPath();
+  const QString dir = QFileInfo(url.toLocalFile()).absoluteDir().canonicalPath();
+  return !folder.isEmpty() && dir == folder;
+}
+
+// Pages ask for Verdana, which this machine may lack: the fallback is the
+// standard face, which must then be a sans-serif one as on the desktop the
+// pages were made for.
+QString sansSerifFamily() {
+  const QStringList have = QFontDatabase::families();
+  for (const char* f : {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Arial", "FreeSans"})
+    if (have.contains(QString::fromLatin1(f))) return QString::fromLatin1(f);
+  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
 class DashPage : public QWebEnginePage {
  public:
   explicit DashPage(IBrowser* owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame) return true;
-    if (!owner_->onNavigate) return true;
+    if (!isMainFrame) return isOwnPage(url);
+    if (!owner_->onNavigate) return isOwnPage(url);
     try {
-      return owner_->onNavigate(url, type == NavigationTypeLinkClicked);
+      // The window sees every navigation first (its links are taken there);
+      // what it lets through must still be one of our pages.
+      return owner_->onNavigate(url, type == NavigationTypeLinkClicked) && isOwnPage(url);
     } catch (const platform::ProgramEnded&) {
       throw;
     } catch (...) {
@@ -49,6 +74,13 @@ class WebBrowser : public IBrowser {
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     auto* page = new DashPage(this, view_);
     page->settings()->setDefaultTextEncoding("windows-1252");
+    // Pages are data, never programs: a script in a description must not run.
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    const QString sans = sansSerifFamily();
+    page->settings()->setFontFamily(QWebEngineSettings::StandardFont, sans);
+    page->settings()->setFontFamily(QWebEngineSettings::SansSerifFont, sans);
     view_->setPage(page);
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
       if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });

@@ -12,6 +12,7 @@
 #include "data/db_dll.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
+#include "platform/query_failure.h"
 #include "platform/scripted_ui.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
@@ -413,24 +414,44 @@ TEST_F(Pages, LevelFunctions) {
   }
 }
 
-TEST_F(Pages, FailedQueryReachesGenerarAndKeepsThePartialPage) {
-  // A missing table: the data layer's dialog first, then "Generar"; Abort leaves.
+TEST_F(Pages, FailedQueryShowsOneDialogAndKeepsThePartialPage) {
+  // A missing table: the data layer's dialog, and no "object is closed"
+  // dialog after it; the page ends where the query failed.
   auto& cn = data::gBase().gCnn();
   cn.Execute("ALTER TABLE AC_SALDOSCTA RENAME TO AC_SALDOSCTA_X");
-  platform::ScriptedUi::Expect dataDialog;
-  dataDialog.answer = platform::mb::Ignore;
-  platform::ScriptedUi::Expect generar;
-  generar.promptContains = "(3704) ";
-  generar.answer = platform::mb::Abort;
-  ui_.expect(dataDialog).expect(generar);
+  for (int answer : {platform::mb::Ignore, platform::mb::Abort}) {
+    SCOPED_TRACE(answer);
+    ui_.shown.clear();
+    platform::ScriptedUi::Expect dataDialog;
+    dataDialog.promptContains = "no such table";
+    dataDialog.answer = answer;
+    ui_.expect(dataDialog);
+    report::ClassHTML html;
+    html.writeHTML(base("1", "1 - ACTIVO", 0));
+    const std::string s = readFile(page());
+    EXPECT_NE(s.find("Listado Consolidado"), std::string::npos);
+    EXPECT_EQ(s.find("</body></html>"), std::string::npos);
+    EXPECT_EQ(ui_.shown.size(), 1u);
+  }
+  cn.Execute("ALTER TABLE AC_SALDOSCTA_X RENAME TO AC_SALDOSCTA");
+}
+
+TEST_F(Pages, ALockHeldElsewhereAsksToRetryOnceAndNothingMore) {
+  // Another connection writes and holds the lock: the short wait ends in the
+  // data layer's Retry/Cancel question; Retry waits again, Cancel ends the page.
+  data::Connection other;
+  other.Open(data::gBase().gCnn().ConnectionString);
+  other.Execute("BEGIN EXCLUSIVE");  // readers wait too
+  platform::ScriptedUi::Expect retry, cancel;
+  retry.promptContains = "bloqueada";
+  retry.style = platform::mb::RetryCancel + platform::mb::Exclamation;
+  retry.answer = platform::mb::Retry;
+  cancel = retry;
+  cancel.answer = platform::mb::Cancel;
+  ui_.expect(retry).expect(cancel);
   report::ClassHTML html;
   html.writeHTML(base("1", "1 - ACTIVO", 0));
-  cn.Execute("ALTER TABLE AC_SALDOSCTA_X RENAME TO AC_SALDOSCTA");
-  const std::string s = readFile(page());
-  EXPECT_NE(s.find("Listado Consolidado"), std::string::npos);
-  EXPECT_EQ(s.find("</body></html>"), std::string::npos);
-  ASSERT_EQ(ui_.shown.size(), 2u);
-  EXPECT_NE(ui_.shown[1].prompt.find("Rutina: Generar"), std::string::npos);
-  // The writer's dialog is the outside library's: it adds no line to the error log.
-  EXPECT_EQ(readFile(platform::tempFolder() + "KVERR.LOG").find("Generar"), std::string::npos);
+  EXPECT_EQ(ui_.shown.size(), 2u);
+  other.Execute("ROLLBACK");
+  platform::endQueryRefusal();
 }

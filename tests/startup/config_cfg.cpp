@@ -157,17 +157,12 @@ TEST_F(ConfigTest, GrabaCfgKVInsertsAndMovesRows) {
   EXPECT_EQ(vb::CStr(rs.rows[1][2]), "1");
 }
 
-TEST_F(ConfigTest, CfgAnsweredRetryLeavesEmpty) {
-  // The data layer reports the refused statement; Cfg then meets a closed
-  // recordset and reports it itself. Retry there leaves with "" (only Ignore goes on).
+TEST_F(ConfigTest, CfgAfterARefusedQueryShowsOneDialogAndLeavesEmpty) {
+  // The data layer reports the refused statement; the closed recordset Cfg
+  // then meets is no news to the user: no second "(3704)" dialog, "" back.
   kit::runSql("CFG", "DROP TABLE TA_CONFIGURACION");
   platform::ScriptedUi ui;
   ui.expectMsgBox(5, std::nullopt, 18, std::nullopt);
-  ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-             .promptContains = "(3704)",
-             .style = 18,
-             .title = "ADODB.Recordset - Cfg Aviso al operador!!! - 2 ",
-             .answer = 4});
   platform::ScopedUi scope(ui);
   std::string aux = "x";
   EXPECT_EQ(startup::Cfg("PERIODO", &aux), "");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <deque>
 #include <filesystem>
 
@@ -292,3 +294,35 @@ TEST_F(StartupTest, OracleServerBuildsTheConnectionString) {
 }
 
 }  // namespace
+
+TEST_F(StartupTest, EmptyDatabaseFileGivesOneMessageNamingIt) {
+  const std::string file = platform::joinPath(platform::dataFolder(), "VACIA.sqlite");
+  { std::ofstream(file, std::ios::binary); }  // 0 bytes
+  commandLine = "@server=(sqlite); @dbname=VACIA; @usuario=ADMIN; @Password=tablero;";
+  platform::ScriptedUi ui;
+  ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+             .promptContains = "La base de datos " + file + " no tiene las tablas del sistema",
+             .style = platform::mb::OKOnly + platform::mb::Critical});
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), platform::EndReason::StartupError);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_GE(progressClosed, 1);
+}
+
+TEST_F(StartupTest, UnwritableDataFolderGivesOneMessageNamingIt) {
+  // A data folder that cannot be made (its parent is a file) stands for one
+  // the user may not write to (the tests run with every permission).
+  const std::string parent = platform::joinPath(platform::dataFolder(), "a-file");
+  { std::ofstream(parent, std::ios::binary) << "x"; }
+  platform::setDataFolder(parent + "/datos");
+  commandLine = kFull;
+  platform::ScriptedUi ui;
+  ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+             .prompt = "No se puede escribir en la carpeta de datos " + parent +
+                       "/datos/. Verifique que exista y que el usuario tenga permiso de escritura en ella.",
+             .style = platform::mb::OKOnly + platform::mb::Critical});
+  platform::ScopedUi scope(ui);
+  EXPECT_EQ(start(), platform::EndReason::StartupError);
+  platform::setDataFolder("");
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
