@@ -163,7 +163,7 @@ void brokenDown(PageContext& c, const std::string& niveles) {
     (tipo == 2 ? columns : centreCodes) = centres;
   }
   c.cells().setScope({tipo == 1 ? "len(CODIGO)<=" + niveles : like, tipo == 2 ? std::vector<std::string>{} : columns,
-                      tipo == 2 ? columns : centreCodes});
+                      tipo == 2 ? columns : centreCodes, {}, {}});
   std::vector<std::pair<std::string, std::string>> centres;
   for (const auto& code : centreCodes) {
     std::string d;

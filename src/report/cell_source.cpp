@@ -5,6 +5,8 @@
 
 #include "data/sqlite_backend.h"
 #include "report/page_context.h"
+#include "startup/globals.h"
+#include "startup/vat_book.h"
 
 namespace report {
 
@@ -110,6 +112,10 @@ class PerCellSource : public CellSource {
     });
     return s;
   }
+  std::string vatSide(PageContext&, const VatLine& l) override {
+    return startup::ValidaTCRegistraciones(l.tc, l.sucursal, l.numero, l.letra, l.tipoReg, l.numeroAsiento,
+                                           l.mesOperativo, l.cuenta, l.importe);
+  }
 
  private:
   // The isnull(sum) cells always give one row; a row that is not there (a
@@ -167,14 +173,14 @@ class Batch {
 
 // `in` lists of at most 500 values (Oracle refuses more than 1000), each
 // value once under the collation.
-std::vector<std::string> inLists(const std::vector<std::string>& values) {
+std::vector<std::string> inLists(const std::vector<std::string>& values, bool quoted = true) {
   std::vector<std::string> out;
   std::set<std::string> seen;
   std::string cur;
   size_t n = 0;
   for (const auto& v : values) {
     if (!seen.insert(data::collationKey(v)).second) continue;
-    cur += (n ? "," : "") + std::string("'") + sqlText(v) + "'";
+    cur += (n ? "," : "") + (quoted ? "'" + sqlText(v) + "'" : v);
     if (++n == 500) {
       out.push_back("(" + cur + ")");
       cur.clear();
@@ -274,6 +280,41 @@ class BatchedSource : public CellSource {
     if (!cached) cached = reference_.share(c, v, centre, cuenta);
     return *cached;
   }
+  std::string vatSide(PageContext& c, const VatLine& l) override {
+    // Lines whose entry number or month is not whole never reach the book.
+    if (!startup::sqlValidaTC(l.tc, l.sucursal, l.numero, l.letra, l.tipoReg, l.numeroAsiento, l.mesOperativo))
+      return "";
+    if (!vat_.loaded) {
+      vat_.loaded = true;
+      std::vector<std::string> values{"LIVA_TIPO"};
+      for (const auto& col : startup::columnasLibroIVA()) values.push_back(col);
+      // The months and voucher types of the page bound the book read: both
+      // are part of every line's own lookup.
+      const auto months = inLists(scope_.months, false);
+      for (const auto& tcs : inLists(scope_.voucherTypes))
+        for (const auto& ms : months)
+          vat_.load(c,
+                    "SELECT * FROM MV_ASIENTOS with(nolock) WHERE TC in " + tcs + " AND MES_OPERATIVO in " + ms +
+                        " AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')",
+                    {"TC", "SUCURSAL", "NUMERO", "LETRA", "NUMERO ASIENTO", "MES_OPERATIVO", "TIPO_REG"}, values);
+    }
+    auto rows = vat_.find({vb::Trim(l.tc), l.sucursal, l.numero, vb::Trim(l.letra),
+                           wholeNumberText(l.numeroAsiento).value_or(""), wholeNumberText(l.mesOperativo).value_or(""),
+                           startup::gUtilidades().ValorATexto(l.tipoReg)});
+    if (!rows) return "";
+    // The first row that matches decides; when the matching rows disagree,
+    // their order does too, and the lookup itself is asked.
+    std::set<std::string> sides;
+    for (const auto& row : *rows) {
+      std::vector<vb::Variant> figuras(row.begin() + 1, row.end());
+      if (!startup::coincideLibroIVA(figuras, l.importe)) continue;
+      const std::string tipo = startup::gUtilidades().ValorATexto(row[0]);
+      sides.insert(vb::EqualsCI(tipo, "Ventas") ? "V" : vb::EqualsCI(tipo, "Compras") ? "C" : "");
+    }
+    if (sides.empty()) return "";
+    if (sides.size() == 1) return *sides.begin();
+    return reference_.vatSide(c, l);
+  }
 
  private:
   static vb::Variant sumOrZero(const std::vector<std::vector<vb::Variant>>* rows) {
@@ -297,13 +338,25 @@ class BatchedSource : public CellSource {
                {"CODIGO", "CCosto"}, {"Saldo"});
   }
 
-  Batch x1_, x2_, x3_, n1_, names_, shares_;
+  Batch x1_, x2_, x3_, n1_, names_, shares_, vat_;
   std::map<std::vector<std::string>, std::optional<std::optional<std::pair<vb::Variant, vb::Variant>>>>
       ambiguousShares_;
   PerCellSource reference_;
 };
 
 }  // namespace
+
+std::optional<std::string> wholeNumberText(const vb::Variant& v) {
+  try {
+    if (v.isNull() || v.isEmpty()) return std::nullopt;
+    if (v.isInteger()) return std::to_string(v.get<int64_t>());
+    const double d = vb::CDbl(v.isString() ? vb::Variant(vb::Trim(v.get<std::string>())) : v);
+    if (d != double(int64_t(d))) return std::nullopt;
+    return std::to_string(int64_t(d));
+  } catch (const vb::Error&) {
+    return std::nullopt;
+  }
+}
 
 vb::Variant exactSum(const std::vector<vb::Variant>& values) {
   bool allInt = true;

@@ -108,7 +108,7 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
       c.step([&] { c.rs.MoveNext(); });
     }
   }
-  c.cells().setScope({"", {}, codes});
+  c.cells().setScope({"", {}, codes, {}, {}});
   std::vector<std::pair<std::string, std::string>> centres;
   for (const auto& code : codes) {
     std::string d;

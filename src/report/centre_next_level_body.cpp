@@ -104,7 +104,7 @@ void writeCentreNextLevelBody(PageContext& c) {
     filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                         like + period(r) + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
                  "Codigo");
-    c.cells().setScope({like, {}, centreCodes});
+    c.cells().setScope({like, {}, centreCodes, {}, {}});
     head(c, centreCodes);
   } else {
     units = list(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + period(r) + " and (" + unList +
@@ -129,7 +129,7 @@ void writeCentreNextLevelBody(PageContext& c) {
         c.step([&] { c.rs.MoveNext(); });
       }
     }
-    c.cells().setScope({like, units, centreCodes});
+    c.cells().setScope({like, units, centreCodes, {}, {}});
     for (const auto& code : centreCodes) {
       std::string d;
       c.step([&] { d = c.cells().centreName(c, code, selection); });

@@ -3,6 +3,8 @@
 
 #include "report/link_parser.h"
 #include "report/page_context.h"
+#include <set>
+
 #include "startup/vat_book.h"
 
 namespace report {
@@ -16,6 +18,16 @@ std::string movementsQuery(const PageContext& c, const std::string& filtro) {
          "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) + "' or Fecha is null)  " +
          c.filtroCpte +
          " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento] order by FECHA desc";
+}
+
+// The months and voucher types of the page's lines bound the VAT-book read.
+void scopeVatLines(PageContext& c) {
+  std::set<std::string> months, tcs;
+  for (c.rs.MoveFirst(); !c.rs.EOF(); c.rs.MoveNext()) {
+    if (auto m = wholeNumberText(c.value("Mes_Operativo"))) months.insert(*m);
+    tcs.insert(vb::Trim(c.text("TC")));
+  }
+  c.cells().setScope({"", {}, {}, {months.begin(), months.end()}, {tcs.begin(), tcs.end()}});
 }
 
 }  // namespace
@@ -64,6 +76,7 @@ void writeMovementsBody(PageContext& c) {
   // D. One table row per movement.
   bool any = true;
   c.step([&] { any = !(c.rs.BOF() && c.rs.EOF()); });
+  if (any && colIva) c.step([&] { scopeVatLines(c); });
   if (any) {
     c.step([&] { c.rs.MoveFirst(); });
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -99,9 +112,8 @@ void writeMovementsBody(PageContext& c) {
         if (colIva) {
           vb::Currency imp = importe.isNull() ? vb::Currency() : vb::CCur(importe);
           row += "<TD CLASS=TableRow align=right> " +
-                 html(startup::ValidaTCRegistraciones(tc, suc, num, letra, c.value("Tipo_Reg"),
-                                                       c.value("numero asiento"),
-                                                       c.value("Mes_Operativo"), lf.cuentaFiltro, imp)) +
+                 html(c.cells().vatSide(c, {tc, suc, num, letra, lf.cuentaFiltro, c.value("Tipo_Reg"),
+                                            c.value("numero asiento"), c.value("Mes_Operativo"), imp})) +
                  "</TD>";
         }
       });

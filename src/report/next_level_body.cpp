@@ -107,7 +107,7 @@ void byUnit(PageContext& c, const std::string& largo) {
   }
 
   // 4. One row per account, one balance cell per unit.
-  c.cells().setScope({"CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo, unidades, {}});
+  c.cells().setScope({"CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo, unidades, {}, {}, {}});
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {
     const Fila& f = filas[i];

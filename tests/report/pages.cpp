@@ -122,7 +122,8 @@ std::vector<GoldenCase> goldenCases() {
     same("movements_leaf_consolidated", r, false, 2 + L);
     r.eTipoListado = 1;
     r.TituloListado = "Abierto por Unidad de Negocio";
-    same("movements_leaf_by_unit_iva", r, true, 2 + L + 6);  // six rows, one VAT query each
+    // Six rows: one VAT-book query each, or one for the page.
+    v.push_back({"movements_leaf_by_unit_iva", r, true, 2 + L + 6, 2 + L + 1});
     r.eTipoListado = 7;
     r.TituloListado = "";
     same("movements_type_out_of_range", r, false, 0);
