@@ -369,6 +369,31 @@ TEST_F(Pages, CancelInAllLevelsByUnitAndCentre) {
   }
 }
 
+TEST_F(Pages, HostileSelectionsInTheCentrePages) {
+  // Quotes stay inside the SQL literals (no dialog), markup is escaped.
+  for (int tipo : {2, 3})
+    for (int mode = 0; mode < 3; ++mode)
+      for (auto form : {report::ClassHTML::CellForm::PerCell, report::ClassHTML::CellForm::Batched}) {
+        SCOPED_TRACE(std::to_string(tipo) + "/" + std::to_string(mode));
+        auto r = typed(mode == 2 ? "1110101001" : "1", "<b>x</b>", tipo);
+        r.EsHoja = mode == 2;
+        r.eNormal = mode != 1;
+        r.eUnidadesNegocio = {"O'U", "<u>"};
+        r.eCentrosCostos = {"O'C", "<i>"};
+        report::ClassHTML html;
+        html.cellForm = form;
+        write(html, r);
+        const std::string s = readFile(page());
+        EXPECT_EQ(s.find("<b>"), std::string::npos);
+        EXPECT_EQ(s.find("<i>"), std::string::npos);
+        EXPECT_NE(s.find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
+        if (mode != 2 || tipo == 3) {
+          EXPECT_NE(s.find("&lt;i&gt;"), std::string::npos);
+        }
+        EXPECT_NE(s.find("</body></html>"), std::string::npos);
+      }
+}
+
 TEST_F(Pages, BusyHostRefusesASecondPage) {
   report::RecordingPageHost host;
   report::ClassHTML html(&host);
