@@ -35,9 +35,13 @@ struct PageKind {
   bool colIva;
 };
 
-std::string leafAccount() {
+// The account with most lines; for the cost-centre listings the one with
+// most cost-centre shares.
+std::string leafAccount(const PageKind& k) {
   data::Recordset rs;
-  std::string sql = "select top 1 cuenta, count(*) as n from mv_Asientos group by cuenta order by count(*) desc";
+  std::string sql = k.mode == Mode::Movements && k.tipo >= 2
+                        ? "select top 1 cuenta, count(*) as n from MV_ASIENTOSCCOSTO group by cuenta order by count(*) desc"
+                        : "select top 1 cuenta, count(*) as n from mv_Asientos group by cuenta order by count(*) desc";
   data::gBase().AbrirRecordset(sql, rs);
   return rs.EOF() ? std::string() : vb::CStr(rs["cuenta"]);
 }
@@ -69,6 +73,8 @@ report::PageRequest request(const PageKind& k, const std::string& leaf) {
   r.eTipoListado = k.tipo;
   r.eNormal = k.mode != Mode::AllLevels;
   r.eNiveles = 6;
+  // A leaf has no child level: its cost-centre list is the selection.
+  if (mov && k.tipo >= 2) r.eCentrosCostos = {"ADM", "VEN", "OBRA"};
   return r;
 }
 
@@ -109,7 +115,7 @@ void registerScale(int scale) {
         report::ClassHTML html;
         html.ColIVA = k.colIva;
         html.cellForm = form;
-        const auto r = request(k, leafAccount());
+        const auto r = request(k, leafAccount(k));
         long statements = 0;
         for (auto _ : st) {
           data::gBase().gCnn().resetStatementCount();
@@ -124,7 +130,7 @@ void registerScale(int scale) {
     }
     benchmark::RegisterBenchmark((prefix + "/one_grouped_query").c_str(), [=](benchmark::State& st) {
       openDemo(folder, scale);
-      const std::string sql = floorQuery(k, leafAccount());
+      const std::string sql = floorQuery(k, leafAccount(k));
       long rows = 0;
       for (auto _ : st) rows = long(data::gBase().gCnn().query(sql).rows.size());
       st.counters["rows"] = double(rows);

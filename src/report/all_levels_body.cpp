@@ -162,8 +162,11 @@ void brokenDown(PageContext& c, const std::string& niveles) {
                               "CCosto", r.eCentrosCostos);
     (tipo == 2 ? columns : centreCodes) = centres;
   }
-  c.cells().setScope({tipo == 1 ? "len(CODIGO)<=" + niveles : like, tipo == 2 ? std::vector<std::string>{} : columns,
-                      tipo == 2 ? columns : centreCodes, {}, {}});
+  CellScope scope;
+  scope.codes = tipo == 1 ? "len(CODIGO)<=" + niveles : like;
+  if (tipo != 2) scope.units = columns;
+  scope.centres = tipo == 2 ? columns : centreCodes;
+  c.cells().setScope(scope);
   std::vector<std::pair<std::string, std::string>> centres;
   for (const auto& code : centreCodes) {
     std::string d;
@@ -189,6 +192,9 @@ void brokenDown(PageContext& c, const std::string& niveles) {
                                like + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
+
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
+  c.cells().setScope(scope);
 
   // 3. Table.
   header(c, columns, tipo == 3);

@@ -199,7 +199,7 @@ class BatchedSource : public CellSource {
       for (const auto& in : inLists(scope_.units))
         x1_.load(c,
                  "Select CODIGO, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                     scope_.codes + " and unegocio in " + in + periodX(c.r) + " Group by CODIGO, unegocio",
+                     codeCondition() + " and unegocio in " + in + periodX(c.r) + " Group by CODIGO, unegocio",
                  {"CODIGO", "unegocio"}, {"Saldo"});
     }
     return sumOrZero(x1_.find({code, unit}));
@@ -216,7 +216,7 @@ class BatchedSource : public CellSource {
       for (const auto& in : inLists(scope_.centres))
         x3_.load(c,
                  "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
-                     scope_.codes + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, unegocio, CCOSTO",
+                     codeCondition() + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, unegocio, CCOSTO",
                  {"CODIGO", "unegocio", "CCosto"}, {"Saldo"});
     }
     return sumOrZero(x3_.find({code, unit, centre}));
@@ -234,7 +234,7 @@ class BatchedSource : public CellSource {
       for (const auto& in : inLists(scope_.units))
         n1_.load(c,
                  "Select codigo as cuenta,descripcion, unegocio, ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where " +
-                     scope_.codes + " and unegocio in " + in + periodN(c.r) + "  group by CODIGO, descripcion, UNegocio",
+                     codeCondition() + " and unegocio in " + in + periodN(c.r) + "  group by CODIGO, descripcion, UNegocio",
                  {"Cuenta", "unegocio"}, {"Saldo"});
     }
     auto rows = n1_.find({code, unit});
@@ -322,6 +322,13 @@ class BatchedSource : public CellSource {
     const vb::Variant& v = rows->front()[0];
     return v.isNull() ? vb::Variant(0) : v;
   }
+  // The listed codes themselves while they fit in one `in` list (an index
+  // reads them), else the condition they all satisfy (one scan).
+  std::string codeCondition() const {
+    const auto lists = inLists(scope_.accounts);
+    if (lists.size() == 1) return "CODIGO in " + lists.front();
+    return scope_.codes;
+  }
   static bool inScope(const std::vector<std::string>& list, const std::string& value) {
     const std::string k = data::collationKey(value);
     for (const auto& x : list)
@@ -334,7 +341,7 @@ class BatchedSource : public CellSource {
     for (const auto& in : inLists(scope_.centres))
       x2_.load(c,
                "Select CODIGO, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
-                   scope_.codes + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, CCOSTO",
+                   codeCondition() + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, CCOSTO",
                {"CODIGO", "CCosto"}, {"Saldo"});
   }
 

@@ -19,11 +19,12 @@ class PageContext;
 
 // What the cells of a page range over, set before the rows are written:
 // a condition every listed account code satisfies (quoted SQL over CODIGO,
-// e.g. "CODIGO like '1%' and len(CODIGO)<=6") and the column lists.
-// Movement pages with the VAT column give the operating months and voucher
-// types of their lines instead.
+// e.g. "CODIGO like '1%' and len(CODIGO)<=6"), the listed codes themselves
+// and the column lists. Movement pages with the VAT column give the
+// operating months and voucher types of their lines instead.
 struct CellScope {
   std::string codes;
+  std::vector<std::string> accounts;
   std::vector<std::string> units;
   std::vector<std::string> centres;
   std::vector<std::string> months, voucherTypes;

@@ -108,7 +108,9 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
       c.step([&] { c.rs.MoveNext(); });
     }
   }
-  c.cells().setScope({"", {}, codes, {}, {}});
+  CellScope scope;
+  scope.centres = codes;
+  c.cells().setScope(scope);
   std::vector<std::pair<std::string, std::string>> centres;
   for (const auto& code : codes) {
     std::string d;

@@ -104,7 +104,6 @@ void writeCentreNextLevelBody(PageContext& c) {
     filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                         like + period(r) + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
                  "Codigo");
-    c.cells().setScope({like, {}, centreCodes, {}, {}});
     head(c, centreCodes);
   } else {
     units = list(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + period(r) + " and (" + unList +
@@ -129,7 +128,9 @@ void writeCentreNextLevelBody(PageContext& c) {
         c.step([&] { c.rs.MoveNext(); });
       }
     }
-    c.cells().setScope({like, units, centreCodes, {}, {}});
+    CellScope scope;
+    scope.centres = centreCodes;
+    c.cells().setScope(scope);
     for (const auto& code : centreCodes) {
       std::string d;
       c.step([&] { d = c.cells().centreName(c, code, selection); });
@@ -145,6 +146,12 @@ void writeCentreNextLevelBody(PageContext& c) {
     c.line("</TABLE>");
     return;
   }
+  CellScope scope;
+  scope.codes = like;
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
+  scope.units = units;
+  scope.centres = centreCodes;
+  c.cells().setScope(scope);
 
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {

@@ -27,7 +27,10 @@ void scopeVatLines(PageContext& c) {
     if (auto m = wholeNumberText(c.value("Mes_Operativo"))) months.insert(*m);
     tcs.insert(vb::Trim(c.text("TC")));
   }
-  c.cells().setScope({"", {}, {}, {months.begin(), months.end()}, {tcs.begin(), tcs.end()}});
+  CellScope scope;
+  scope.months.assign(months.begin(), months.end());
+  scope.voucherTypes.assign(tcs.begin(), tcs.end());
+  c.cells().setScope(scope);
 }
 
 }  // namespace

@@ -107,7 +107,11 @@ void byUnit(PageContext& c, const std::string& largo) {
   }
 
   // 4. One row per account, one balance cell per unit.
-  c.cells().setScope({"CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo, unidades, {}, {}, {}});
+  CellScope scope;
+  scope.codes = "CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo;
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
+  scope.units = unidades;
+  c.cells().setScope(scope);
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {
     const Fila& f = filas[i];
