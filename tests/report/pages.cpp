@@ -394,6 +394,34 @@ TEST_F(Pages, HostileSelectionsInTheCentrePages) {
       }
 }
 
+TEST_F(Pages, AllLevelsTotalsCountTheFirstLevelsCodes) {
+  // Code 12 (length 2) holds 100 more than its parent 1 shows.
+  auto& cn = data::gBase().gCnn();
+  cn.Execute("INSERT INTO AC_SALDOSCTA (CODIGO, DESCRIPCION, UNEGOCIO, FECHA, SALDO) VALUES "
+             "('12', 'Otro activo', '0001', '2024-05-01 00:00:00', 100)");
+  struct Case {
+    const char* digitosCapitulo;
+    const char* debe;
+    const char* haber;
+  } cases[] = {{"1", "850", "860"}, {"2", "950", "860"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digitosCapitulo);
+    cn.Execute(std::string("UPDATE TA_CONFIGURACION SET VALOR = '") + c.digitosCapitulo +
+               "' WHERE CLAVE = 'Digitos_Capitulo'");
+    for (int tipo : {0, 1, 2}) {
+      auto r = typed("", "Plan General de Cuentas", tipo);
+      r.eNormal = false;
+      report::ClassHTML html;
+      write(html, r);
+      const std::string s = readFile(page());
+      EXPECT_NE(s.find(std::string("Total Deudor</td><TD ALIGN=right >") + c.debe + "</td>"), std::string::npos);
+      EXPECT_NE(s.find(std::string("Total Acreedor</td><TD ALIGN=right >") + c.haber + "</td>"), std::string::npos);
+    }
+  }
+  cn.Execute("UPDATE TA_CONFIGURACION SET VALOR = '1' WHERE CLAVE = 'Digitos_Capitulo'");
+  cn.Execute("DELETE FROM AC_SALDOSCTA WHERE CODIGO = '12'");
+}
+
 TEST_F(Pages, BusyHostRefusesASecondPage) {
   report::RecordingPageHost host;
   report::ClassHTML html(&host);
