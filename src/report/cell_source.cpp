@@ -14,16 +14,8 @@ namespace {
 
 // ---------------------------------------------------------------- the cells' own texts
 
-std::string periodX(const PageRequest& r) {
-  return " and (Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
-         sqlText(r.FechaDesde) + "' or Fecha is null )";
-}
-
-// The period text of the next-level unit cell.
-std::string periodN(const PageRequest& r) {
-  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
-         sqlText(r.FechaDesde) + "' or Fecha is null)";
-}
+std::string periodX(const PageRequest& r) { return periodoSaldo(r, " "); }
+std::string periodN(const PageRequest& r) { return periodoFecha(r); }
 
 std::string sqlX1(const PageRequest& r, const std::string& code, const std::string& unit) {
   return "Select isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where CODIGO ='" + sqlText(code) +

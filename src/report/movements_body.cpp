@@ -45,17 +45,9 @@ void writeMovementsBody(PageContext& c) {
   } else {
     std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
-    c.open("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
-           sqlText(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
-           filtro + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
-           sqlText(r.FechaDesde) + "' or Fecha is null)");
-    std::string padre, tail;
-    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
-    c.step([&] {
-      vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
-      tail = marker(signOf(b)) + plainText(absValue(b));
-    });
-    c.line(accountBand(padre, r.Titulo, tail));
+    balanceBand(c, "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
+                       sqlText(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
+                       filtro + ")" + periodoFecha(r));
   }
 
   // B. Table head.
