@@ -97,13 +97,6 @@ void consolidated(PageContext& c, const std::string& niveles) {
   totalsBand(c, t, true);
 }
 
-// A column or cost-centre list: one entry per record, or the selection when
-// the query returns none.
-std::vector<std::string> columnList(PageContext& c, const std::string& sql, const std::string& field,
-                                    const std::vector<std::string>& seleccion) {
-  return recordList(c, sql, field).value_or(seleccion);
-}
-
 std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
@@ -132,15 +125,15 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   // 1. Columns (and, for type 3, the cost centres).
   std::vector<std::string> columns, centreCodes;
   if (tipo == 1)
-    columns = columnList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)<=" + niveles + periodoSaldo(r, "  ") +
+    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)<=" + niveles + periodoSaldo(r, "  ") +
                                 "  and (" + un + ") Group by UNEGOCIO",
                          "UNegocio", r.eUnidadesNegocio);
   else if (tipo == 3)
-    columns = columnList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
+    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
                                 ") Group by UNEGOCIO ",
                          "UNegocio", r.eUnidadesNegocio);
   if (tipo == 2 || tipo == 3) {
-    auto centres = columnList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + periodoSaldo(r, "  ") +
+    auto centres = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + periodoSaldo(r, "  ") +
                                      "  and (" + cc + ") Group by CCOSTO",
                               "CCosto", r.eCentrosCostos);
     (tipo == 2 ? columns : centreCodes) = centres;

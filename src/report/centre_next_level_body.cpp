@@ -13,12 +13,6 @@ struct Fila {
   std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
 };
 
-// A list from the database, or a copy of the selection when it returns nothing.
-std::vector<std::string> list(PageContext& c, const std::string& sql, const std::string& field,
-                              const std::vector<std::string>& seleccion) {
-  return recordList(c, sql, field).value_or(seleccion);
-}
-
 std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
@@ -81,7 +75,7 @@ void writeCentreNextLevelBody(PageContext& c) {
   std::vector<std::pair<std::string, std::string>> centres;
   std::vector<Fila> filas;
   if (tipo2) {
-    centreCodes = list(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
+    centreCodes = recordList(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
                               like + periodoSaldo(r, "  ") + " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO ) and (" + cc + ")",
                        "CCosto", r.eCentrosCostos);
     filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
@@ -89,7 +83,7 @@ void writeCentreNextLevelBody(PageContext& c) {
                  "Codigo");
     head(c, centreCodes);
   } else {
-    units = list(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + " and (" + unList +
+    units = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + " and (" + unList +
                         ") Group by UNEGOCIO ",
                  "UNegocio", r.eUnidadesNegocio);
     // The names of a list from the database are read apart from the

@@ -111,6 +111,11 @@ std::optional<std::vector<std::string>> recordList(PageContext& c, const std::st
   return list;
 }
 
+std::vector<std::string> recordList(PageContext& c, const std::string& sql, const std::string& field,
+                                    const std::vector<std::string>& seleccion) {
+  return recordList(c, sql, field).value_or(seleccion);
+}
+
 void balanceBand(PageContext& c, const std::string& sql) {
   const PageRequest& r = c.r;
   c.open(sql);

@@ -114,6 +114,9 @@ std::string periodoSaldo(const PageRequest& r, const std::string& gap);
 // A list read from the database, entry AbsolutePosition - 1 from `field`,
 // with the loop step per record; nullopt when the query returns no record.
 std::optional<std::vector<std::string>> recordList(PageContext& c, const std::string& sql, const std::string& field);
+// The same, or a copy of the selection when the query returns no record.
+std::vector<std::string> recordList(PageContext& c, const std::string& sql, const std::string& field,
+                                    const std::vector<std::string>& seleccion);
 // The account band of a balance query: its Saldo (0 without a row) with
 // the marker, linked one level up.
 void balanceBand(PageContext& c, const std::string& sql);
