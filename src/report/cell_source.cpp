@@ -279,14 +279,19 @@ class BatchedSource : public CellSource {
     if (!vat_.loaded) {
       vat_.loaded = true;
       std::vector<std::string> values{"LIVA_TIPO"};
-      for (const auto& col : startup::columnasLibroIVA()) values.push_back(col);
+      std::string columns = "LIVA_TIPO";
+      for (const auto& col : startup::columnasLibroIVA()) {
+        values.push_back(col);
+        columns += ", " + col;
+      }
       // The months and voucher types of the page bound the book read: both
       // are part of every line's own lookup.
       const auto months = inLists(scope_.months, false);
       for (const auto& tcs : inLists(scope_.voucherTypes))
         for (const auto& ms : months)
           vat_.load(c,
-                    "SELECT * FROM MV_ASIENTOS with(nolock) WHERE TC in " + tcs + " AND MES_OPERATIVO in " + ms +
+                    "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, TIPO_REG, " + columns +
+                        " FROM MV_ASIENTOS with(nolock) WHERE TC in " + tcs + " AND MES_OPERATIVO in " + ms +
                         " AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')",
                     {"TC", "SUCURSAL", "NUMERO", "LETRA", "NUMERO ASIENTO", "MES_OPERATIVO", "TIPO_REG"}, values);
     }
