@@ -106,7 +106,7 @@ class CellForms : public ::testing::Test {
     for (const auto& p : list) {
       SCOPED_TRACE(p.name);
       const Written a = write(p, Form::PerCell), b = write(p, Form::Batched);
-      EXPECT_GT(a.bytes.size(), 600u);
+      EXPECT_NE(a.bytes.find("<TD CLASS=TableRow"), std::string::npos);  // the page has rows
       EXPECT_EQ(a.bytes, b.bytes);
       EXPECT_LE(b.statements, a.statements);
     }
