@@ -18,11 +18,6 @@ struct Totals {
   vb::Currency debe, haber;
 };
 
-std::string period(const PageRequest& r) {
-  return " and  (Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
-         sqlText(r.FechaDesde) + "' or Fecha is null )";
-}
-
 void header(PageContext& c, const std::vector<std::string>& columns, bool type3) {
   c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
   c.line(type3 ? "<TR>" : "<TR> ");
@@ -102,25 +97,6 @@ void consolidated(PageContext& c, const std::string& niveles) {
   totalsBand(c, t, true);
 }
 
-// A column or cost-centre list: one entry per record, or the selection when
-// the query returns none.
-std::vector<std::string> columnList(PageContext& c, const std::string& sql, const std::string& field,
-                                    const std::vector<std::string>& seleccion) {
-  std::vector<std::string> list;
-  c.open(sql);
-  if (c.test([&] { return c.rs.RecordCount() < 1; })) return seleccion;
-  while (!c.test([&] { return c.rs.EOF(); })) {
-    c.loopStepRs();
-    c.step([&] {
-      size_t i = size_t(c.rs.AbsolutePosition() - 1);
-      if (list.size() <= i) list.resize(i + 1);
-      list[i] = c.text(field);
-    });
-    c.step([&] { c.rs.MoveNext(); });
-  }
-  return list;
-}
-
 std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
@@ -136,7 +112,7 @@ std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std:
 void brokenDown(PageContext& c, const std::string& niveles) {
   const PageRequest& r = c.r;
   const int tipo = r.eTipoListado;
-  const std::string cuenta = sqlText(r.Cuenta);
+  const std::string cuenta = likeCode(r.Cuenta);  // only as a LIKE start
   std::string un, unNulls, un2Nulls, cc;
   c.step([&] {
     un = unitFilter(" unegocio ", r, false);
@@ -149,30 +125,28 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   // 1. Columns (and, for type 3, the cost centres).
   std::vector<std::string> columns, centreCodes;
   if (tipo == 1)
-    columns = columnList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)<=" + niveles + period(r) +
+    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)<=" + niveles + periodoSaldo(r, "  ") +
                                 "  and (" + un + ") Group by UNEGOCIO",
                          "UNegocio", r.eUnidadesNegocio);
   else if (tipo == 3)
-    columns = columnList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + period(r) + "  and (" + un +
+    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
                                 ") Group by UNEGOCIO ",
                          "UNegocio", r.eUnidadesNegocio);
   if (tipo == 2 || tipo == 3) {
-    auto centres = columnList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + period(r) +
+    auto centres = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + periodoSaldo(r, "  ") +
                                      "  and (" + cc + ") Group by CCOSTO",
                               "CCosto", r.eCentrosCostos);
     (tipo == 2 ? columns : centreCodes) = centres;
   }
-  c.cells().setScope({tipo == 1 ? "len(CODIGO)<=" + niveles : like, tipo == 2 ? std::vector<std::string>{} : columns,
-                      tipo == 2 ? columns : centreCodes});
-  std::vector<std::pair<std::string, std::string>> centres;
-  for (const auto& code : centreCodes) {
-    std::string d;
-    c.step([&] { d = c.cells().centreName(c, code, true); });
-    centres.emplace_back(code, d);
-  }
+  CellScope scope;
+  scope.codes = tipo == 1 ? "len(CODIGO)<=" + niveles : like;
+  if (tipo != 2) scope.units = columns;
+  scope.centres = tipo == 2 ? columns : centreCodes;
+  c.cells().setScope(scope);
+  const auto centres = centreNames(c, centreCodes, true);
 
   // 2. Account rows.
-  const std::string accountsPeriod = period(r);
+  const std::string accountsPeriod = periodoSaldo(r, "  ");
   std::vector<Fila> filas;
   if (tipo == 1)
     filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)<=" +
@@ -190,6 +164,9 @@ void brokenDown(PageContext& c, const std::string& niveles) {
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
 
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
+  c.cells().setScope(scope);
+
   // 3. Table.
   header(c, columns, tipo == 3);
   Totals t;
@@ -203,9 +180,7 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {
     const Fila& f = filas[i];
-    c.host.yield();
-    c.checkCancel();
-    c.step([&] { c.progressIndex(i, ubound); });
+    c.loopStepIndex(i, ubound);
     colourLine(c, f.codigo);
     std::string row = rowStart(f.codigo, f.descripcion);
     for (const auto& col : columns) {

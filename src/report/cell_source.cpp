@@ -5,6 +5,8 @@
 
 #include "data/sqlite_backend.h"
 #include "report/page_context.h"
+#include "startup/globals.h"
+#include "startup/vat_book.h"
 
 namespace report {
 
@@ -12,16 +14,8 @@ namespace {
 
 // ---------------------------------------------------------------- the cells' own texts
 
-std::string periodX(const PageRequest& r) {
-  return " and (Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
-         sqlText(r.FechaDesde) + "' or Fecha is null )";
-}
-
-// The period text of the next-level unit cell.
-std::string periodN(const PageRequest& r) {
-  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
-         sqlText(r.FechaDesde) + "' or Fecha is null)";
-}
+std::string periodX(const PageRequest& r) { return periodoSaldo(r, " "); }
+std::string periodN(const PageRequest& r) { return periodoFecha(r); }
 
 std::string sqlX1(const PageRequest& r, const std::string& code, const std::string& unit) {
   return "Select isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where CODIGO ='" + sqlText(code) +
@@ -110,6 +104,10 @@ class PerCellSource : public CellSource {
     });
     return s;
   }
+  std::string vatSide(PageContext&, const VatLine& l) override {
+    return startup::ValidaTCRegistraciones(l.tc, l.sucursal, l.numero, l.letra, l.tipoReg, l.numeroAsiento,
+                                           l.mesOperativo, l.cuenta, l.importe);
+  }
 
  private:
   // The isnull(sum) cells always give one row; a row that is not there (a
@@ -167,14 +165,14 @@ class Batch {
 
 // `in` lists of at most 500 values (Oracle refuses more than 1000), each
 // value once under the collation.
-std::vector<std::string> inLists(const std::vector<std::string>& values) {
+std::vector<std::string> inLists(const std::vector<std::string>& values, bool quoted = true) {
   std::vector<std::string> out;
   std::set<std::string> seen;
   std::string cur;
   size_t n = 0;
   for (const auto& v : values) {
     if (!seen.insert(data::collationKey(v)).second) continue;
-    cur += (n ? "," : "") + std::string("'") + sqlText(v) + "'";
+    cur += (n ? "," : "") + (quoted ? "'" + sqlText(v) + "'" : v);
     if (++n == 500) {
       out.push_back("(" + cur + ")");
       cur.clear();
@@ -193,7 +191,7 @@ class BatchedSource : public CellSource {
       for (const auto& in : inLists(scope_.units))
         x1_.load(c,
                  "Select CODIGO, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                     scope_.codes + " and unegocio in " + in + periodX(c.r) + " Group by CODIGO, unegocio",
+                     codeCondition() + " and unegocio in " + in + periodX(c.r) + " Group by CODIGO, unegocio",
                  {"CODIGO", "unegocio"}, {"Saldo"});
     }
     return sumOrZero(x1_.find({code, unit}));
@@ -210,7 +208,7 @@ class BatchedSource : public CellSource {
       for (const auto& in : inLists(scope_.centres))
         x3_.load(c,
                  "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
-                     scope_.codes + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, unegocio, CCOSTO",
+                     codeCondition() + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, unegocio, CCOSTO",
                  {"CODIGO", "unegocio", "CCosto"}, {"Saldo"});
     }
     return sumOrZero(x3_.find({code, unit, centre}));
@@ -228,7 +226,7 @@ class BatchedSource : public CellSource {
       for (const auto& in : inLists(scope_.units))
         n1_.load(c,
                  "Select codigo as cuenta,descripcion, unegocio, ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where " +
-                     scope_.codes + " and unegocio in " + in + periodN(c.r) + "  group by CODIGO, descripcion, UNegocio",
+                     codeCondition() + " and unegocio in " + in + periodN(c.r) + "  group by CODIGO, descripcion, UNegocio",
                  {"Cuenta", "unegocio"}, {"Saldo"});
     }
     auto rows = n1_.find({code, unit});
@@ -261,7 +259,7 @@ class BatchedSource : public CellSource {
       for (const auto& in : inLists(scope_.centres))
         shares_.load(c,
                      "Select tc, sucursal, numero, letra, CCosto, cuenta, porcentaje, importecc  from VT_ASIENTOS_CCOSTO1  with(nolock) where cuenta like '" +
-                         sqlText(c.r.Cuenta) + "%' and CCosto in " + in,
+                         likeCode(c.r.Cuenta) + "%' and CCosto in " + in,
                      {"tc", "sucursal", "numero", "letra", "CCosto", "cuenta"}, {"porcentaje", "importecc"});
     }
     if (!inScope(scope_.centres, centre)) return reference_.share(c, v, centre, cuenta);
@@ -274,12 +272,59 @@ class BatchedSource : public CellSource {
     if (!cached) cached = reference_.share(c, v, centre, cuenta);
     return *cached;
   }
+  std::string vatSide(PageContext& c, const VatLine& l) override {
+    // Lines whose entry number or month is not whole never reach the book.
+    if (!startup::sqlValidaTC(l.tc, l.sucursal, l.numero, l.letra, l.tipoReg, l.numeroAsiento, l.mesOperativo))
+      return "";
+    if (!vat_.loaded) {
+      vat_.loaded = true;
+      std::vector<std::string> values{"LIVA_TIPO"};
+      std::string columns = "LIVA_TIPO";
+      for (const auto& col : startup::columnasLibroIVA()) {
+        values.push_back(col);
+        columns += ", " + col;
+      }
+      // The months and voucher types of the page bound the book read: both
+      // are part of every line's own lookup.
+      const auto months = inLists(scope_.months, false);
+      for (const auto& tcs : inLists(scope_.voucherTypes))
+        for (const auto& ms : months)
+          vat_.load(c,
+                    "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, TIPO_REG, " + columns +
+                        " FROM MV_ASIENTOS with(nolock) WHERE TC in " + tcs + " AND MES_OPERATIVO in " + ms +
+                        " AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')",
+                    {"TC", "SUCURSAL", "NUMERO", "LETRA", "NUMERO ASIENTO", "MES_OPERATIVO", "TIPO_REG"}, values);
+    }
+    auto rows = vat_.find({vb::Trim(l.tc), l.sucursal, l.numero, vb::Trim(l.letra),
+                           wholeNumberText(l.numeroAsiento).value_or(""), wholeNumberText(l.mesOperativo).value_or(""),
+                           startup::gUtilidades().ValorATexto(l.tipoReg)});
+    if (!rows) return "";
+    // The first row that matches decides; when the matching rows disagree,
+    // their order does too, and the lookup itself is asked.
+    std::set<std::string> sides;
+    for (const auto& row : *rows) {
+      std::vector<vb::Variant> figuras(row.begin() + 1, row.end());
+      if (!startup::coincideLibroIVA(figuras, l.importe)) continue;
+      const std::string tipo = startup::gUtilidades().ValorATexto(row[0]);
+      sides.insert(vb::EqualsCI(tipo, "Ventas") ? "V" : vb::EqualsCI(tipo, "Compras") ? "C" : "");
+    }
+    if (sides.empty()) return "";
+    if (sides.size() == 1) return *sides.begin();
+    return reference_.vatSide(c, l);
+  }
 
  private:
   static vb::Variant sumOrZero(const std::vector<std::vector<vb::Variant>>* rows) {
     if (!rows) return vb::Variant(0);
     const vb::Variant& v = rows->front()[0];
     return v.isNull() ? vb::Variant(0) : v;
+  }
+  // The listed codes themselves while they fit in one `in` list (an index
+  // reads them), else the condition they all satisfy (one scan).
+  std::string codeCondition() const {
+    const auto lists = inLists(scope_.accounts);
+    if (lists.size() == 1) return "CODIGO in " + lists.front();
+    return scope_.codes;
   }
   static bool inScope(const std::vector<std::string>& list, const std::string& value) {
     const std::string k = data::collationKey(value);
@@ -293,17 +338,29 @@ class BatchedSource : public CellSource {
     for (const auto& in : inLists(scope_.centres))
       x2_.load(c,
                "Select CODIGO, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
-                   scope_.codes + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, CCOSTO",
+                   codeCondition() + " and CCosto in " + in + periodX(c.r) + " Group by CODIGO, CCOSTO",
                {"CODIGO", "CCosto"}, {"Saldo"});
   }
 
-  Batch x1_, x2_, x3_, n1_, names_, shares_;
+  Batch x1_, x2_, x3_, n1_, names_, shares_, vat_;
   std::map<std::vector<std::string>, std::optional<std::optional<std::pair<vb::Variant, vb::Variant>>>>
       ambiguousShares_;
   PerCellSource reference_;
 };
 
 }  // namespace
+
+std::optional<std::string> wholeNumberText(const vb::Variant& v) {
+  try {
+    if (v.isNull() || v.isEmpty()) return std::nullopt;
+    if (v.isInteger()) return std::to_string(v.get<int64_t>());
+    const double d = vb::CDbl(v.isString() ? vb::Variant(vb::Trim(v.get<std::string>())) : v);
+    if (d != double(int64_t(d))) return std::nullopt;
+    return std::to_string(int64_t(d));
+  } catch (const vb::Error&) {
+    return std::nullopt;
+  }
+}
 
 vb::Variant exactSum(const std::vector<vb::Variant>& values) {
   bool allInt = true;

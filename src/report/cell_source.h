@@ -19,11 +19,22 @@ class PageContext;
 
 // What the cells of a page range over, set before the rows are written:
 // a condition every listed account code satisfies (quoted SQL over CODIGO,
-// e.g. "CODIGO like '1%' and len(CODIGO)<=6") and the column lists.
+// e.g. "CODIGO like '1%' and len(CODIGO)<=6"), the listed codes themselves
+// and the column lists. Movement pages with the VAT column give the
+// operating months and voucher types of their lines instead.
 struct CellScope {
   std::string codes;
+  std::vector<std::string> accounts;
   std::vector<std::string> units;
   std::vector<std::string> centres;
+  std::vector<std::string> months, voucherTypes;
+};
+
+// A movement line as the VAT-book lookup reads it.
+struct VatLine {
+  std::string tc, sucursal, numero, letra, cuenta;
+  vb::Variant tipoReg, numeroAsiento, mesOperativo;
+  vb::Currency importe;
 };
 
 // The keys of one voucher line in a share lookup.
@@ -59,6 +70,9 @@ class CellSource {
   virtual std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const VoucherKey& v,
                                                                    const std::string& centre,
                                                                    const std::string& cuenta) = 0;
+  // "V" or "C" when the line's amount stands in its voucher's sales or
+  // purchases VAT book, else "" (ValidaTCRegistraciones).
+  virtual std::string vatSide(PageContext& c, const VatLine& l) = 0;
 
  protected:
   CellScope scope_;
@@ -70,5 +84,9 @@ std::unique_ptr<CellSource> makeBatchedSource();
 // Sum of cell values as the server's exact sum gives it: whole numbers stay
 // whole, anything else adds up to the cent and comes back as a double.
 vb::Variant exactSum(const std::vector<vb::Variant>& values);
+
+// Decimal digits of a whole number (an entry number, a month); nullopt for
+// anything else.
+std::optional<std::string> wholeNumberText(const vb::Variant& v);
 
 }  // namespace report

@@ -10,11 +10,6 @@ namespace report {
 
 namespace {
 
-std::string periodo(const PageRequest& r) {
-  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) +
-         "' or Fecha is null)";
-}
-
 // A formatted amount that keeps its sign. A line without a cost-centre split
 // has no share: its cell stays empty, as the percentage beside it.
 std::string signedFormatted(const vb::Variant& v) {
@@ -56,7 +51,7 @@ void byCentre(PageContext& c) {
     cc = centreFilter(" ccosto ", r, true);
   });
   c.open("Select  cuenta,fecha,tc,sucursal,numero,letra, detalle,ccosto,  [DEBE-HABER] AS DEBEHABER, importe, importecc as Importecc, porcentaje as porcentaje from VT_Asientos_CCosto  with(nolock) where cuenta like '" +
-         sqlText(r.Cuenta) + "%'  and(" + un + ") and(" + cc + ")  " + periodo(r) + " " + c.filtroCpte +
+         likeCode(r.Cuenta) + "%'  and(" + un + ") and(" + cc + ")  " + periodoFecha(r) + " " + c.filtroCpte +
          " order by FECHA desc, tc,sucursal,numero,letra , ccosto asc");
   if (!c.test([&] { return c.rs.BOF() && c.rs.EOF(); })) {
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -90,35 +85,19 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
     cc = centreFilter(" CCosto ", r, false);
     un = unitFilter(" unegocio ", r, true);
   });
-  c.open("Select CCosto From AC_SALDOSCTACC  with(nolock) where CODIGO like '" + sqlText(r.Cuenta) +
-         "%' and len(CODIGO)=" + largo + " and  (Fecha <= '" + sqlText(r.FechaHasta) +
-         "' or Fecha is null ) and (Fecha >= '" + sqlText(r.FechaDesde) + "' or Fecha is null )  and (" + cc +
-         ") Group by CCOSTO ");
-  std::vector<std::string> codes;
-  if (c.test([&] { return c.rs.RecordCount() < 1; })) {
-    codes = r.eCentrosCostos;
-  } else {
-    while (!c.test([&] { return c.rs.EOF(); })) {
-      c.loopStepRs();
-      c.step([&] {
-        size_t i = size_t(c.rs.AbsolutePosition() - 1);
-        if (codes.size() <= i) codes.resize(i + 1);
-        codes[i] = c.text("CCosto");
-      });
-      c.step([&] { c.rs.MoveNext(); });
-    }
-  }
-  c.cells().setScope({"", {}, codes});
-  std::vector<std::pair<std::string, std::string>> centres;
-  for (const auto& code : codes) {
-    std::string d;
-    c.step([&] { d = c.cells().centreName(c, code, true); });
-    centres.emplace_back(code, d);
-  }
+  const std::vector<std::string> codes =
+      recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where CODIGO like '" + likeCode(r.Cuenta) +
+                        "%' and len(CODIGO)=" + largo + periodoSaldo(r, "  ") + "  and (" + cc + ") Group by CCOSTO ",
+                 "CCosto")
+          .value_or(r.eCentrosCostos);
+  CellScope scope;
+  scope.centres = codes;
+  c.cells().setScope(scope);
+  const auto centres = centreNames(c, codes, true);
 
   // 2. Movements, each followed by its share in every centre of the list.
   c.open("Select CUENTA,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, importe  from mv_Asientos  with(nolock) where cuenta like '" +
-         sqlText(r.Cuenta) + "%' and(" + un + ")" + periodo(r) + " " + c.filtroCpte + " order by FECHA desc");
+         likeCode(r.Cuenta) + "%' and(" + un + ")" + periodoFecha(r) + " " + c.filtroCpte + " order by FECHA desc");
   if (!c.test([&] { return c.rs.BOF() && c.rs.EOF(); })) {
     while (!c.test([&] { return c.rs.EOF(); })) {
       c.loopStepRs();
@@ -166,17 +145,13 @@ void writeCentreMovementsBody(PageContext& c) {
   if (r.Cuenta.empty()) {
     c.line(accountBand("", r.Titulo, ""));
   } else {
-    std::string un, padre, tail;
+    std::string un;
     c.step([&] { un = unitFilter(" unegocio ", r, true); });
-    c.open(std::string(r.eTipoListado == 2 ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where"
-                                           : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where") +
-           " CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and(" + un + ")" + periodo(r));
-    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
-    c.step([&] {
-      vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
-      tail = marker(signOf(b)) + plainText(absValue(b));
-    });
-    c.line(accountBand(padre, r.Titulo, tail));
+    balanceBand(c, std::string(r.eTipoListado == 2
+                                   ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where"
+                                   : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where") +
+                       " CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and(" + un + ")" +
+                       periodoFecha(r));
   }
   if (r.eTipoListado == 2)
     byCentre(c);

@@ -13,29 +13,6 @@ struct Fila {
   std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
 };
 
-std::string period(const PageRequest& r) {
-  return " and  (Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
-         sqlText(r.FechaDesde) + "' or Fecha is null )";
-}
-
-// A list from the database, or a copy of the selection when it returns nothing.
-std::vector<std::string> list(PageContext& c, const std::string& sql, const std::string& field,
-                              const std::vector<std::string>& seleccion) {
-  std::vector<std::string> v;
-  c.open(sql);
-  if (!c.test([&] { return c.rs.RecordCount() > 0; })) return seleccion;
-  while (!c.test([&] { return c.rs.EOF(); })) {
-    c.loopStepRs();
-    c.step([&] {
-      size_t i = size_t(c.rs.AbsolutePosition() - 1);
-      if (v.size() <= i) v.resize(i + 1);
-      v[i] = c.text(field);
-    });
-    c.step([&] { c.rs.MoveNext(); });
-  }
-  return v;
-}
-
 std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
@@ -71,7 +48,7 @@ void writeCentreNextLevelBody(PageContext& c) {
     unList = unitFilter(" unegocio ", r, false);
     cc = centreFilter(" CCosto ", r, false);
   });
-  const std::string cuenta = sqlText(r.Cuenta);
+  const std::string cuenta = likeCode(r.Cuenta);  // only as a LIKE start
   const std::string hasta = sqlText(r.FechaHasta), desde = sqlText(r.FechaDesde);
 
   // Account band: an empty sum (no balance row) shows neither marker nor amount.
@@ -98,45 +75,30 @@ void writeCentreNextLevelBody(PageContext& c) {
   std::vector<std::pair<std::string, std::string>> centres;
   std::vector<Fila> filas;
   if (tipo2) {
-    centreCodes = list(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
-                              like + period(r) + " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO ) and (" + cc + ")",
+    centreCodes = recordList(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
+                              like + periodoSaldo(r, "  ") + " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO ) and (" + cc + ")",
                        "CCosto", r.eCentrosCostos);
     filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                        like + period(r) + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
+                        like + periodoSaldo(r, "  ") + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
                  "Codigo");
-    c.cells().setScope({like, {}, centreCodes});
     head(c, centreCodes);
   } else {
-    units = list(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + period(r) + " and (" + unList +
+    units = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + " and (" + unList +
                         ") Group by UNEGOCIO ",
                  "UNegocio", r.eUnidadesNegocio);
     // The names of a list from the database are read apart from the
     // selection's: their lookups differ in the lock hint.
-    std::vector<std::string> fromDb;
-    c.open("Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + period(r) + "  and (" + cc +
-           ") Group by CCOSTO");
-    const bool selection = !c.test([&] { return c.rs.RecordCount() > 0; });
-    if (selection) {
-      centreCodes = r.eCentrosCostos;
-    } else {
-      while (!c.test([&] { return c.rs.EOF(); })) {
-        c.loopStepRs();
-        c.step([&] {
-          size_t i = size_t(c.rs.AbsolutePosition() - 1);
-          if (centreCodes.size() <= i) centreCodes.resize(i + 1);
-          centreCodes[i] = c.text("CCosto");
-        });
-        c.step([&] { c.rs.MoveNext(); });
-      }
-    }
-    c.cells().setScope({like, units, centreCodes});
-    for (const auto& code : centreCodes) {
-      std::string d;
-      c.step([&] { d = c.cells().centreName(c, code, selection); });
-      centres.emplace_back(code, d);
-    }
+    auto fromDb = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like +
+                                    periodoSaldo(r, "  ") + "  and (" + cc + ") Group by CCOSTO",
+                             "CCosto");
+    const bool selection = !fromDb;
+    centreCodes = fromDb.value_or(r.eCentrosCostos);
+    CellScope scope;
+    scope.centres = centreCodes;
+    c.cells().setScope(scope);
+    centres = centreNames(c, centreCodes, selection);
     filas = rows(c, "Select cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From VE_SALDOSCTAAC where cuenta like '" +
-                        cuenta + "%' and len(Cuenta)=" + largo + period(r) + " and ( " + unNulls +
+                        cuenta + "%' and len(Cuenta)=" + largo + periodoSaldo(r, "  ") + " and ( " + unNulls +
                         ") Group by cuenta,descripcion order by cuenta asc",
                  "Cuenta");
     head(c, units);
@@ -145,13 +107,17 @@ void writeCentreNextLevelBody(PageContext& c) {
     c.line("</TABLE>");
     return;
   }
+  CellScope scope;
+  scope.codes = like;
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
+  scope.units = units;
+  scope.centres = centreCodes;
+  c.cells().setScope(scope);
 
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {
     const Fila& f = filas[i];
-    c.host.yield();
-    c.checkCancel();
-    c.step([&] { c.progressIndex(i, ubound); });
+    c.loopStepIndex(i, ubound);
     c.line("<TR>");
     std::string row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(f.codigo) + ">" + html(f.codigo) + "</TD>" +
                       "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";

@@ -86,6 +86,60 @@ std::string centreFilter(const std::string& word, const PageRequest& r, bool nul
   return startup::ArmaFiltro(word, " = ", r.eCentrosCostos, " OR ", "'", nulls, false);
 }
 
+std::string periodoFecha(const PageRequest& r) {
+  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) +
+         "' or Fecha is null)";
+}
+
+std::string periodoSaldo(const PageRequest& r, const std::string& gap) {
+  return " and" + gap + "(Fecha <= '" + sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" +
+         sqlText(r.FechaDesde) + "' or Fecha is null )";
+}
+
+std::optional<std::vector<std::string>> recordList(PageContext& c, const std::string& sql, const std::string& field) {
+  c.open(sql);
+  if (c.test([&] { return c.rs.RecordCount() < 1; })) return std::nullopt;
+  std::vector<std::string> list;
+  while (!c.test([&] { return c.rs.EOF(); })) {
+    c.loopStepRs();
+    c.step([&] {
+      size_t i = size_t(c.rs.AbsolutePosition() - 1);
+      if (list.size() <= i) list.resize(i + 1);
+      list[i] = c.text(field);
+    });
+    c.step([&] { c.rs.MoveNext(); });
+  }
+  return list;
+}
+
+std::vector<std::string> recordList(PageContext& c, const std::string& sql, const std::string& field,
+                                    const std::vector<std::string>& seleccion) {
+  return recordList(c, sql, field).value_or(seleccion);
+}
+
+void balanceBand(PageContext& c, const std::string& sql) {
+  const PageRequest& r = c.r;
+  c.open(sql);
+  std::string padre, tail;
+  c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+  c.step([&] {
+    vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
+    tail = marker(signOf(b)) + plainText(absValue(b));
+  });
+  c.line(accountBand(padre, r.Titulo, tail));
+}
+
+std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, const std::vector<std::string>& codes,
+                                                             bool nolock) {
+  std::vector<std::pair<std::string, std::string>> centres;
+  for (const auto& code : codes) {
+    std::string d;
+    c.step([&] { d = c.cells().centreName(c, code, nolock); });
+    centres.emplace_back(code, d);
+  }
+  return centres;
+}
+
 std::string balanceTextCells(const std::string& saldo, const std::string& cls) {
   const double t = saldo.empty() ? 0.0 : vb::CDbl(vb::Variant(saldo));
   return "<TD CLASS=" + cls + " align=center>" + marker(t > 0 ? 1 : t < 0 ? -1 : 0) + "</TD>" + "<TD CLASS=" + cls +

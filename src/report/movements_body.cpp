@@ -3,6 +3,8 @@
 
 #include "report/link_parser.h"
 #include "report/page_context.h"
+#include <set>
+
 #include "startup/vat_book.h"
 
 namespace report {
@@ -18,6 +20,19 @@ std::string movementsQuery(const PageContext& c, const std::string& filtro) {
          " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento] order by FECHA desc";
 }
 
+// The months and voucher types of the page's lines bound the VAT-book read.
+void scopeVatLines(PageContext& c) {
+  std::set<std::string> months, tcs;
+  for (c.rs.MoveFirst(); !c.rs.EOF(); c.rs.MoveNext()) {
+    if (auto m = wholeNumberText(c.value("Mes_Operativo"))) months.insert(*m);
+    tcs.insert(vb::Trim(c.text("TC")));
+  }
+  CellScope scope;
+  scope.months.assign(months.begin(), months.end());
+  scope.voucherTypes.assign(tcs.begin(), tcs.end());
+  c.cells().setScope(scope);
+}
+
 }  // namespace
 
 void writeMovementsBody(PageContext& c) {
@@ -30,17 +45,9 @@ void writeMovementsBody(PageContext& c) {
   } else {
     std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
-    c.open("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
-           likeCode(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
-           filtro + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
-           sqlText(r.FechaDesde) + "' or Fecha is null)");
-    std::string padre, tail;
-    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
-    c.step([&] {
-      vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
-      tail = marker(signOf(b)) + plainText(absValue(b));
-    });
-    c.line(accountBand(padre, r.Titulo, tail));
+    balanceBand(c, "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
+                       likeCode(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
+                       filtro + ")" + periodoFecha(r));
   }
 
   // B. Table head.
@@ -64,6 +71,7 @@ void writeMovementsBody(PageContext& c) {
   // D. One table row per movement.
   bool any = true;
   c.step([&] { any = !(c.rs.BOF() && c.rs.EOF()); });
+  if (any && colIva) c.step([&] { scopeVatLines(c); });
   if (any) {
     c.step([&] { c.rs.MoveFirst(); });
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -99,9 +107,8 @@ void writeMovementsBody(PageContext& c) {
         if (colIva) {
           vb::Currency imp = importe.isNull() ? vb::Currency() : vb::CCur(importe);
           row += "<TD CLASS=TableRow align=right> " +
-                 html(startup::ValidaTCRegistraciones(tc, suc, num, letra, c.value("Tipo_Reg"),
-                                                       c.value("numero asiento"),
-                                                       c.value("Mes_Operativo"), lf.cuentaFiltro, imp)) +
+                 html(c.cells().vatSide(c, {tc, suc, num, letra, lf.cuentaFiltro, c.value("Tipo_Reg"),
+                                            c.value("numero asiento"), c.value("Mes_Operativo"), imp})) +
                  "</TD>";
         }
       });

@@ -12,11 +12,6 @@ struct Fila {
   std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
 };
 
-std::string periodo(const PageRequest& r) {
-  return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
-         sqlText(r.FechaDesde) + "' or Fecha is null)";
-}
-
 void captionStart(PageContext& c) {
   c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
   c.line("<TR> ");
@@ -33,7 +28,7 @@ void consolidated(PageContext& c, const std::string& largo) {
   std::string filtro;
   c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
   c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(saldo),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
-         likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and (" + filtro + ")" + periodo(r) +
+         likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and (" + filtro + ")" + periodoFecha(r) +
          "  group by CODIGO, descripcion order by CODIGO asc");
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
@@ -61,29 +56,16 @@ void byUnit(PageContext& c, const std::string& largo) {
   std::vector<std::string> unidades;
   std::string filtro;
   c.step([&] { filtro = unitFilter(" unegocio ", r, false); });
-  c.open("Select distinct unegocio From  AC_SALDOSCTA  with(nolock)  where CODIGO like '" +
-         likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and  (Fecha <= '" +
-         sqlText(r.FechaHasta) + "' or Fecha is null ) and (Fecha >= '" + sqlText(r.FechaDesde) +
-         "' or Fecha is null ) and (" + filtro + ")");
-  if (c.test([&] { return c.rs.RecordCount() < 1; })) {
-    unidades = r.eUnidadesNegocio;
-  } else {
-    while (!c.test([&] { return c.rs.EOF(); })) {
-      c.loopStepRs();
-      c.step([&] {
-        size_t i = size_t(c.rs.AbsolutePosition() - 1);
-        if (unidades.size() <= i) unidades.resize(i + 1);
-        unidades[i] = c.text("UNegocio");
-      });
-      c.step([&] { c.rs.MoveNext(); });
-    }
-  }
+  const std::string sql = "Select distinct unegocio From  AC_SALDOSCTA  with(nolock)  where CODIGO like '" +
+                          likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo + periodoSaldo(r, "  ") + " and (" +
+                          filtro + ")";
+  unidades = recordList(c, sql, "UNegocio").value_or(r.eUnidadesNegocio);
 
   // 2. Row table, loaded whole before the per-cell queries reuse the recordset.
   std::vector<Fila> filas;
   c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
   c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
-         likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodo(r) +
+         likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodoFecha(r) +
          "  group by CODIGO, descripcion order by CODIGO asc");
   if (!c.test([&] { return c.rs.RecordCount() < 1; })) {
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -107,13 +89,15 @@ void byUnit(PageContext& c, const std::string& largo) {
   }
 
   // 4. One row per account, one balance cell per unit.
-  c.cells().setScope({"CODIGO like '" + sqlText(r.Cuenta) + "%' and len(CODIGO)=" + largo, unidades, {}});
+  CellScope scope;
+  scope.codes = "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo;
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
+  scope.units = unidades;
+  c.cells().setScope(scope);
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {
     const Fila& f = filas[i];
-    c.host.yield();
-    c.checkCancel();
-    c.step([&] { c.progressIndex(i, ubound); });
+    c.loopStepIndex(i, ubound);
     c.line("<TR>");
     std::string row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(f.codigo) + ">" + html(f.codigo) +
                       "</TD>" + "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";
@@ -141,17 +125,11 @@ void writeNextLevelBody(PageContext& c) {
   if (r.Cuenta.empty()) {
     c.line(accountBand("", r.Titulo, ""));
   } else {
-    std::string filtro, padre, tail;
+    std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
-    c.open(std::string("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) ") +
-           (r.eTipoListado == 0 ? " where CODIGO like '" : "where CODIGO like '") + likeCode(r.Cuenta) +
-           "%' and len(CODIGO)=" + largo + " and(" + filtro + ")" + periodo(r));
-    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
-    c.step([&] {
-      vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
-      tail = marker(signOf(b)) + plainText(absValue(b));
-    });
-    c.line(accountBand(padre, r.Titulo, tail));
+    balanceBand(c, std::string("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) ") +
+                       (r.eTipoListado == 0 ? " where CODIGO like '" : "where CODIGO like '") + likeCode(r.Cuenta) +
+                       "%' and len(CODIGO)=" + largo + " and(" + filtro + ")" + periodoFecha(r));
   }
 
   if (r.eTipoListado == 0)

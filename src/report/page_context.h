@@ -6,6 +6,7 @@
 #undef EOF  // the C macro would hide Recordset::EOF
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,12 @@ class PageContext {
     step([&] { progressRs(); });
     host.yield();
   }
+  // The step of a loop over rows held in memory: yield, cancel, progress.
+  void loopStepIndex(size_t i, size_t ubound) {
+    host.yield();
+    checkCancel();
+    step([&] { progressIndex(i, ubound); });
+  }
 
   // Field text: Null gives "".
   std::string text(std::string_view field);
@@ -101,6 +108,22 @@ std::string marker(int sign);                // "(D) ", "(H) ", ""
 std::string formatted(const vb::Variant& v); // FmtMoneda of the absolute value, -1 decimals
 std::string unitFilter(const std::string& word, const PageRequest& r, bool nulls);
 std::string centreFilter(const std::string& word, const PageRequest& r, bool nulls);
+// " and (fecha<='<hasta>' or Fecha is null) and (fecha>='<desde>' or Fecha is null)"
+std::string periodoFecha(const PageRequest& r);
+// " and" + gap + "(Fecha <= '<hasta>' or Fecha is null ) and (Fecha >= '<desde>' or Fecha is null )"
+std::string periodoSaldo(const PageRequest& r, const std::string& gap);
+// A list read from the database, entry AbsolutePosition - 1 from `field`,
+// with the loop step per record; nullopt when the query returns no record.
+std::optional<std::vector<std::string>> recordList(PageContext& c, const std::string& sql, const std::string& field);
+// The same, or a copy of the selection when the query returns no record.
+std::vector<std::string> recordList(PageContext& c, const std::string& sql, const std::string& field,
+                                    const std::vector<std::string>& seleccion);
+// The account band of a balance query: its Saldo (0 without a row) with
+// the marker, linked one level up.
+void balanceBand(PageContext& c, const std::string& sql);
+// Cost-centre codes with their TA_CCosto descriptions.
+std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, const std::vector<std::string>& codes,
+                                                             bool nolock);
 // Marker and absolute-total cells (class `cls`) of a balance kept as text,
 // read back as a number in the user's locale.
 std::string balanceTextCells(const std::string& saldo, const std::string& cls);

@@ -46,14 +46,25 @@ const std::vector<std::vector<size_t>> kSumas = {
     {3, 4, 9, 10, 11}, // VAT
     {5, 7, 6}};        // withholdings: perception + income tax + gross income
 
-// Whether the amount equals the absolute value of a figure or a sum. A Null
-// figure, or a sum that holds one, never matches.
+// Whether the amount equals the absolute value of a figure or a sum, on the
+// current row of a VAT-book query.
 bool coincide(data::Recordset& rs, vb::Currency importe) {
+  std::vector<vb::Variant> figuras;
+  for (const char* c : kColumnas) figuras.push_back(rs[c]);
+  return coincideLibroIVA(figuras, importe);
+}
+
+}  // namespace
+
+const std::vector<std::string>& columnasLibroIVA() {
+  static const std::vector<std::string> v(kColumnas.begin(), kColumnas.end());
+  return v;
+}
+
+bool coincideLibroIVA(const std::vector<vb::Variant>& figuras, vb::Currency importe) {
   std::array<std::optional<vb::Currency>, 12> v;
-  for (size_t i = 0; i < kColumnas.size(); ++i) {
-    vb::Variant x = rs[kColumnas[i]];
-    if (!x.isNull()) v[i] = vb::CCur(x);
-  }
+  for (size_t i = 0; i < kColumnas.size() && i < figuras.size(); ++i)
+    if (!figuras[i].isNull()) v[i] = vb::CCur(figuras[i]);
   for (const auto& c : v)
     if (c && importe == c->abs()) return true;
   for (const auto& suma : kSumas) {
@@ -67,8 +78,6 @@ bool coincide(data::Recordset& rs, vb::Currency importe) {
   }
   return false;
 }
-
-}  // namespace
 
 std::optional<std::string> sqlValidaTC(const std::string& tc, const std::string& sucursal,
                                        const std::string& numero, const std::string& letra,

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/vb.h"
 
@@ -26,5 +27,10 @@ std::optional<std::string> sqlValidaTC(const std::string& tc, const std::string&
                                        const std::string& numero, const std::string& letra,
                                        const vb::Variant& tipoReg, const vb::Variant& numeroAsiento,
                                        const vb::Variant& mesOperativo);
+
+// The rule on one VAT-book row held in memory: its figures in the order of
+// columnasLibroIVA() (Null where the column is Null).
+const std::vector<std::string>& columnasLibroIVA();
+bool coincideLibroIVA(const std::vector<vb::Variant>& figuras, vb::Currency importe);
 
 }  // namespace startup

@@ -123,7 +123,8 @@ std::vector<GoldenCase> goldenCases() {
     same("movements_leaf_consolidated", r, false, 2 + L);
     r.eTipoListado = 1;
     r.TituloListado = "Abierto por Unidad de Negocio";
-    same("movements_leaf_by_unit_iva", r, true, 2 + L + 6);  // six rows, one VAT query each
+    // Six rows: one VAT-book query each, or one for the page.
+    v.push_back({"movements_leaf_by_unit_iva", r, true, 2 + L + 6, 2 + L + 1});
     r.eTipoListado = 7;
     r.TituloListado = "";
     same("movements_type_out_of_range", r, false, 0);
@@ -367,6 +368,59 @@ TEST_F(Pages, CancelInAllLevelsByUnitAndCentre) {
     }
     EXPECT_EQ(subRows, size_t(k < 0 ? 0 : k * 2));
   }
+}
+
+TEST_F(Pages, HostileSelectionsInTheCentrePages) {
+  // Quotes stay inside the SQL literals (no dialog), markup is escaped.
+  for (int tipo : {2, 3})
+    for (int mode = 0; mode < 3; ++mode)
+      for (auto form : {report::ClassHTML::CellForm::PerCell, report::ClassHTML::CellForm::Batched}) {
+        SCOPED_TRACE(std::to_string(tipo) + "/" + std::to_string(mode));
+        auto r = typed(mode == 2 ? "1110101001" : "1", "<b>x</b>", tipo);
+        r.EsHoja = mode == 2;
+        r.eNormal = mode != 1;
+        r.eUnidadesNegocio = {"O'U", "<u>"};
+        r.eCentrosCostos = {"O'C", "<i>"};
+        report::ClassHTML html;
+        html.cellForm = form;
+        write(html, r);
+        const std::string s = readFile(page());
+        EXPECT_EQ(s.find("<b>"), std::string::npos);
+        EXPECT_EQ(s.find("<i>"), std::string::npos);
+        EXPECT_NE(s.find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
+        if (mode != 2 || tipo == 3) {
+          EXPECT_NE(s.find("&lt;i&gt;"), std::string::npos);
+        }
+        EXPECT_NE(s.find("</body></html>"), std::string::npos);
+      }
+}
+
+TEST_F(Pages, AllLevelsTotalsCountTheFirstLevelsCodes) {
+  // Code 12 (length 2) holds 100 more than its parent 1 shows.
+  auto& cn = data::gBase().gCnn();
+  cn.Execute("INSERT INTO AC_SALDOSCTA (CODIGO, DESCRIPCION, UNEGOCIO, FECHA, SALDO) VALUES "
+             "('12', 'Otro activo', '0001', '2024-05-01 00:00:00', 100)");
+  struct Case {
+    const char* digitosCapitulo;
+    const char* debe;
+    const char* haber;
+  } cases[] = {{"1", "850", "860"}, {"2", "950", "860"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digitosCapitulo);
+    cn.Execute(std::string("UPDATE TA_CONFIGURACION SET VALOR = '") + c.digitosCapitulo +
+               "' WHERE CLAVE = 'Digitos_Capitulo'");
+    for (int tipo : {0, 1, 2}) {
+      auto r = typed("", "Plan General de Cuentas", tipo);
+      r.eNormal = false;
+      report::ClassHTML html;
+      write(html, r);
+      const std::string s = readFile(page());
+      EXPECT_NE(s.find(std::string("Total Deudor</td><TD ALIGN=right >") + c.debe + "</td>"), std::string::npos);
+      EXPECT_NE(s.find(std::string("Total Acreedor</td><TD ALIGN=right >") + c.haber + "</td>"), std::string::npos);
+    }
+  }
+  cn.Execute("UPDATE TA_CONFIGURACION SET VALOR = '1' WHERE CLAVE = 'Digitos_Capitulo'");
+  cn.Execute("DELETE FROM AC_SALDOSCTA WHERE CODIGO = '12'");
 }
 
 TEST_F(Pages, BusyHostRefusesASecondPage) {

@@ -1,0 +1,169 @@
+// Every page mode and listing type on generated demo books, written with the
+// per-cell form (one statement per cell) and the batched form (one grouped
+// statement per kind of cell), beside one grouped query that reads the same
+// figures. Counters: statements and bytes per page.
+//
+//   bench_page_forms [--scales=1,10] [--with-100] [benchmark flags]
+//
+// Scale 100 is added by --with-100 (or named in --scales); its per-cell
+// pages run once and take minutes.
+
+#undef EOF
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "data/db_dll.h"
+#include "demodb/demodb.h"
+#include "platform/folders.h"
+#include "platform/vb.h"
+#include "report/class_html.h"
+#include "startup/params.h"
+
+namespace {
+
+enum class Mode { NextLevel, AllLevels, Movements };
+
+struct PageKind {
+  std::string name;
+  Mode mode;
+  int tipo;
+  bool colIva;
+};
+
+// The account with most lines; for the cost-centre listings the one with
+// most cost-centre shares.
+std::string leafAccount(const PageKind& k) {
+  data::Recordset rs;
+  std::string sql = k.mode == Mode::Movements && k.tipo >= 2
+                        ? "select top 1 cuenta, count(*) as n from MV_ASIENTOSCCOSTO group by cuenta order by count(*) desc"
+                        : "select top 1 cuenta, count(*) as n from mv_Asientos group by cuenta order by count(*) desc";
+  data::gBase().AbrirRecordset(sql, rs);
+  return rs.EOF() ? std::string() : vb::CStr(rs["cuenta"]);
+}
+
+void openDemo(const std::string& folder, int scale) {
+  static std::set<int> built;
+  platform::setDataFolder(folder);
+  if (built.insert(scale).second) {
+    demodb::Options o;
+    o.scale = scale;
+    demodb::buildDemo(folder, o);
+  }
+  auto& db = data::gBase();
+  if (db.gCnn().isOpen()) db.gCnn().Close();
+  db.gCnn().Open(demodb::connectionString());
+  db.gOpenFlag = true;
+}
+
+report::PageRequest request(const PageKind& k, const std::string& leaf) {
+  report::PageRequest r;
+  r.TituloListado = "Listado";
+  r.strNombreArchivo = platform::tempFolder() + "bench_forms.htm";
+  const bool mov = k.mode == Mode::Movements;
+  r.Titulo = mov ? leaf : "Plan General de Cuentas";
+  r.Cuenta = mov ? leaf : "";
+  r.EsHoja = mov;
+  r.FechaDesde = "01/01/1900";
+  r.FechaHasta = "31/12/2100";
+  r.eTipoListado = k.tipo;
+  r.eNormal = k.mode != Mode::AllLevels;
+  r.eNiveles = 6;
+  // A leaf has no child level: its cost-centre list is the selection.
+  if (mov && k.tipo >= 2) r.eCentrosCostos = {"ADM", "VEN", "OBRA"};
+  return r;
+}
+
+// One grouped query over the figures the page shows.
+std::string floorQuery(const PageKind& k, const std::string& leaf) {
+  static const char* keys[] = {"codigo", "codigo, unegocio", "codigo, ccosto", "codigo, unegocio, ccosto"};
+  if (k.mode == Mode::Movements) {
+    if (k.tipo >= 2)
+      return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, ccosto, [DEBE-HABER], importe, importecc, "
+             "porcentaje from VT_Asientos_CCosto where cuenta like '" + leaf + "%' order by fecha desc";
+    return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], sum(importe) as Importe "
+           "from mv_Asientos where cuenta like '" + leaf + "%' group by cuenta, fecha, tc, sucursal, numero, letra, "
+           "detalle, unegocio, [DEBE-HABER] order by fecha desc";
+  }
+  const std::string table = k.tipo >= 2 ? "AC_SALDOSCTACC" : "AC_SALDOSCTA";
+  const std::string len = k.mode == Mode::NextLevel ? "len(codigo) = 1" : "len(codigo) <= 6";
+  return std::string("select ") + keys[k.tipo] + ", sum(saldo) as Saldo from " + table + " where " + len +
+         " group by " + keys[k.tipo];
+}
+
+void registerScale(int scale) {
+  const std::string folder = platform::tempFolder() + "bench-forms-scale-" + std::to_string(scale) + "/";
+  ::mkdir(folder.c_str(), 0700);
+  const int iterations = scale >= 100 ? 1 : 3;
+  std::vector<PageKind> kinds;
+  const char* modes[] = {"next_level", "all_levels", "movements"};
+  for (int m = 0; m < 3; ++m)
+    for (int tipo = 0; tipo <= 3; ++tipo)
+      kinds.push_back({std::string(modes[m]) + "/" + std::to_string(tipo), Mode(m), tipo, false});
+  kinds.push_back({"movements/1_iva", Mode::Movements, 1, true});
+  using Form = report::ClassHTML::CellForm;
+  for (const auto& k : kinds) {
+    const std::string prefix = "scale" + std::to_string(scale) + "/" + k.name;
+    for (Form form : {Form::Batched, Form::PerCell}) {
+      const std::string name = prefix + (form == Form::Batched ? "/batched" : "/per_cell");
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+        openDemo(folder, scale);
+        report::ClassHTML html;
+        html.ColIVA = k.colIva;
+        html.cellForm = form;
+        const auto r = request(k, leafAccount(k));
+        long statements = 0;
+        for (auto _ : st) {
+          data::gBase().gCnn().resetStatementCount();
+          html.writeHTML(r);
+          statements = data::gBase().gCnn().statementCount();
+        }
+        struct stat sb {};
+        ::stat(r.strNombreArchivo.c_str(), &sb);
+        st.counters["statements"] = double(statements);
+        st.counters["bytes"] = double(sb.st_size);
+      })->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    }
+    benchmark::RegisterBenchmark((prefix + "/one_grouped_query").c_str(), [=](benchmark::State& st) {
+      openDemo(folder, scale);
+      const std::string sql = floorQuery(k, leafAccount(k));
+      long rows = 0;
+      for (auto _ : st) rows = long(data::gBase().gCnn().query(sql).rows.size());
+      st.counters["rows"] = double(rows);
+    })->Unit(benchmark::kMillisecond)->Iterations(iterations);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vb::Locale::setCurrent(vb::Locale::esAR());
+  startup::gCantidadDecimales = "2";
+  std::vector<int> scales = {1, 10};
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--with-100") {
+      scales.push_back(100);
+    } else if (a.rfind("--scales=", 0) == 0) {
+      scales.clear();
+      for (size_t p = 9; p < a.size();) {
+        size_t q = a.find(',', p);
+        scales.push_back(std::atoi(a.substr(p, q - p).c_str()));
+        p = q == std::string::npos ? a.size() : q + 1;
+      }
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  for (int s : scales) registerScale(s);
+  int n = int(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
