@@ -154,6 +154,10 @@ void frmDSH60::buildControls() {
     e->setProperty("Tag", kFilterFields[i].tag);
     e->installEventFilter(new TypingLimit(e, kFilterFields[i].maxLen));
     e->installEventFilter(this);  // focus colours, Enter
+    // A paste may not go past the limit either; text set by the program may.
+    connect(e, &QLineEdit::textEdited, e, [e, max = kFilterFields[i].maxLen](const QString& t) {
+      if (t.size() > max) e->setText(t.left(max));
+    });
     // Wide enough for the longest value the field takes.
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(kFilterFields[i].maxLen, QChar('0'))) + 8);
     txtFields[size_t(i)] = e;
