@@ -311,3 +311,15 @@ TEST_F(Fields, RefreshWithoutABoxReportsAndWritesNothing) {
   EXPECT_TRUE(writer->requests.empty());
   EXPECT_TRUE(browser->shown.empty());
 }
+
+TEST_F(Fields, VoucherTypeLookupPadsEachCodeThroughTheDataLayer) {
+  sql("INSERT INTO TA_COMPROBANTES (CODIGO, DESCRIPCION) VALUES ('FC', 'Factura'), ('NC', 'Nota de crédito')");
+  std::string text = dashboard::kVoucherTypesLookupSql;
+  data::Recordset rs;
+  data::gBase().AbrirRecordset(text, rs);
+  ASSERT_FALSE(rs.EOF());
+  EXPECT_EQ(vb::CStr(rs["CODIGO"]), "FC     ");  // "+" beside a literal joins text
+  rs.MoveNext();
+  EXPECT_EQ(vb::CStr(rs["codigo"]), "NC     ");
+  sql("DELETE FROM TA_COMPROBANTES");
+}
