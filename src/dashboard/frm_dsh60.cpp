@@ -98,7 +98,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, b
   b->setCheckable(checkable);
   b->setChecked(checked);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  b->setMinimumSize(46, 39);
+  // As narrow as the caption allows: the strip and the filter frame share
+  // the design width (792 px).
+  b->setMinimumSize(std::max(30, b->fontMetrics().horizontalAdvance(text) + 6), 39);
+  b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   return b;
 }
 
@@ -132,6 +135,7 @@ void frmDSH60::buildControls() {
   Frmbotones->setObjectName("Frmbotones");
   auto* bl = new QHBoxLayout(Frmbotones);
   bl->setContentsMargins(0, 0, 0, 0);
+  bl->setSpacing(2);
   ChkRama[0] = toolButton(Frmbotones, "ChkRama_0", "Contraer/Expander", true, true, "+/-");
   ChkRama[1] = toolButton(Frmbotones, "ChkRama_1", "Ampliar", true, true, "<>");
   ChkRama[2] = toolButton(Frmbotones, "ChkRama_2", "Normal / Abierto", true, false, "N/A");
@@ -145,8 +149,9 @@ void frmDSH60::buildControls() {
   Frame1 = new QFrame(central);
   Frame1->setObjectName("Frame1");
   auto* fl = new QGridLayout(Frame1);
-  fl->setContentsMargins(4, 0, 4, 0);
+  fl->setContentsMargins(2, 0, 0, 0);
   fl->setVerticalSpacing(1);
+  fl->setHorizontalSpacing(3);
   for (int i = 0; i < 9; ++i) {
     auto* e = new QLineEdit(Frame1);
     e->setObjectName(QString("txtFields_%1").arg(i));
@@ -158,8 +163,9 @@ void frmDSH60::buildControls() {
     connect(e, &QLineEdit::textEdited, e, [e, max = kFilterFields[i].maxLen](const QString& t) {
       if (t.size() > max) e->setText(t.left(max));
     });
-    // Wide enough for the longest value the field takes.
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(kFilterFields[i].maxLen, QChar('0'))) + 8);
+    // Wide enough for the values usually typed (a date, a code, an amount);
+    // the room the window has to spare widens them.
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(kFilterFields[i].widthSample) + 6);
     txtFields[size_t(i)] = e;
   }
   auto label = [&](const char* t) {
@@ -182,9 +188,9 @@ void frmDSH60::buildControls() {
   fl->addWidget(txtFields[3], 1, 1);
   auto* nro = new QHBoxLayout;
   nro->setSpacing(1);
-  nro->addWidget(txtFields[4]);
-  nro->addWidget(txtFields[5]);
-  nro->addWidget(txtFields[6]);
+  nro->addWidget(txtFields[4], 4);
+  nro->addWidget(txtFields[5], 8);
+  nro->addWidget(txtFields[6], 1);
   fl->addWidget(label("Nro:"), 1, 2);
   fl->addLayout(nro, 1, 3, 1, 3);
   fl->addWidget(label("Importe Hasta:"), 1, 6);
