@@ -669,29 +669,16 @@ void frmDSH60::voucherLink(const report::Link& l) {
   if (route.window == DetailKind::None) return;
   details::IDetailWindows* w = detailWindows();
   if (!w) return;
-  switch (route.window) {
-    case DetailKind::Voucher: {
-      std::string cuenta;
-      if (route.account == AccountSource::RowAccountLookup) {
-        cuenta = LinkRules::linkAccount(l, Origin::Main);
-        if (LinkRules::wantsPurchaseLookup(l)) {
-          std::string found = startup::gUtilidades().ValorATexto(
-              data::gBase().DatosTabla("MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l), true, false));
-          if (!found.empty()) cuenta = found;
-        }
-      }
-      w->showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta);
-      break;
+  std::string cuenta;
+  if (route.account == AccountSource::RowAccountLookup) {
+    cuenta = LinkRules::linkAccount(l, Origin::Main);
+    if (LinkRules::wantsPurchaseLookup(l)) {
+      std::string found = startup::gUtilidades().ValorATexto(
+          data::gBase().DatosTabla("MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l), true, false));
+      if (!found.empty()) cuenta = found;
     }
-    case DetailKind::Receipt:
-      w->showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
-      break;
-    case DetailKind::Entry:
-      w->showEntry(l.tc, l.sucursal, l.numero, l.letra, "");
-      break;
-    case DetailKind::None:
-      break;
   }
+  openDocument(*w, route, l, cuenta);
 }
 
 details::IDetailWindows* frmDSH60::detailWindows() {
@@ -737,17 +724,10 @@ void frmDSH60::CmdActualizar_Click() {
   report::PageRequest r;
   try {
     gatherSelections(unidades_, centros_);
-    r.TituloListado = ObtenerTituloListado();
-    r.strNombreArchivo = pagePath_;
-    r.Titulo = FTitulo;
-    r.Cuenta = FCuenta;
-    r.EsHoja = FEsHoja;
-    putDates(r);
-    r.eTipoListado = tipoListado();
-    r.eUnidadesNegocio = unidades_;
-    r.eCentrosCostos = centros_;
+    // The account any writer recorded last; the "Normal / Abierto" switch
+    // and the voucher filters apply here only.
+    r = requestFor(FTitulo, FCuenta, FEsHoja);
     r.eNormal = ChkRama[2]->isChecked();
-    r.eNiveles = chkResumido->isChecked() ? 4 : 6;
     r.pTc = requiredFieldText("TC");
     r.pSuc = requiredFieldText("SUCURSAL");
     r.pNro = requiredFieldText("NUMERO");

@@ -19,27 +19,13 @@
 #include "dashboard/frm_dsh60.h"
 #include "report/dashboard_book.h"
 #include "startup/params.h"
+#include "smoke_kit.h"
 #include "window_fixture.h"
 
+using smoke::pageText;
+using smoke::waitFor;
+
 namespace {
-
-bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return cond();
-}
-
-std::string pageText(webview::IBrowser* b) {
-  std::string text;
-  bool done = false;
-  b->plainText([&](const std::string& t) {
-    text = t;
-    done = true;
-  });
-  waitFor([&] { return done; }, 20000);
-  return text;
-}
 
 // Clicks, with the mouse, the centre of the first link whose address starts
 // with `prefix` (the page's own scripts may be off; this one runs apart).
@@ -65,15 +51,7 @@ bool clickLink(QWebEngineView* view, const QString& prefix) {
 }  // namespace
 
 TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "dsh60";
-  static char* argv[] = {name};
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  platform::Terminator::setThrowing(true);
-  vb::Locale::setCurrent(vb::Locale::esAR());
+  std::unique_ptr<QApplication> app = smoke::makeApp();
   startup::gPeriodo = 2024;
   testpages::openDashboardBook("SMOKE");
   // A purchase whose concept the browser must encode and the window decode.
