@@ -14,6 +14,7 @@
 #include "dashboard/layout_calc.h"
 #include "dashboard/progress_box.h"
 #include "report/link_parser.h"
+#include "startup/error_report.h"
 #include "window_fixture.h"
 
 namespace {
@@ -336,4 +337,31 @@ TEST_F(Drilldown, TreePanelFollowsTheLayoutArithmetic) {
   win->ChkRama[1]->click();
   win->ChkRama[1]->click();
   EXPECT_GE(win->browser()->widget()->width(), 0);
+}
+
+TEST_F(Drilldown, PopUpReportsAFailingDocumentWindow) {
+  started();
+  click("CUENTAPOPUP_11");
+  details->duringShow = [] { throw vb::Error(3021, "Either BOF or EOF is True"); };
+  ui.expectMsgBox(platform::mb::Abort);
+  EXPECT_FALSE(clickInPopUp("_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A"));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].prompt.find("(3021)"), std::string::npos) << ui.shown[0].prompt;
+  EXPECT_NE(testpages::readFile(startup::kverrPath()).find("wbExplorer_BeforeNavigate2"), std::string::npos);
+  // The main window's handler stays silent: the windows report their own errors.
+  EXPECT_FALSE(click("_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A"));
+  EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+TEST_F(Drilldown, TreeClickDuringAnActionRunsAfterIt) {
+  started();
+  size_t inside = 99;
+  details->duringShow = [&] {
+    win->TreeV_NodeClick(item("11"));
+    inside = writer->requests.size();
+  };
+  click("_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A");
+  EXPECT_EQ(inside, 0u);
+  ASSERT_EQ(writer->requests.size(), 1u);
+  EXPECT_EQ(writer->requests[0].Cuenta, "11");
 }
