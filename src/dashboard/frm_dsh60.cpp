@@ -789,8 +789,13 @@ void frmDSH60::txtFields_LostFocus(int index) {
 void frmDSH60::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {
   const zeltnet::clsCampos campos;
   if (!campos.EsTeclaConfirmar(keyCode)) return;
-  CampoValida(txtFields[size_t(index)]);
-  if (!invalid_) campos.MoverFoco(keyCode);
+  QLineEdit* box = txtFields[size_t(index)];
+  CampoValida(box);
+  if (invalid_) return;
+  // The focus moves on from the confirmed box, also when F5 was pressed
+  // over the browser.
+  if (QApplication::focusWidget() != box && box->isVisible()) box->setFocus(Qt::OtherFocusReason);
+  campos.MoverFoco(keyCode);
 }
 
 void frmDSH60::CampoValida(QLineEdit* texto) {

@@ -191,6 +191,19 @@ TEST_F(Fields, F5BeforeAnyFocusWorksOnTheFirstDate) {
   EXPECT_EQ(box(0)->text().toStdString(), "06/05/2024");
   platform::setClock(nullptr);
 
+  // Over the browser: the box F5 works on is the last one focused, and the
+  // focus goes on from it.
+  box(3)->setFocus();
+  QWidget* page = win->browser()->widget();
+  page->setFocusPolicy(Qt::StrongFocus);
+  page->setFocus();
+  settle();
+  lookup->searchAnswer = "FC  ";
+  QTest::keyClick(page, Qt::Key_F5);
+  settle();
+  EXPECT_EQ(box(3)->text().toStdString(), "FC");
+  EXPECT_EQ(QApplication::focusWidget(), box(4));
+
   // Without a lookup service the pickers are simply not there.
   lookup = nullptr;
   win.reset();
