@@ -932,7 +932,8 @@ bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
 bool frmDSH60::beginPage() {
   if (writing_) return false;
   writing_ = true;
-  Cancelado = false;
+  // A close that arrived during the action's queries cancels its page too.
+  Cancelado = gate_.closePending() || closeAfterPage_;
   treeHadFocus_ = treeHadFocus_ || TreeV->hasFocus();
   Pic->reset();
   placeProgress();

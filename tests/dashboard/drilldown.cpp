@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dashboard/frm_dsh60_popup.h"
@@ -364,4 +365,29 @@ TEST_F(Drilldown, TreeClickDuringAnActionRunsAfterIt) {
   EXPECT_EQ(inside, 0u);
   ASSERT_EQ(writer->requests.size(), 1u);
   EXPECT_EQ(writer->requests[0].Cuenta, "11");
+}
+
+TEST_F(Drilldown, ClosingUnderTheRealWriterCutsThePageThenShutsDownOnce) {
+  dashboard::DashboardDeps deps = fakeDeps();
+  deps.makeWriter = nullptr;  // the production page writer
+  win = std::make_unique<dashboard::frmDSH60>(deps);
+  win->start();
+  browser->finish(true);
+  win->show();
+  win->TreeV_NodeClick(item("1110101001"));
+  const std::string full = testpages::readFile(win->pagePath());
+
+  // The close arrives at the writer's first yield.
+  QTimer::singleShot(0, win.get(), [this] { win->close(); });
+  win->TreeV_NodeClick(item("1110101001"));
+  const std::string cut = testpages::readFile(win->pagePath());
+  EXPECT_EQ(shutdowns, 0);  // nothing released under the writer
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_LT(cut.size(), full.size());
+  EXPECT_EQ(full.compare(0, cut.size(), cut), 0) << cut;
+  settle();
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(win->isVisible());
+  win->close();  // a second close shuts nothing down again
+  EXPECT_EQ(shutdowns, 1);
 }
