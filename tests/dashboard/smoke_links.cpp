@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstdlib>
 
@@ -82,9 +83,11 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
     chained(ok);
     if (ok) ++loads;
   };
-  w.start();
   auto* view = qobject_cast<QWebEngineView*>(b->widget());
   ASSERT_NE(view, nullptr);
+  // The pages' own scripts are off in the program; the test's run apart.
+  view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  w.start();
   ASSERT_TRUE(waitFor([&] { return loads >= 1; })) << "the first page never loaded";
   ASSERT_NE(pageText(b).find("Plan General de Cuentas"), std::string::npos);
 
