@@ -14,12 +14,15 @@ struct FilterFieldDef {
   const char* dataField;
   const char* tag;
   int maxLen;
+  const char* widthSample;  // the box is at least as wide as this text
 };
-// Bound field, lookup tag and typing limit of txtFields(0..8).
+// Bound field, lookup tag, typing limit and least width of txtFields(0..8).
 inline constexpr FilterFieldDef kFilterFields[9] = {
-    {"FechaDESDE", "FECHA", 10}, {"FechaHASTA", "FECHA", 10}, {"CUENTA", "Ma_cuentas", 15},
-    {"TC", "VT_TA_CPTE", 4},     {"SUCURSAL", "", 4},         {"NUMERO", "VT_V_TA_CPTE", 8},
-    {"LETRA", "VT_V_TA_CPTE", 1}, {"ImpDesde", "", 12},       {"ImpHasta", "", 12}};
+    {"FechaDESDE", "FECHA", 10, "00/00/0000"}, {"FechaHASTA", "FECHA", 10, "00/00/0000"},
+    {"CUENTA", "Ma_cuentas", 15, "0000000000"}, {"TC", "VT_TA_CPTE", 4, "WWWW"},
+    {"SUCURSAL", "", 4, "0000"},               {"NUMERO", "VT_V_TA_CPTE", 8, "00000000"},
+    {"LETRA", "VT_V_TA_CPTE", 1, "W"},          {"ImpDesde", "", 12, "0000000"},
+    {"ImpHasta", "", 12, "0000000"}};
 
 // Old key codes the boxes' handlers speak.
 inline constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyF5 = 116;

@@ -19,18 +19,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QMouseEvent>
-#include <QPalette>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <unordered_map>
 
-#include "dashboard/account_title.h"
 #include "dashboard/accounts_tree.h"
 #include "dashboard/filter_fields.h"
-#include "details/detail_windows.h"
-#include "lookup/lookup_service.h"
-#include "platform/text.h"
 #include "dashboard/filter_lists.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
@@ -99,7 +94,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, b
   b->setCheckable(checkable);
   b->setChecked(checked);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  b->setMinimumSize(46, 39);
+  // As narrow as the caption allows: the strip and the filter frame share
+  // the design width (792 px).
+  b->setMinimumSize(std::max(30, b->fontMetrics().horizontalAdvance(text) + 6), 39);
+  b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   return b;
 }
 
@@ -133,6 +131,7 @@ void frmDSH60::buildControls() {
   Frmbotones->setObjectName("Frmbotones");
   auto* bl = new QHBoxLayout(Frmbotones);
   bl->setContentsMargins(0, 0, 0, 0);
+  bl->setSpacing(2);
   ChkRama[0] = toolButton(Frmbotones, "ChkRama_0", "Contraer/Expander", true, true, "+/-");
   ChkRama[1] = toolButton(Frmbotones, "ChkRama_1", "Ampliar", true, true, "<>");
   ChkRama[2] = toolButton(Frmbotones, "ChkRama_2", "Normal / Abierto", true, false, "N/A");
@@ -146,8 +145,9 @@ void frmDSH60::buildControls() {
   Frame1 = new QFrame(central);
   Frame1->setObjectName("Frame1");
   auto* fl = new QGridLayout(Frame1);
-  fl->setContentsMargins(4, 0, 4, 0);
+  fl->setContentsMargins(2, 0, 0, 0);
   fl->setVerticalSpacing(1);
+  fl->setHorizontalSpacing(3);
   for (int i = 0; i < 9; ++i) {
     auto* e = new QLineEdit(Frame1);
     e->setObjectName(QString("txtFields_%1").arg(i));
@@ -155,8 +155,13 @@ void frmDSH60::buildControls() {
     e->setProperty("Tag", kFilterFields[i].tag);
     e->installEventFilter(new TypingLimit(e, kFilterFields[i].maxLen));
     e->installEventFilter(this);  // focus colours, Enter
-    // Wide enough for the longest value the field takes.
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(kFilterFields[i].maxLen, QChar('0'))) + 8);
+    // A paste may not go past the limit either; text set by the program may.
+    connect(e, &QLineEdit::textEdited, e, [e, max = kFilterFields[i].maxLen](const QString& t) {
+      if (t.size() > max) e->setText(t.left(max));
+    });
+    // Wide enough for the values usually typed (a date, a code, an amount);
+    // the room the window has to spare widens them.
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(kFilterFields[i].widthSample) + 6);
     txtFields[size_t(i)] = e;
   }
   auto label = [&](const char* t) {
@@ -179,9 +184,9 @@ void frmDSH60::buildControls() {
   fl->addWidget(txtFields[3], 1, 1);
   auto* nro = new QHBoxLayout;
   nro->setSpacing(1);
-  nro->addWidget(txtFields[4]);
-  nro->addWidget(txtFields[5]);
-  nro->addWidget(txtFields[6]);
+  nro->addWidget(txtFields[4], 4);
+  nro->addWidget(txtFields[5], 8);
+  nro->addWidget(txtFields[6], 1);
   fl->addWidget(label("Nro:"), 1, 2);
   fl->addLayout(nro, 1, 3, 1, 3);
   fl->addWidget(label("Importe Hasta:"), 1, 6);
@@ -527,16 +532,6 @@ QTreeWidgetItem* itemByKey(QTreeWidget* tree, const QString& key) {
   return nullptr;
 }
 
-// Configuration colours are Windows BGR values.
-QColor fromBGR(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-void setBoxColours(QLineEdit* box, const QColor& back, const QColor& fore) {
-  QPalette p = box->palette();
-  p.setColor(QPalette::Base, back);
-  p.setColor(QPalette::Text, fore);
-  box->setPalette(p);
-}
-
 }  // namespace
 
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
@@ -602,104 +597,6 @@ bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
   return false;
 }
 
-void frmDSH60::runLink(const LinkDecision& d) {
-  if (gate_.busy() || shutDown_) return;  // another action started meanwhile
-  PageGate::Scope scope(gate_);
-  statusPanel->setText(" Generando ...");
-  // The handler ignores errors: a failing step ends the action silently
-  // (queries and windows report their own errors).
-  platform::Trap ignored(platform::ignoreAll);
-  ignored([&] { gatherSelections(unidades_, centros_); });
-  ignored([&] {
-    switch (d.action) {
-      case LinkAction::Account: accountLink(d.link.cuenta); break;
-      case LinkAction::PopUp: popUpLink(d.link.cuenta); break;
-      case LinkAction::Voucher: voucherLink(d.link); break;
-      default: break;
-    }
-  });
-  statusPanel->setText(" Listo ...");
-}
-
-void frmDSH60::accountLink(const std::string& code) {
-  if (code.empty()) {
-    runWrite(wholeChartRequest());
-    MostrarPagina(pagePath_);
-    return;
-  }
-  std::optional<AccountTitle> t = lookUpTitle(linkTitleQuery(code), code, windowRs_);
-  if (!t) return;  // no such account: the page stays, no message
-  runWrite(requestFor(t->titulo, code, t->esHoja));
-  MostrarPagina(pagePath_);
-}
-
-void frmDSH60::popUpLink(const std::string& code) {
-  std::optional<AccountTitle> t = lookUpTitle(linkTitleQuery(code), code, windowRs_);
-  if (!t) return;
-  if (!popUp_) {
-    popUp_ = new FrmDSH60PopUp(*this, deps_, this);
-    popUp_->load();
-  }
-  report::PageRequest r = requestFor(t->titulo, code, t->esHoja);
-  // A failing page still shows the window, as before.
-  platform::Trap ignored(platform::ignoreAll);
-  ignored([&] {
-    popUp_->Mostrar(pagePath_, r.Titulo, r.Cuenta, r.EsHoja, r.FechaDesde, r.FechaHasta, r.eTipoListado,
-                    r.eUnidadesNegocio, r.eCentrosCostos, r.eNormal, r.eNiveles);
-  });
-  if (popUp_) {
-    popUp_->show();
-    popUp_->raise();
-  }
-  // The pop-up's page locked the main tree; nothing in the main view will
-  // load to release it.
-  downloadComplete();
-}
-
-void frmDSH60::voucherLink(const report::Link& l) {
-  VoucherRoute route = routeVoucher(l.tc, Origin::Main);
-  if (route.window == DetailKind::None) return;
-  details::IDetailWindows* w = detailWindows();
-  if (!w) return;
-  switch (route.window) {
-    case DetailKind::Voucher: {
-      std::string cuenta;
-      if (route.account == AccountSource::RowAccountLookup) {
-        cuenta = LinkRules::linkAccount(l, Origin::Main);
-        if (LinkRules::wantsPurchaseLookup(l)) {
-          std::string found = startup::gUtilidades().ValorATexto(
-              data::gBase().DatosTabla("MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l), true, false));
-          if (!found.empty()) cuenta = found;
-        }
-      }
-      w->showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta);
-      break;
-    }
-    case DetailKind::Receipt:
-      w->showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
-      break;
-    case DetailKind::Entry:
-      w->showEntry(l.tc, l.sucursal, l.numero, l.letra, "");
-      break;
-    case DetailKind::None:
-      break;
-  }
-}
-
-details::IDetailWindows* frmDSH60::detailWindows() {
-  if (!detailWindows_ && deps_.detailWindows) detailWindows_ = deps_.detailWindows();
-  return detailWindows_.get();
-}
-
-lookup::ILookupService* frmDSH60::lookupService() {
-  if (!lookup_ && deps_.lookupService) lookup_ = deps_.lookupService();
-  return lookup_.get();
-}
-
-void frmDSH60::popUpUnloaded(QWidget* p) {
-  if (popUp_ == p) popUp_ = nullptr;
-}
-
 void frmDSH60::onLoadFinished(bool) {
   // A stale load can arrive while a page action is busy (queries and the
   // writer let events run); that action's own display brings the next one.
@@ -729,17 +626,10 @@ void frmDSH60::CmdActualizar_Click() {
   report::PageRequest r;
   try {
     gatherSelections(unidades_, centros_);
-    r.TituloListado = ObtenerTituloListado();
-    r.strNombreArchivo = pagePath_;
-    r.Titulo = FTitulo;
-    r.Cuenta = FCuenta;
-    r.EsHoja = FEsHoja;
-    putDates(r);
-    r.eTipoListado = tipoListado();
-    r.eUnidadesNegocio = unidades_;
-    r.eCentrosCostos = centros_;
+    // The account any writer recorded last; the "Normal / Abierto" switch
+    // and the voucher filters apply here only.
+    r = requestFor(FTitulo, FCuenta, FEsHoja);
     r.eNormal = ChkRama[2]->isChecked();
-    r.eNiveles = chkResumido->isChecked() ? 4 : 6;
     r.pTc = requiredFieldText("TC");
     r.pSuc = requiredFieldText("SUCURSAL");
     r.pNro = requiredFieldText("NUMERO");
@@ -780,121 +670,6 @@ void frmDSH60::cmdClose_Click() {
     if (popUp_) popUp_->close();
   });
   close();
-}
-
-// ---------------------------------------------------------------- filter fields
-void frmDSH60::txtFields_GotFocus(int index) {
-  QLineEdit* box = txtFields[size_t(index)];
-  setBoxColours(box, fromBGR(startup::gCFondo), fromBGR(startup::gCLetra));
-  currentField_ = index;
-  // After the event: a mouse click would clear a selection made now.
-  QPointer<QLineEdit> p(box);
-  QTimer::singleShot(0, box, [p] {
-    if (p) p->setSelection(0, int(QString::fromStdString(vb::Trim(p->text().toStdString())).size()));
-  });
-}
-
-void frmDSH60::txtFields_LostFocus(int index) {
-  setBoxColours(txtFields[size_t(index)], Qt::white, Qt::black);
-}
-
-void frmDSH60::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {
-  const zeltnet::clsCampos campos;
-  if (!campos.EsTeclaConfirmar(keyCode)) return;
-  CampoValida(txtFields[size_t(index)]);
-  if (!invalid_) campos.MoverFoco(keyCode);
-}
-
-void frmDSH60::CampoValida(QLineEdit* texto) {
-  invalid_ = false;
-  platform::Trap trap([](const vb::Error& e) {
-    startup::MuestraError(e, std::nullopt, "CampoValida");
-    return platform::Action::Leave;
-  });
-  const std::string dataField = texto->property("DataField").toString().toStdString();
-  std::string v = vb::Trim(texto->text().toStdString());
-  auto notice = [&] {
-    if (!invalid_) return;
-    platform::ui().msgBox(mensaje_, platform::mb::Information, "Aviso al operador...");
-    mensaje_.clear();
-  };
-  if (auto padded = paddedFieldText(dataField, texto->text().toStdString())) {
-    texto->setText(QString::fromStdString(*padded));
-    return;
-  }
-  if (!vb::EqualsCI(dataField, "CUENTA")) return;
-  data::Recordset rs;
-  if (!v.empty()) {
-    bool found = false, opcional = false;
-    if (!trap([&] { found = startup::ExisteCuenta(v, &rs, true, opcional); })) return;
-    if (!found) {
-      mensaje_ = "La cuenta ingresada es inexistente.";
-      invalid_ = true;
-      notice();
-      return;
-    }
-    texto->setText(QString::fromStdString(v));  // the main code of what was typed
-  }
-  if (!trap([&] {
-        gatherSelections(unidades_, centros_);
-        std::optional<AccountTitle> t = lookUpTitle(checkTitleQuery(v), v, rs);
-        // Busy with another page: the box is checked, the page is left alone.
-        if (t && ChkRama[1]->isChecked() && !gate_.busy()) {
-          PageGate::Scope scope(gate_);
-          runWrite(requestFor(t->titulo, v, t->esHoja));
-          MostrarPagina(pagePath_);
-        }
-      }))
-    return;
-  if (QLineEdit* c = field("cuenta")) c->setFocus(Qt::OtherFocusReason);
-}
-
-void frmDSH60::ConsultaCampo() {
-  if (gate_.busy()) return;  // the pickers are modal: never over a page being written
-  platform::Trap trap([](const vb::Error& e) {
-    startup::MuestraError(e, std::nullopt, "ConsultaCampo");
-    return platform::Action::Leave;
-  });
-  const int index = currentField_;
-  QLineEdit* box = txtFields[size_t(index)];
-  const std::string tag = box->property("Tag").toString().toStdString();
-  const LookupKind kind = lookupKind(tag);
-  if (kind == LookupKind::None) return;
-  std::string result;
-  bool apply = false;  // nothing to take when the service is missing or the table has no key
-  if (!trap([&] {
-        lookup::ILookupService* svc = kind == LookupKind::Date ? nullptr : lookupService();
-        if (kind != LookupKind::Date && !svc) return;
-        switch (kind) {
-          case LookupKind::Accounts: {
-            result = vb::Trim(box->text().toStdString());
-            std::string chosen = svc->search("MA_CUENTAS", "codigo");
-            if (!chosen.empty()) result = chosen;
-            break;
-          }
-          case LookupKind::VoucherTypes: {
-            std::string chosen = svc->search(kVoucherTypesLookupSql, "CODIGO");
-            if (!chosen.empty()) result = vb::Trim(chosen);
-            break;
-          }
-          case LookupKind::Date:
-            startup::gUtilidades().AjustarTexto(result);
-            break;
-          case LookupKind::Resolve: {
-            std::optional<std::string> key = svc->resolve(tag);
-            if (!key) return;  // no key column: nothing was run, nothing changes
-            result = *key;
-            break;
-          }
-          case LookupKind::None:
-            return;
-        }
-        apply = true;
-      }))
-    return;
-  if (!apply) return;
-  box->setText(QString::fromStdString(vb::Trim(result)));
-  txtFields_KeyDown(index, kKeyEnter, 0);
 }
 
 bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
@@ -939,7 +714,8 @@ bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
 bool frmDSH60::beginPage() {
   if (writing_) return false;
   writing_ = true;
-  Cancelado = false;
+  // A close that arrived during the action's queries cancels its page too.
+  Cancelado = gate_.closePending() || closeAfterPage_;
   treeHadFocus_ = treeHadFocus_ || TreeV->hasFocus();
   Pic->reset();
   placeProgress();

@@ -1,8 +1,10 @@
 #pragma once
 // frmDSH60, the main window: filters, accounts tree, embedded browser. The
 // page writer (report::ClassHTML) writes every page into one file in the
-// private temporary folder; the window is its IPageHost (progress box,
-// Cancel button, cancel flag) and shows the file in the browser.
+// page folder; the window is its IPageHost (progress box, Cancel button,
+// cancel flag) and shows the file in the browser. Links in the pages are
+// decided by LinkRules and carried out from the event loop under one
+// PageGate, which the account pop-up shares.
 
 #include <QMainWindow>
 #include <QPointer>

@@ -68,12 +68,19 @@ void FrmDSH60PopUp::Mostrar(const std::string&, const std::string& titulo, const
   eCentrosCostos = centros;
   eCantidadNiveles = niveles;
   writer().writeStyleCSS(folder_);
+  report::PageRequest r = request(Titulo, Cuenta, EsHoja);
+  writer().writeHTML(r);
+  MostrarPagina(pagePath_);
+}
+
+report::PageRequest FrmDSH60PopUp::request(const std::string& titulo, const std::string& cuenta, bool esHoja) const {
   report::PageRequest r;
-  r.TituloListado = owner_.ObtenerTituloListado();
+  r.TituloListado = owner_.ObtenerTituloListado();  // the main window's option now
   r.strNombreArchivo = pagePath_;
-  r.Titulo = Titulo;
-  r.Cuenta = Cuenta;
-  r.EsHoja = EsHoja;
+  r.Titulo = titulo;
+  r.Cuenta = cuenta;
+  r.EsHoja = esHoja;
+  // The filters the pop-up was opened with, not the main window's now.
   r.FechaDesde = FhInicio;
   r.FechaHasta = FhTope;
   r.eTipoListado = eTipoListado;
@@ -81,8 +88,7 @@ void FrmDSH60PopUp::Mostrar(const std::string&, const std::string& titulo, const
   r.eCentrosCostos = eCentrosCostos;
   r.eNormal = true;
   r.eNiveles = eCantidadNiveles;
-  writer().writeHTML(r);
-  MostrarPagina(pagePath_);
+  return r;
 }
 
 void FrmDSH60PopUp::MostrarPagina(const std::string& path) {
@@ -116,20 +122,7 @@ void FrmDSH60PopUp::accountLink(const std::string& code) {
   // No whole-chart case here: an empty code is looked up like any other.
   std::optional<AccountTitle> t = lookUpTitle(linkTitleQuery(code), code, rs_);
   if (!t) return;
-  report::PageRequest r;
-  r.TituloListado = owner_.ObtenerTituloListado();
-  r.strNombreArchivo = pagePath_;
-  r.Titulo = t->titulo;
-  r.Cuenta = code;
-  r.EsHoja = t->esHoja;
-  // The filters the pop-up was opened with, not the main window's now.
-  r.FechaDesde = FhInicio;
-  r.FechaHasta = FhTope;
-  r.eTipoListado = eTipoListado;
-  r.eUnidadesNegocio = eUnidadesNegocio;
-  r.eCentrosCostos = eCentrosCostos;
-  r.eNormal = true;
-  r.eNiveles = eCantidadNiveles;
+  report::PageRequest r = request(t->titulo, code, t->esHoja);
   writer().writeHTML(r);
   MostrarPagina(pagePath_);
   owner_.downloadComplete();
@@ -139,20 +132,7 @@ void FrmDSH60PopUp::voucherLink(const report::Link& l) {
   VoucherRoute route = routeVoucher(l.tc, Origin::PopUp);
   details::IDetailWindows* w = owner_.detailWindows();
   if (!w || route.window == DetailKind::None) return;
-  switch (route.window) {
-    case DetailKind::Voucher:
-      w->showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta,
-                     route.account == AccountSource::HeaderAccount ? l.cuentaCab : std::string());
-      break;
-    case DetailKind::Receipt:
-      w->showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
-      break;
-    case DetailKind::Entry:
-      w->showEntry(l.tc, l.sucursal, l.numero, l.letra, "");
-      break;
-    case DetailKind::None:
-      break;
-  }
+  openDocument(*w, route, l, route.account == AccountSource::HeaderAccount ? LinkRules::linkAccount(l, Origin::PopUp) : "");
 }
 
 void FrmDSH60PopUp::closeEvent(QCloseEvent* e) {

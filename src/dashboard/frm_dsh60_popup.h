@@ -76,6 +76,8 @@ class FrmDSH60PopUp : public QWidget {
   void accountLink(const std::string& code);
   void voucherLink(const report::Link& l);
   report::ClassHTML& writer();
+  // A page of the pop-up: its own file, the stored filters, next-level mode.
+  report::PageRequest request(const std::string& titulo, const std::string& cuenta, bool esHoja) const;
 
   PopUpOwner& owner_;
   DashboardDeps deps_;

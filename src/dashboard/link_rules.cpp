@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "details/detail_windows.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 
@@ -98,6 +99,23 @@ std::string LinkRules::linkAccount(const report::Link& l, Origin origin) {
 
 bool LinkRules::wantsPurchaseLookup(const report::Link& l) {
   return l.hasConcepto && l.cuentaFiltro.size() <= 8;
+}
+
+void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const report::Link& l,
+                  const std::string& cuenta) {
+  switch (route.window) {
+    case DetailKind::Voucher:
+      w.showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta);
+      break;
+    case DetailKind::Receipt:
+      w.showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
+      break;
+    case DetailKind::Entry:
+      w.showEntry(l.tc, l.sucursal, l.numero, l.letra, cuenta);
+      break;
+    case DetailKind::None:
+      break;
+  }
 }
 
 std::string purchaseLookupCondition(const report::Link& l) {

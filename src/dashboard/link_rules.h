@@ -8,6 +8,10 @@
 
 #include "report/link_parser.h"
 
+namespace details {
+class IDetailWindows;
+}
+
 namespace dashboard {
 
 // Where a voucher link was clicked: the main window, the account pop-up or a
@@ -69,6 +73,11 @@ class LinkRules {
   report::LinkParser account_, other_;
   Origin origin_;
 };
+
+// Opens the routed document window for the link's voucher with `cuenta`
+// (voucher and entry windows; the receipt window takes none).
+void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const report::Link& l,
+                  const std::string& cuenta);
 
 // "SELECT TOP 1 ..." condition of the purchase-account lookup on MV_ASIENTOS,
 // every link field quoted (the LIKE wildcards % and _ stay as typed).

@@ -8,12 +8,14 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dashboard/frm_dsh60_popup.h"
 #include "dashboard/layout_calc.h"
 #include "dashboard/progress_box.h"
 #include "report/link_parser.h"
+#include "startup/error_report.h"
 #include "window_fixture.h"
 
 namespace {
@@ -336,4 +338,56 @@ TEST_F(Drilldown, TreePanelFollowsTheLayoutArithmetic) {
   win->ChkRama[1]->click();
   win->ChkRama[1]->click();
   EXPECT_GE(win->browser()->widget()->width(), 0);
+}
+
+TEST_F(Drilldown, PopUpReportsAFailingDocumentWindow) {
+  started();
+  click("CUENTAPOPUP_11");
+  details->duringShow = [] { throw vb::Error(3021, "Either BOF or EOF is True"); };
+  ui.expectMsgBox(platform::mb::Abort);
+  EXPECT_FALSE(clickInPopUp("_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A"));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].prompt.find("(3021)"), std::string::npos) << ui.shown[0].prompt;
+  EXPECT_NE(testpages::readFile(startup::kverrPath()).find("wbExplorer_BeforeNavigate2"), std::string::npos);
+  // The main window's handler stays silent: the windows report their own errors.
+  EXPECT_FALSE(click("_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A"));
+  EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+TEST_F(Drilldown, TreeClickDuringAnActionRunsAfterIt) {
+  started();
+  size_t inside = 99;
+  details->duringShow = [&] {
+    win->TreeV_NodeClick(item("11"));
+    inside = writer->requests.size();
+  };
+  click("_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A");
+  EXPECT_EQ(inside, 0u);
+  ASSERT_EQ(writer->requests.size(), 1u);
+  EXPECT_EQ(writer->requests[0].Cuenta, "11");
+}
+
+TEST_F(Drilldown, ClosingUnderTheRealWriterCutsThePageThenShutsDownOnce) {
+  dashboard::DashboardDeps deps = fakeDeps();
+  deps.makeWriter = nullptr;  // the production page writer
+  win = std::make_unique<dashboard::frmDSH60>(deps);
+  win->start();
+  browser->finish(true);
+  win->show();
+  win->TreeV_NodeClick(item("1110101001"));
+  const std::string full = testpages::readFile(win->pagePath());
+
+  // The close arrives at the writer's first yield.
+  QTimer::singleShot(0, win.get(), [this] { win->close(); });
+  win->TreeV_NodeClick(item("1110101001"));
+  const std::string cut = testpages::readFile(win->pagePath());
+  EXPECT_EQ(shutdowns, 0);  // nothing released under the writer
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_LT(cut.size(), full.size());
+  EXPECT_EQ(full.compare(0, cut.size(), cut), 0) << cut;
+  settle();
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(win->isVisible());
+  win->close();  // a second close shuts nothing down again
+  EXPECT_EQ(shutdowns, 1);
 }

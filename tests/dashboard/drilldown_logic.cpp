@@ -253,9 +253,12 @@ TEST(FilterFields, BranchAndNumberPaddedUnderEachLocale) {
       {"FechaDESDE", "1", std::nullopt, std::nullopt},
       {"LETRA", "1", std::nullopt, std::nullopt},
   };
+  vb::Locale deDE = vb::Locale::esAR();  // German: the same separators, dates with "."
+  deDE.dateSep = U'.';
   for (const Case& c : cases) {
     EXPECT_EQ(paddedFieldText(c.field, c.text, vb::Locale::esAR()), c.esAR) << c.field << " " << c.text;
     EXPECT_EQ(paddedFieldText(c.field, c.text, vb::Locale::enUS()), c.enUS) << c.field << " " << c.text;
+    EXPECT_EQ(paddedFieldText(c.field, c.text, deDE), c.esAR) << c.field << " " << c.text;
   }
   EXPECT_EQ(lookupKind(""), LookupKind::None);
   EXPECT_EQ(lookupKind("  "), LookupKind::None);

@@ -312,5 +312,7 @@ TEST_F(Window, FilterFieldsFoundByNameAndLimitedOnlyWhenTyped) {
     QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
     QCoreApplication::sendEvent(e, &back);  // editing keys still work at the limit
     EXPECT_EQ(e->text().size(), c.max - 1) << c.name;
+    e->insert(longer);  // as a paste does
+    EXPECT_EQ(e->text().size(), c.max) << c.name;
   }
 }
