@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "data/backends.h"
@@ -166,6 +168,21 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
 
 bool likeTsql(std::string_view pattern, std::string_view text, int escape) {
   return likeAt(foldedCps(pattern), foldedCps(text), escape >= 0 ? int(fold(uint32_t(escape))) : -1);
+}
+
+std::optional<LikeRange> likePrefixRange(std::string_view pattern) {
+  std::string_view prefix = pattern.substr(0, std::min(pattern.find_first_of("%_["), pattern.size()));
+  prefix = rtrimBlanks(prefix);  // the collation ignores trailing blanks on both sides
+  if (prefix.empty()) return std::nullopt;
+  std::vector<uint32_t> raw = rawCps(prefix);
+  if (encode(raw, 0, raw.size()) != prefix) return std::nullopt;  // invalid bytes read as Latin-1 letters
+  std::vector<uint32_t> cps = foldedCps(prefix);
+  // Folding only ever raises a code point, so the next one up, folded or
+  // not, sorts after every text that starts with the folded prefix.
+  uint32_t& last = cps.back();
+  if (last < 0x20 || last >= 0x10FFFF) return std::nullopt;
+  last = last + 1 == 0xD800 ? 0xE000 : last + 1;
+  return LikeRange{std::string(prefix), encode(cps, 0, cps.size())};
 }
 
 MappedError mapSqliteError(int code, std::string_view msg) {
@@ -579,6 +596,22 @@ bool startsWithWord(const std::string& s, const char* w) {
   return vb::StartsWithCI(t, w) && (t.size() == n || !std::isalnum(static_cast<unsigned char>(t[n])));
 }
 
+std::atomic<long> gPrepares{0};
+
+int prepare(sqlite3* db, const char* sql, int n, sqlite3_stmt** st, const char** tail = nullptr) {
+  ++gPrepares;
+  return sqlite3_prepare_v2(db, sql, n, st, tail);
+}
+
+// SQLite's affinity rule on a declared type: text when it names CHAR, CLOB
+// or TEXT and no INT.
+bool textAffinity(std::string decl) {
+  decl = lowerAscii(std::move(decl));
+  if (decl.find("int") != std::string::npos) return false;
+  return decl.find("char") != std::string::npos || decl.find("clob") != std::string::npos ||
+         decl.find("text") != std::string::npos;
+}
+
 // ---------------------------------------------------------------- back end
 class SqliteBackend final : public Backend {
  public:
@@ -618,6 +651,10 @@ class SqliteBackend final : public Backend {
   }
 
   void close() override {
+    if (schemaVersion_) sqlite3_finalize(schemaVersion_);
+    schemaVersion_ = nullptr;
+    textColumns_.clear();
+    schemaSeen_ = -1;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -630,15 +667,23 @@ class SqliteBackend final : public Backend {
   }
 
   std::vector<ResultSet> run(const std::string& sql, long& affected) override {
+    return runText(sql, affected, false);
+  }
+
+  std::vector<ResultSet> runForUpdate(const std::string& sql, long& affected) override {
+    return runText(sql, affected, true);
+  }
+
+  std::vector<ResultSet> runText(const std::string& sql, long& affected, bool rowids) {
     requireOpen();
     std::vector<ResultSet> results;
     std::vector<ErrorEntry> entries;
     bool lost = false;
     for (const std::string& piece : splitBatch(sql)) {
       bool inTransaction = !sqlite3_get_autocommit(db_);
-      std::string text = rewriteForSqlite(piece);
+      std::string text = rewriteForSqlite(piece, [this](std::string_view c) { return isTextColumn(c); });
       try {
-        runPiece(text, results, affected);
+        runPiece(text, results, affected, rowids);
       } catch (const DbFailure& f) {
         entries.insert(entries.end(), f.entries.begin(), f.entries.end());
         lost = f.number == vb::err::E_FAIL;
@@ -763,19 +808,20 @@ class SqliteBackend final : public Backend {
   };
 
   // Runs every ";"-separated statement of one piece; the first failure ends it.
-  void runPiece(const std::string& text, std::vector<ResultSet>& results, long& affected) {
+  // `rowids`: one-table results also carry each row's rowid (for Update).
+  void runPiece(const std::string& text, std::vector<ResultSet>& results, long& affected, bool rowids = false) {
     const char* tail = text.c_str();
     const char* end = tail + text.size();
     while (tail < end) {
       Stmt st;
       const char* next = nullptr;
-      int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &st.p, &next);
+      int rc = prepare(db_, tail, int(end - tail), &st.p, &next);
       if (rc != SQLITE_OK) throw failure(rc);
       std::string one(tail, size_t(next - tail));
       tail = next;
       if (!st.p) continue;  // blanks or comments
       if (sqlite3_column_count(st.p) > 0) {
-        results.push_back(read(st, one));
+        results.push_back(read(st, one, true, rowids));
       } else {
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) throw failure(rc);
@@ -786,19 +832,20 @@ class SqliteBackend final : public Backend {
     }
   }
 
-  ResultSet read(Stmt& st, const std::string& text, bool source = true) {
+  ResultSet read(Stmt& st, const std::string& text, bool source = true, bool rowids = false) {
     ResultSet rs;
     if (source) rs.table = singleSourceTable(text);
     bool withRowid = false;
-    if (!rs.table.empty()) {
-      // Same statement with the rowid in front, so Update can find its row.
+    if (rowids && !rs.table.empty()) {
+      // Same statement with the rowid in front, so Update can find its row;
+      // read-only recordsets never pay for this second prepare.
       std::string low = lowerAscii(text);
       if (low.find("distinct") == std::string::npos && low.find("group") == std::string::npos &&
           low.find("having") == std::string::npos) {
         size_t sel = low.find("select");
         std::string alt = text.substr(0, sel + 6) + " rowid AS dsh60_rowid__," + text.substr(sel + 6);
         Stmt alt2;
-        if (sqlite3_prepare_v2(db_, alt.c_str(), int(alt.size()), &alt2.p, nullptr) == SQLITE_OK && alt2.p &&
+        if (prepare(db_, alt.c_str(), int(alt.size()), &alt2.p) == SQLITE_OK && alt2.p &&
             sqlite3_column_count(alt2.p) == sqlite3_column_count(st.p) + 1) {
           std::swap(st.p, alt2.p);
           withRowid = true;
@@ -853,7 +900,7 @@ class SqliteBackend final : public Backend {
   ResultSet query(const std::string& sql, const std::vector<vb::Variant>& params) {
     requireOpen();
     Stmt st;
-    int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st.p, nullptr);
+    int rc = prepare(db_, sql.c_str(), int(sql.size()), &st.p);
     if (rc != SQLITE_OK) throw failure(rc);
     for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
     return read(st, sql, false);
@@ -862,14 +909,50 @@ class SqliteBackend final : public Backend {
   void runBound(const std::string& sql, const std::vector<vb::Variant>& params) {
     requireOpen();
     Stmt st;
-    int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st.p, nullptr);
+    int rc = prepare(db_, sql.c_str(), int(sql.size()), &st.p);
     if (rc != SQLITE_OK) throw failure(rc);
     for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) throw failure(rc);
   }
 
+  // Whether a column of this name has text affinity in every table and view
+  // that has it; read from the catalog again whenever the schema changed.
+  bool isTextColumn(std::string_view column) {
+    if (!schemaVersion_ && prepare(db_, "PRAGMA schema_version", -1, &schemaVersion_) != SQLITE_OK) {
+      sqlite3_finalize(schemaVersion_);
+      schemaVersion_ = nullptr;
+      return false;
+    }
+    int64_t version = -1;
+    if (sqlite3_step(schemaVersion_) == SQLITE_ROW) version = sqlite3_column_int64(schemaVersion_, 0);
+    sqlite3_reset(schemaVersion_);
+    if (version < 0) return false;
+    if (version != schemaSeen_) {
+      textColumns_.clear();
+      Stmt st;
+      const char* sql =
+          "SELECT p.name, p.type FROM sqlite_schema s, pragma_table_info(s.name) p "
+          "WHERE s.type IN ('table','view')";
+      if (prepare(db_, sql, -1, &st.p) != SQLITE_OK) return false;
+      while (sqlite3_step(st.p) == SQLITE_ROW) {
+        std::string name = lowerAscii(columnText(st.p, 0));
+        bool text = textAffinity(columnText(st.p, 1));
+        auto [it, fresh] = textColumns_.emplace(name, text);
+        if (!fresh) it->second = it->second && text;
+      }
+      // A view that no longer compiles fails the catalog read: no ranges until it is mended.
+      if (sqlite3_errcode(db_) != SQLITE_DONE && sqlite3_errcode(db_) != SQLITE_OK) textColumns_.clear();
+      schemaSeen_ = version;
+    }
+    auto it = textColumns_.find(lowerAscii(std::string(column)));
+    return it != textColumns_.end() && it->second;
+  }
+
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* schemaVersion_ = nullptr;
+  int64_t schemaSeen_ = -1;
+  std::unordered_map<std::string, bool> textColumns_;
   BackendSpec target_;
   int timeoutMs_ = 30000;
 };
@@ -877,6 +960,8 @@ class SqliteBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
+
+long sqlitePrepareCount() { return gPrepares.load(); }
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;

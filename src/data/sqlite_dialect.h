@@ -2,6 +2,7 @@
 // SQL Server text -> SQLite text. Pure functions over tokens: no database is
 // touched, so each rule is testable as a table of input -> output.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,14 @@ namespace data {
 // dropped, day-first date literals -> 'YYYY-MM-DD HH:MM:SS', a digit glued to
 // a keyword split, BEGIN/COMMIT/ROLLBACK TRAN[SACTION] normalised, and
 // COLLATE TSQL_CI added where a text comparison would otherwise lose it.
-std::string rewriteForSqlite(std::string_view sql);
+//
+// With `isTextColumn`, "col LIKE 'lit...'" on a column it names as text (in
+// every table that has it) also gets the range of the literal start,
+// "(col LIKE '11%' AND col >= '11' COLLATE TSQL_CI AND col < '12' COLLATE
+// TSQL_CI)", so an index on the column is searched; the LIKE stays the exact
+// filter. A number column would compare the bounds as numbers: no range.
+using TextColumnTest = std::function<bool(std::string_view column)>;
+std::string rewriteForSqlite(std::string_view sql, const TextColumnTest& isTextColumn = {});
 
 // Cuts a batch sent without ";" into pieces: at a line break outside
 // literals, brackets and parentheses whose next word is BEGIN, COMMIT,

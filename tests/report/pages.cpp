@@ -72,25 +72,25 @@ struct GoldenCase {
 std::vector<GoldenCase> goldenCases() {
   std::vector<GoldenCase> v;
   const std::string leaf = "1110101001", leafTitle = "1110101001 - Caja central";
-  v.push_back({"dsh60_whole_chart", testpages::startupWholeChartRequest(""), false, 13});
+  v.push_back({"dsh60_whole_chart", testpages::startupWholeChartRequest(""), false, 2});
   {
     auto r = base("", "Plan General de Cuentas", 1);
     r.eUnidadesNegocio.clear();  // nothing selected: "1=1", the null unit gets a column
-    v.push_back({"next_whole_by_unit", r, false, 14 + 3 * 3});
+    v.push_back({"next_whole_by_unit", r, false, 3 + 3 * 3});
   }
-  v.push_back({"next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 14});
-  v.push_back({"next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 14});
-  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 15 + 2 * 2});
-  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 15 + 1 * 2});
-  v.push_back({"next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 15});
+  v.push_back({"next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 3});
+  v.push_back({"next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 3});
+  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 4 + 2 * 2});
+  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 4 + 1 * 2});
+  v.push_back({"next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 4});
   {
     auto r = base(leaf, leafTitle, 0);
     r.EsHoja = true;
     r.eUnidadesNegocio.clear();
-    v.push_back({"movements_leaf_consolidated", r, false, 14});
+    v.push_back({"movements_leaf_consolidated", r, false, 3});
     r.eTipoListado = 1;
     r.TituloListado = "Abierto por Unidad de Negocio";
-    v.push_back({"movements_leaf_by_unit_iva", r, true, 14 + 6});  // six rows, one VAT query each
+    v.push_back({"movements_leaf_by_unit_iva", r, true, 3 + 6});  // six rows, one VAT query each
     r.eTipoListado = 7;
     r.TituloListado = "";
     v.push_back({"movements_type_out_of_range", r, false, 0});
@@ -99,7 +99,7 @@ std::vector<GoldenCase> goldenCases() {
     auto r = base("11", "11 - Activo corriente <&>'", 0);
     r.pTc = "AS";
     r.pImpDesde = "1.000,x";  // not numeric: no amount condition
-    v.push_back({"movements_title_voucher_filter", r, false, 14});
+    v.push_back({"movements_title_voucher_filter", r, false, 3});
   }
   {
     auto r = base("", "Plan General de Cuentas", 0);
@@ -252,7 +252,7 @@ TEST_F(Pages, LevelFunctions) {
     EXPECT_EQ(html.ObtenerAnteriorCuenta(c.code), c.anterior);
     cn.resetStatementCount();
     EXPECT_EQ(html.ObtenerColorNivel(c.code), c.color);
-    EXPECT_EQ(cn.statementCount(), 12);  // outside a page every call reloads the layout
+    EXPECT_EQ(cn.statementCount(), 1);  // outside a page every call reloads the layout, in one statement
   }
 }
 
