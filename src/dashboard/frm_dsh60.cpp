@@ -24,6 +24,7 @@
 
 #include "dashboard/accounts_tree.h"
 #include "dashboard/filter_lists.h"
+#include "dashboard/page_failure.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
 #include "platform/folders.h"
@@ -193,6 +194,8 @@ void frmDSH60::buildControls() {
   // when something unexpected escapes).
   browser_->onNavigate = [this](const QUrl& u, bool click) { return onNavigate(u, click); };
   browser_->onLoadFinished = [this](bool ok) { onLoadFinished(ok); };
+  // A page too big for the browser is reported, and the view waits no more.
+  watchPageFailures(*browser_);
   mid->addWidget(TreeV, 0);
   mid->addWidget(picNivel, 0);
   mid->addWidget(browser_->widget(), 1);

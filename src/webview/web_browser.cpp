@@ -53,6 +53,11 @@ class WebBrowser : public IBrowser {
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
       if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
     });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                       if (status == QWebEnginePage::NormalTerminationStatus || !onRendererTerminated) return;
+                       startup::guardSlot("wbExplorer_RendererTerminated", [&] { onRendererTerminated(); });
+                     });
   }
   QWidget* widget() override { return view_; }
   void show(const std::string& path) override {
