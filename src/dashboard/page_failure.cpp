@@ -43,26 +43,24 @@ void watchPageFailures(webview::IBrowser& browser) {
   auto loaded = browser.onLoadFinished;
   browser.onNavigate = [w, navigate](const QUrl& url, bool userClick) {
     const bool accepted = navigate ? navigate(url, userClick) : true;
-    // A refused link leaves the page shown as it was (and its load may end
-    // as failed: that is no fault of the page).
-    if (!accepted) {
-      w->loading = false;
-      return false;
-    }
+    if (!accepted) return false;  // a refused link leaves the page shown as it was
     *w = Watch{url.isLocalFile() ? url.toLocalFile().toStdString() : std::string(), true, false};
     return true;
   };
+  // A failed load is also what a stopped or replaced load gives: only the
+  // browser's own failure reports say the page itself could not be shown.
   browser.onLoadFinished = [w, loaded](bool ok) {
-    if (!ok && w->loading) report(*w);
     w->loading = false;
     if (loaded) loaded(ok);
   };
-  browser.onRendererTerminated = [w, loaded] {
+  auto lost = [w, loaded] {
     const bool wasLoading = w->loading;
     report(*w);
     w->loading = false;
     if (wasLoading && loaded) loaded(false);
   };
+  browser.onRendererTerminated = lost;
+  browser.onLoadFailed = lost;
 }
 
 }  // namespace dashboard

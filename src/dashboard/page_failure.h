@@ -19,8 +19,8 @@ std::string pageFailureMessage(uintmax_t bytes);
 
 // Chains onto the browser's callbacks (set them first): every page file the
 // browser accepts to show is watched until the next one; when its renderer
-// ends, or its load fails, one message is shown and the window's own load
-// handler hears a failed load, so it stops waiting for the page.
+// ends or the browser cannot load it, one message is shown, and the window's
+// own load handler hears a failed load if it was still waiting for the page.
 void watchPageFailures(webview::IBrowser& browser);
 
 }  // namespace dashboard

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -58,6 +59,13 @@ class WebBrowser : public IBrowser {
                        if (status == QWebEnginePage::NormalTerminationStatus || !onRendererTerminated) return;
                        startup::guardSlot("wbExplorer_RendererTerminated", [&] { onRendererTerminated(); });
                      });
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+      constexpr int kAborted = -3;  // replaced by another load
+      if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == kAborted ||
+          !info.url().isLocalFile() || !onLoadFailed)
+        return;
+      startup::guardSlot("wbExplorer_LoadFailed", [&] { onLoadFailed(); });
+    });
   }
   QWidget* widget() override { return view_; }
   void show(const std::string& path) override {

@@ -43,6 +43,9 @@ class ScriptedBrowser : public webview::IBrowser {
   void endRenderer() {
     if (onRendererTerminated) onRendererTerminated();
   }
+  void failLoad() {
+    if (onLoadFailed) onLoadFailed();
+  }
   bool clickLink(const std::string& href) {
     return onNavigate(QUrl::fromLocalFile(QString::fromStdString(tempFolder + href)), true);
   }
@@ -164,16 +167,19 @@ TEST_F(RendererCrash, FailuresAfterTheLoadOrOfALoadAndRefusedLinks) {
   browser->endRenderer();
   EXPECT_EQ(ui.shown.size(), 1u);
 
-  // A refused drill-down link and its failed load are no fault of the page.
+  // A refused drill-down link, a stopped or replaced load: no fault of the page.
   win->TreeV_NodeClick(item("11"));
+  browser->finish(false);
   browser->finish(true);
   EXPECT_FALSE(browser->clickLink("CUENTA_1110101001"));
   browser->finish(false);
   EXPECT_EQ(ui.shown.size(), 1u);
 
-  // A page file that cannot load.
+  // A page file the browser cannot load.
   win->TreeV_NodeClick(item("1"));
   expectTheMessage();
+  browser->failLoad();
   browser->finish(false);
   EXPECT_EQ(ui.shown.size(), 2u);
+  EXPECT_TRUE(win->TreeV->isEnabled());
 }
