@@ -259,6 +259,7 @@ void registerScale(int scale) {
       }
       report::ClassHTML html;
       html.ColIVA = p.colIva;
+      html.MaxMovimientos = 0;  // the bench measures, nobody answers
       double pageMs = std::numeric_limits<double>::max();
       long statements = 0;
       for (auto _ : st) {

@@ -29,6 +29,9 @@ class ClassHTML {
 
   // Movement listings carry the VAT-book column; voucher links end in _CONCEPTO_.
   bool ColIVA = false;
+  // Movements a page lists before the user is asked whether to go on (a page
+  // of that size takes long and may be too big for the browser); 0: never asked.
+  long MaxMovimientos = 100000;
   const std::string& FicheroProyecto() const { return fichero_; }
   void setFicheroProyecto(const std::string& strNewFicheroProyecto) { fichero_ = strNewFicheroProyecto; }
 

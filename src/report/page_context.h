@@ -95,6 +95,8 @@ std::string unitFilter(const std::string& word, const PageRequest& r, bool nulls
 std::string accountBand(const std::string& code, const std::string& titulo, const std::string& tail);
 
 void writeMovementsBody(PageContext& c);   // movements, types 0 and 1
+// Counts the movements first; over the writer's bound, asks whether to go on.
+bool confirmMovementCount(PageContext& c);
 void writeNextLevelBody(PageContext& c);   // next level, types 0 and 1
 
 }  // namespace report

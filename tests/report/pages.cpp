@@ -87,10 +87,10 @@ std::vector<GoldenCase> goldenCases() {
     auto r = base(leaf, leafTitle, 0);
     r.EsHoja = true;
     r.eUnidadesNegocio.clear();
-    v.push_back({"movements_leaf_consolidated", r, false, 3});
+    v.push_back({"movements_leaf_consolidated", r, false, 4});  // the count first
     r.eTipoListado = 1;
     r.TituloListado = "Abierto por Unidad de Negocio";
-    v.push_back({"movements_leaf_by_unit_iva", r, true, 3 + 6});  // six rows, one VAT query each
+    v.push_back({"movements_leaf_by_unit_iva", r, true, 4 + 6});  // six rows, one VAT query each
     r.eTipoListado = 7;
     r.TituloListado = "";
     v.push_back({"movements_type_out_of_range", r, false, 0});
@@ -99,13 +99,13 @@ std::vector<GoldenCase> goldenCases() {
     auto r = base("11", "11 - Activo corriente <&>'", 0);
     r.pTc = "AS";
     r.pImpDesde = "1.000,x";  // not numeric: no amount condition
-    v.push_back({"movements_title_voucher_filter", r, false, 3});
+    v.push_back({"movements_title_voucher_filter", r, false, 4});
   }
   {
     auto r = base("", "Plan General de Cuentas", 0);
     r.pTc = "FC";
     r.pImpDesde = "1.000,5";
-    v.push_back({"movements_whole_chart_filter", r, true, 1 + 1});
+    v.push_back({"movements_whole_chart_filter", r, true, 2 + 1});
   }
   {
     auto r = base("11", "11 - Activo corriente", 0);
