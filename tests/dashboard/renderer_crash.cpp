@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "dashboard/frm_dsh60.h"
+#include "kit/locales.h"
 #include "dashboard/page_failure.h"
 #include "dashboard/progress_box.h"
 #include "platform/environment.h"
@@ -55,12 +56,6 @@ class ScriptedBrowser : public webview::IBrowser {
  private:
   QWidget* w_;
 };
-
-vb::Locale deDE() {
-  vb::Locale l = vb::Locale::esAR();
-  l.dateSep = U'.';
-  return l;
-}
 
 class RendererCrash : public ::testing::Test {
  protected:
@@ -126,7 +121,7 @@ TEST(PageFailureMessage, SizeAsTheRegionalSettingsWriteItAndAHint) {
   } cases[] = {
       {vb::Locale::esAR(), 54840066, "(52,3 MB)"},
       {vb::Locale::enUS(), 54840066, "(52.3 MB)"},
-      {deDE(), 1536, "(1,5 KB)"},
+      {kit::deDE(), 1536, "(1,5 KB)"},
       {vb::Locale::enUS(), 2 * 1048576, "(2 MB)"},
   };
   for (const auto& c : cases) {

@@ -5,58 +5,26 @@
 #undef EOF
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <csignal>
-#include <cstdlib>
 
-#include "dashboard/frm_dsh60.h"
-#include "demodb/demodb.h"
-#include "platform/folders.h"
+#include "dashboard/real_window.h"
 #include "platform/scripted_ui.h"
-#include "platform/terminator.h"
-#include "startup/startup.h"
-#include "webview/browser.h"
 
-namespace {
-
-bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return cond();
-}
-
-}  // namespace
+using smoke::waitFor;
 
 TEST(SmokeRendererCrash, OneMessageThenTheNextClickShowsItsPage) {
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  smoke::prepareWebEngine();
   static int argc = 1;
   static char name[] = "dsh60";
   static char* argv[] = {name};
   QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  platform::Terminator::setThrowing(true);
-  vb::Locale::setCurrent(vb::Locale::esAR());
-  demodb::Options opt;
-  opt.force = true;
-  demodb::buildDemo(platform::dataFolder(), opt);
-
+  dashboard::DashboardDeps deps = smoke::demoDeps();
   platform::ScriptedUi ui;
   ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
   platform::ScopedUi scoped(ui);
-
-  dashboard::DashboardDeps deps = dashboard::productionDeps();
-  deps.iniciarAplicacion = [] {
-    bool usarIni = false;
-    std::string params = "@server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=tablero;";
-    std::string cadena;
-    startup::IniciarAplicacion(usarIni, params, cadena, 3, startup::defaultStartupServices());
-  };
   int loads = 0;
   bool lastOk = false;
   dashboard::frmDSH60 w(deps);
@@ -87,13 +55,7 @@ TEST(SmokeRendererCrash, OneMessageThenTheNextClickShowsItsPage) {
   const int before = loads;
   w.TreeV_NodeClick(chapter);
   ASSERT_TRUE(waitFor([&] { return loads > before && lastOk; })) << "the next page never loaded";
-  std::string text;
-  bool done = false;
-  b->plainText([&](const std::string& t) {
-    text = t;
-    done = true;
-  });
-  ASSERT_TRUE(waitFor([&] { return done; }, 20000));
+  const std::string text = smoke::pageText(b);
   EXPECT_NE(text.find(chapter->text(0).toStdString().substr(0, 4)), std::string::npos) << text;
   EXPECT_EQ(ui.shown.size(), 1u);
   EXPECT_TRUE(ui.ok()) << ui.failures();

@@ -5,68 +5,27 @@
 #undef EOF
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTreeWidget>
-#include <cstdlib>
 
-#include "webview/browser.h"
-#include "dashboard/frm_dsh60.h"
 #include "dashboard/progress_box.h"
-#include "demodb/demodb.h"
-#include "platform/folders.h"
+#include "dashboard/real_window.h"
 #include "platform/scripted_ui.h"
-#include "platform/terminator.h"
-#include "startup/startup.h"
 
-namespace {
-
-bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return cond();
-}
-
-std::string pageText(webview::IBrowser* b) {
-  std::string text;
-  bool done = false;
-  b->plainText([&](const std::string& t) {
-    text = t;
-    done = true;
-  });
-  waitFor([&] { return done; }, 20000);
-  return text;
-}
-
-}  // namespace
+using smoke::pageText;
+using smoke::waitFor;
 
 TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  smoke::prepareWebEngine();
   static int argc = 1;
   static char name[] = "dsh60";
   static char* argv[] = {name};
   QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  platform::Terminator::setThrowing(true);
-  vb::Locale::setCurrent(vb::Locale::esAR());
-
-  demodb::Options opt;
-  opt.force = true;
-  demodb::buildDemo(platform::dataFolder(), opt);
+  dashboard::DashboardDeps deps = smoke::demoDeps();
 
   platform::ScriptedUi ui;  // any dialog is a failure
   ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
   platform::ScopedUi scoped(ui);
 
-  dashboard::DashboardDeps deps = dashboard::productionDeps();
-  deps.iniciarAplicacion = [] {
-    bool usarIni = false;
-    std::string params = "@server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=tablero;";
-    std::string cadena;
-    startup::IniciarAplicacion(usarIni, params, cadena, 3, startup::defaultStartupServices());
-  };
   deps.finalizarAplicacion = nullptr;
   int loads = 0;
   bool lastOk = false;

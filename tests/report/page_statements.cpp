@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/db_dll.h"
+#include "kit/locales.h"
 #include "data/fault_backend.h"
 #include "data/sqlite_backend.h"
 #include "demodb/schema.h"
@@ -24,12 +25,6 @@
 #include "startup/params.h"
 
 namespace {
-
-vb::Locale deDE() {
-  vb::Locale l = vb::Locale::esAR();
-  l.dateSep = U'.';
-  return l;
-}
 
 class PageStatements : public ::testing::Test {
  protected:
@@ -84,7 +79,7 @@ std::shared_ptr<data::FaultControl> PageStatements::faults_;
 }  // namespace
 
 TEST_F(PageStatements, AccountFiltersAndTheVatLookupSearchAnIndex) {
-  for (const vb::Locale& locale : {vb::Locale::esAR(), vb::Locale::enUS(), deDE()}) {
+  for (const vb::Locale& locale : {vb::Locale::esAR(), vb::Locale::enUS(), kit::deDE()}) {
     vb::Locale::setCurrent(locale);
     for (const auto& r : requests()) {
       SCOPED_TRACE(r.Titulo);

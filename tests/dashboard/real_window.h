@@ -1,0 +1,65 @@
+#pragma once
+// The real window with the real browser and the real start-up on the demo
+// book, for the WebEngine smoke tests.
+
+#undef EOF
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "dashboard/frm_dsh60.h"
+#include "demodb/demodb.h"
+#include "platform/folders.h"
+#include "platform/terminator.h"
+#include "startup/startup.h"
+#include "webview/browser.h"
+
+namespace smoke {
+
+// Lets events run until `cond` holds or `ms` pass.
+inline bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return cond();
+}
+
+inline std::string pageText(webview::IBrowser* b) {
+  std::string text;
+  bool done = false;
+  b->plainText([&](const std::string& t) {
+    text = t;
+    done = true;
+  });
+  waitFor([&] { return done; }, 20000);
+  return text;
+}
+
+// Chromium's flags for tests (before the application object exists).
+inline void prepareWebEngine() {
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Builds the demo book, pins Spanish (Argentina) and returns the production
+// dependencies with the start-up logging in as the demo administrator.
+inline dashboard::DashboardDeps demoDeps() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  platform::Terminator::setThrowing(true);
+  vb::Locale::setCurrent(vb::Locale::esAR());
+  demodb::Options opt;
+  opt.force = true;
+  demodb::buildDemo(platform::dataFolder(), opt);
+  dashboard::DashboardDeps deps = dashboard::productionDeps();
+  deps.iniciarAplicacion = [] {
+    bool usarIni = false;
+    std::string params = "@server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=tablero;";
+    std::string cadena;
+    startup::IniciarAplicacion(usarIni, params, cadena, 3, startup::defaultStartupServices());
+  };
+  return deps;
+}
+
+}  // namespace smoke
