@@ -250,11 +250,11 @@ void registerScale(int scale) {
       openDemo(folder, scale);
       double floorMs = std::numeric_limits<double>::max();
       long floorRows = 0;
-      for (int i = 0; i < iterations; ++i) {
+      for (int i = 0; i <= iterations; ++i) {  // the first run only warms
         auto t = Clock::now();
         long n = 0;
         for (const auto& sql : p.floor) n += long(cn().query(sql).rows.size());
-        floorMs = std::min(floorMs, msSince(t));
+        if (i > 0) floorMs = std::min(floorMs, msSince(t));
         floorRows = n;
       }
       report::ClassHTML html;
@@ -262,6 +262,7 @@ void registerScale(int scale) {
       html.MaxMovimientos = 0;  // the bench measures, nobody answers
       double pageMs = std::numeric_limits<double>::max();
       long statements = 0;
+      html.writeHTML(p.request);  // warm: the connection reads its catalog once, the pages come from cache
       for (auto _ : st) {
         cn().resetStatementCount();
         auto t = Clock::now();
