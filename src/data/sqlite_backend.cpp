@@ -929,24 +929,41 @@ class SqliteBackend final : public Backend {
     sqlite3_reset(schemaVersion_);
     if (version < 0) return false;
     if (version != schemaSeen_) {
+      // A view that no longer compiles fails the whole read: then the tables,
+      // and each view on its own (one that fails cannot be queried anyway).
       textColumns_.clear();
-      Stmt st;
-      const char* sql =
-          "SELECT p.name, p.type FROM sqlite_schema s, pragma_table_info(s.name) p "
-          "WHERE s.type IN ('table','view')";
-      if (prepare(db_, sql, -1, &st.p) != SQLITE_OK) return false;
-      while (sqlite3_step(st.p) == SQLITE_ROW) {
-        std::string name = lowerAscii(columnText(st.p, 0));
-        bool text = textAffinity(columnText(st.p, 1));
-        auto [it, fresh] = textColumns_.emplace(name, text);
-        if (!fresh) it->second = it->second && text;
+      if (!readTextColumns("s.type IN ('table','view')")) {
+        textColumns_.clear();
+        std::vector<std::string> views;
+        if (readTextColumns("s.type = 'table'")) {
+          Stmt st;
+          if (prepare(db_, "SELECT name FROM sqlite_schema WHERE type = 'view'", -1, &st.p) == SQLITE_OK)
+            while (sqlite3_step(st.p) == SQLITE_ROW) views.push_back(columnText(st.p, 0));
+        }
+        for (const auto& v : views) readTextColumns("s.type = 'view' AND s.name = '" + platform::sqlQuote(v) + "'");
       }
-      // A view that no longer compiles fails the catalog read: no ranges until it is mended.
-      if (sqlite3_errcode(db_) != SQLITE_DONE && sqlite3_errcode(db_) != SQLITE_OK) textColumns_.clear();
       schemaSeen_ = version;
     }
     auto it = textColumns_.find(lowerAscii(std::string(column)));
     return it != textColumns_.end() && it->second;
+  }
+
+  // Adds the columns of the catalog objects `where` selects; false (and
+  // nothing added) when the read fails.
+  bool readTextColumns(const std::string& where) {
+    Stmt st;
+    const std::string sql = "SELECT p.name, p.type FROM sqlite_schema s, pragma_table_info(s.name) p WHERE " + where;
+    if (prepare(db_, sql.c_str(), int(sql.size()), &st.p) != SQLITE_OK) return false;
+    std::vector<std::pair<std::string, bool>> read;
+    int rc;
+    while ((rc = sqlite3_step(st.p)) == SQLITE_ROW)
+      read.emplace_back(lowerAscii(columnText(st.p, 0)), textAffinity(columnText(st.p, 1)));
+    if (rc != SQLITE_DONE) return false;
+    for (const auto& [name, text] : read) {
+      auto [it, fresh] = textColumns_.emplace(name, text);
+      if (!fresh) it->second = it->second && text;
+    }
+    return true;
   }
 
   sqlite3* db_ = nullptr;

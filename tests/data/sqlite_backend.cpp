@@ -258,6 +258,19 @@ TEST(LikeRange, SameRowsAsTheLikeAlone) {
   ASSERT_FALSE(plan.rows.empty());
   EXPECT_NE(vb::CStr(plan.rows.back().back()).find("INDEX IX_T_C (C>? AND C<?)"), std::string::npos)
       << vb::CStr(plan.rows.back().back());
+  // The catalog is read again when the schema changes: a view with a number
+  // column of the same name takes the range away; a view that no longer
+  // compiles takes away nothing.
+  const auto ranged = [&] {
+    auto p = cn.query("EXPLAIN QUERY PLAN SELECT ID FROM T WHERE C LIKE 'ab%'");
+    return vb::CStr(p.rows.back().back()).find("(C>? AND C<?)") != std::string::npos;
+  };
+  cn.Execute("CREATE VIEW VN AS SELECT N AS C FROM T");
+  EXPECT_FALSE(ranged());
+  EXPECT_EQ(cn.query("SELECT count(*) FROM VN WHERE C LIKE '1%'").rows[0][0], Variant(int64_t(11)));
+  cn.Execute("DROP VIEW VN");
+  cn.Execute("CREATE TABLE GONE (C INTEGER); CREATE VIEW VB AS SELECT C FROM GONE; DROP TABLE GONE");
+  EXPECT_TRUE(ranged());
   // A number column keeps the LIKE alone: 1 and 10..19 and 100.. start with "1".
   EXPECT_EQ(cn.query("SELECT count(*) FROM T WHERE N LIKE '1%'").rows[0][0],
             Variant(int64_t(1 + 10 + (texts.size() > 100 ? 1 : 0))));
