@@ -14,9 +14,9 @@ namespace dashboard {
 std::string pageFailureMessage(uintmax_t bytes) {
   const bool mega = bytes >= 1024 * 1024;
   const double size = std::round(double(bytes) / (mega ? 1048576.0 : 1024.0) * 10) / 10;
-  return "La página no se pudo mostrar (" + vb::CStr(vb::Variant(size)) + (mega ? " MB" : " KB") +
-         "): es demasiado grande para el visor.\r" +
-         "Acorte el período (Fecha desde / Fecha hasta) o elija una cuenta de menor nivel y vuelva a intentarlo.";
+  return "El visor no pudo mostrar la página (" + vb::CStr(vb::Variant(size)) + (mega ? " MB" : " KB") + ").\r" +
+         "Si es muy grande, acorte el período (Fecha desde / Fecha hasta) o elija una cuenta de menor nivel "
+         "y vuelva a intentarlo.";
 }
 
 namespace {

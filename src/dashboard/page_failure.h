@@ -13,7 +13,7 @@ class IBrowser;
 
 namespace dashboard {
 
-// "La página no se pudo mostrar (52,3 MB)..." with the size as the regional
+// "El visor no pudo mostrar la página (52,3 MB)..." with the size as the regional
 // settings write it, and the hint to narrow the period or the account.
 std::string pageFailureMessage(uintmax_t bytes);
 

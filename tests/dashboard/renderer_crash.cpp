@@ -97,7 +97,7 @@ class RendererCrash : public ::testing::Test {
   }
   void expectTheMessage() {
     ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-               .promptContains = "La página no se pudo mostrar (",
+               .promptContains = "El visor no pudo mostrar la página (",
                .style = platform::mb::Exclamation,
                .title = platform::appTitle(),
                .answer = platform::mb::OK});
@@ -128,7 +128,7 @@ TEST(PageFailureMessage, SizeAsTheRegionalSettingsWriteItAndAHint) {
     vb::Locale::setCurrent(c.locale);
     const std::string m = dashboard::pageFailureMessage(c.bytes);
     EXPECT_NE(m.find(c.size), std::string::npos) << m;
-    EXPECT_NE(m.find("Acorte el período"), std::string::npos) << m;
+    EXPECT_NE(m.find("acorte el período"), std::string::npos) << m;
   }
   vb::Locale::setCurrent(vb::Locale::esAR());
 }

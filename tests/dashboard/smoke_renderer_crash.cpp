@@ -43,7 +43,7 @@ TEST(SmokeRendererCrash, OneMessageThenTheNextClickShowsItsPage) {
   ASSERT_NE(view, nullptr);
   const qint64 pid = view->page()->renderProcessPid();
   ASSERT_GT(pid, 0);
-  ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox, .promptContains = "La página no se pudo mostrar (",
+  ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox, .promptContains = "El visor no pudo mostrar la página (",
              .answer = platform::mb::OK});
   ::kill(pid_t(pid), SIGKILL);
   ASSERT_TRUE(waitFor([&] { return !ui.shown.empty(); }, 20000)) << "the ended renderer went unnoticed";
