@@ -37,6 +37,20 @@ inline std::string pageText(webview::IBrowser* b) {
   return text;
 }
 
+// Counts the browser's finished loads, after the window's own handler.
+struct Loads {
+  explicit Loads(webview::IBrowser* b) {
+    auto chained = b->onLoadFinished;
+    b->onLoadFinished = [this, chained](bool ok) {
+      if (chained) chained(ok);
+      ++count;
+      lastOk = ok;
+    };
+  }
+  int count = 0;
+  bool lastOk = false;
+};
+
 // Chromium's flags for tests (before the application object exists).
 inline void prepareWebEngine() {
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);

@@ -25,19 +25,12 @@ TEST(SmokeRendererCrash, OneMessageThenTheNextClickShowsItsPage) {
   platform::ScriptedUi ui;
   ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
   platform::ScopedUi scoped(ui);
-  int loads = 0;
-  bool lastOk = false;
   dashboard::frmDSH60 w(deps);
   auto* b = w.browser();
-  auto chained = b->onLoadFinished;
-  b->onLoadFinished = [&](bool ok) {
-    chained(ok);
-    ++loads;
-    lastOk = ok;
-  };
+  smoke::Loads loads(b);
   w.start();
-  ASSERT_TRUE(waitFor([&] { return loads >= 1; })) << "the first page never loaded";
-  EXPECT_TRUE(lastOk);
+  ASSERT_TRUE(waitFor([&] { return loads.count >= 1; })) << "the first page never loaded";
+  EXPECT_TRUE(loads.lastOk);
 
   auto* view = qobject_cast<QWebEngineView*>(b->widget());
   ASSERT_NE(view, nullptr);
@@ -52,9 +45,9 @@ TEST(SmokeRendererCrash, OneMessageThenTheNextClickShowsItsPage) {
 
   QTreeWidgetItem* chapter = w.TreeV->topLevelItem(0)->child(0);
   ASSERT_NE(chapter, nullptr);
-  const int before = loads;
+  const int before = loads.count;
   w.TreeV_NodeClick(chapter);
-  ASSERT_TRUE(waitFor([&] { return loads > before && lastOk; })) << "the next page never loaded";
+  ASSERT_TRUE(waitFor([&] { return loads.count > before && loads.lastOk; })) << "the next page never loaded";
   const std::string text = smoke::pageText(b);
   EXPECT_NE(text.find(chapter->text(0).toStdString().substr(0, 4)), std::string::npos) << text;
   EXPECT_EQ(ui.shown.size(), 1u);

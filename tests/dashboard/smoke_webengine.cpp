@@ -27,20 +27,13 @@ TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
   platform::ScopedUi scoped(ui);
 
   deps.finalizarAplicacion = nullptr;
-  int loads = 0;
-  bool lastOk = false;
   dashboard::frmDSH60 w(deps);
   auto* b = w.browser();
-  auto chained = b->onLoadFinished;
-  b->onLoadFinished = [&](bool ok) {
-    chained(ok);
-    ++loads;
-    lastOk = ok;
-  };
+  smoke::Loads loads(b);
   w.start();
 
-  ASSERT_TRUE(waitFor([&] { return loads >= 1; })) << "the first page never loaded";
-  EXPECT_TRUE(lastOk);
+  ASSERT_TRUE(waitFor([&] { return loads.count >= 1; })) << "the first page never loaded";
+  EXPECT_TRUE(loads.lastOk);
   EXPECT_TRUE(b->currentUrl().size() >= 9 && b->currentUrl().substr(b->currentUrl().size() - 9) == "DSH60.htm")
       << b->currentUrl();
   std::string text = pageText(b);
@@ -55,7 +48,7 @@ TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
     if (w.TreeV->topLevelItem(0)->child(i)->text(0).startsWith("5 - ")) egresos = w.TreeV->topLevelItem(0)->child(i);
   ASSERT_NE(egresos, nullptr);
   w.TreeV_NodeClick(egresos);
-  ASSERT_TRUE(waitFor([&] { return loads >= 2; })) << "the chapter page never loaded";
+  ASSERT_TRUE(waitFor([&] { return loads.count >= 2; })) << "the chapter page never loaded";
   text = pageText(b);
   EXPECT_NE(text.find("Gastos de administración"), std::string::npos) << text;
   EXPECT_NE(text.find("Gastos de comercialización"), std::string::npos) << text;
