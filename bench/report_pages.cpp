@@ -1,41 +1,59 @@
-// Page writer on generated demo books: per page, wall time, statements run
-// and bytes written, beside one grouped query that reads the same figures
-// (the floor any page of that kind can reach).
+// Page writer on generated demo books, page by page against its floor: the
+// smallest set of index-friendly grouped queries that returns every figure
+// of the same page, run through the same connection (so rewriting,
+// collation and value conversion count on both sides).
 //
-//   bench_report_pages [--scales=1,10,100] [benchmark flags]   (default: 1, 10 and 100)
+// The pages are those the window asks for, with its request (every business
+// unit and cost centre selected, the fiscal year of PERIODO):
+//   whole_chart/consolidated, whole_chart/by_unit   the first page
+//   deep_node/by_unit         next level of the title with the most children
+//   typical_leaf/movements_iva  a leaf with four lines in the year, VAT column
+//   busiest_leaf/movements_iva  the leaf with the most lines, VAT column
+// Counters: page_ms and floor_ms (best of the runs), ratio = page / floor,
+// statements of the page and of its floor, bytes of the page file.
+//
+//   bench_report_pages [--scales=1,10] [--scale100] [benchmark flags]
+//
+// Scale 100 (about 30 s to build, 950 k entry lines) only with --scale100
+// or when named in --scales.
 
 #undef EOF
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "data/db_dll.h"
+#include "data/sqlite_backend.h"
 #include "demodb/demodb.h"
 #include "platform/folders.h"
+#include "platform/text.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
+#include "startup/level_layout.h"
 #include "startup/params.h"
 
 namespace {
 
-struct PageKind {
-  std::string name;
-  bool movements;
-  int tipo;
-  bool colIva;
-};
+using Clock = std::chrono::steady_clock;
 
-std::string leafAccount() {
-  data::Recordset rs;
-  std::string sql = "select top 1 cuenta, count(*) as n from mv_Asientos group by cuenta order by count(*) desc";
-  data::gBase().AbrirRecordset(sql, rs);
-  return rs.EOF() ? std::string() : vb::CStr(rs["cuenta"]);
-}
+data::Connection& cn() { return data::gBase().gCnn(); }
+
+std::vector<std::vector<vb::Variant>> rows(const std::string& sql) { return cn().query(sql).rows; }
+
+std::string text(const vb::Variant& v) { return v.isNull() ? std::string() : vb::CStr(v); }
+
+std::string q(const std::string& s) { return "'" + platform::sqlQuote(s) + "'"; }
 
 // Builds the book of a scale once, then reopens it for every benchmark.
 void openDemo(const std::string& folder, int scale) {
@@ -44,6 +62,7 @@ void openDemo(const std::string& folder, int scale) {
   if (built.insert(scale).second) {
     demodb::Options o;
     o.scale = scale;
+    o.force = true;
     demodb::buildDemo(folder, o);
   }
   auto& db = data::gBase();
@@ -52,67 +71,214 @@ void openDemo(const std::string& folder, int scale) {
   db.gOpenFlag = true;
 }
 
-report::PageRequest request(const PageKind& k, const std::string& leaf) {
+// What the window sends: every unit as its list gives the code (numbers
+// zero-filled, text blank-filled to four), every cost centre, the fiscal year.
+struct Window {
+  std::vector<std::string> units, centres;
+  std::string desde, hasta;          // dd/mm/yyyy, as typed in the window
+  std::string desdeIso, hastaIso;    // the same for the floor's SQL
+};
+
+Window windowRequest() {
+  Window w;
+  for (const auto& r : rows("select codigo from V_TA_UNIDADNEGOCIO order by codigo")) {
+    std::string u = vb::Trim(text(r[0]));
+    bool digits = !u.empty() && u.find_first_not_of("0123456789") == std::string::npos;
+    w.units.push_back(digits ? std::string(4 - std::min<size_t>(4, u.size()), '0') + u
+                             : u + std::string(4 - std::min<size_t>(4, u.size()), ' '));
+  }
+  for (const auto& r : rows("select CODIGO from TA_CCOSTO order by CODIGO")) w.centres.push_back(text(r[0]));
+  auto y = rows("select [FECHA DESDE], [FECHA HASTA] from MV_EJERCICIOS where PERIODO = " +
+                std::to_string(startup::gPeriodo));
+  const vb::Date d = y.at(0)[0].get<vb::Date>(), h = y.at(0)[1].get<vb::Date>();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
+  w.desde = buf;
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", h.day, h.month, h.year);
+  w.hasta = buf;
+  w.desdeIso = d.iso();
+  w.hastaIso = h.iso();
+  return w;
+}
+
+std::string unitsIn(const Window& w, const char* col) {
+  std::string list;
+  for (const auto& u : w.units) list += (list.empty() ? "" : ",") + q(u);
+  return std::string("(") + col + " in (" + list + ") or " + col + " is null)";
+}
+
+std::string periodOf(const Window& w) {
+  return " and (fecha is null or (fecha >= " + q(w.desdeIso) + " and fecha <= " + q(w.hastaIso) + "))";
+}
+
+// The index range of an account prefix, as the floor writes it.
+std::string prefixRange(const char* col, const std::string& code) {
+  auto r = data::likePrefixRange(code);
+  return std::string(col) + " >= " + q(r->low) + " and " + col + " < " + q(r->high);
+}
+
+struct Page {
+  std::string name;
+  report::PageRequest request;
+  bool colIva = false;
+  std::vector<std::string> floor;  // its statements
+};
+
+report::PageRequest baseRequest(const Window& w, int tipo) {
   report::PageRequest r;
-  r.TituloListado = k.tipo == 1 ? "Abierto por Unidad de Negocio" : "Consolidado";
-  r.strNombreArchivo = platform::tempFolder() + "bench.htm";
-  r.Titulo = k.movements ? leaf : "Plan General de Cuentas";
-  r.Cuenta = k.movements ? leaf : "";
-  r.EsHoja = k.movements;
-  r.FechaDesde = "01/01/1900";
-  r.FechaHasta = "31/12/2100";
-  r.eTipoListado = k.tipo;
+  r.TituloListado = tipo == 1 ? "Abierto por Unidad de Negocio" : "Consolidado";
+  r.strNombreArchivo = platform::tempFolder() + "bench-DSH60.htm";
+  r.FechaDesde = w.desde;
+  r.FechaHasta = w.hasta;
+  r.eTipoListado = tipo;
+  r.eUnidadesNegocio = w.units;
+  r.eCentrosCostos = w.centres;
   r.eNormal = true;
+  r.eNiveles = 6;
   return r;
 }
 
-// The one grouped query that reads the figures of the page.
-std::string floorQuery(const PageKind& k, const std::string& leaf) {
-  if (k.movements)
-    return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], sum(importe) as Importe "
-           "from mv_Asientos where cuenta like '" + leaf + "%' group by cuenta, fecha, tc, sucursal, numero, letra, "
-           "detalle, unegocio, [DEBE-HABER] order by fecha desc";
-  if (k.tipo == 1)
-    return "select codigo, unegocio, sum(saldo) as Saldo from AC_SALDOSCTA where len(codigo) = 1 group by codigo, unegocio";
-  return "select codigo, sum(saldo) as Saldo from AC_SALDOSCTA where len(codigo) = 1 group by codigo";
+std::string titleOf(const std::string& code) {
+  auto r = rows("select DESCRIPCION from MA_CUENTAS where CODIGO = " + q(code));
+  return code + " - " + (r.empty() ? std::string() : text(r[0][0]));
+}
+
+// The title with the most children one level down.
+std::pair<std::string, int> deepestNode() {
+  const startup::LevelLayout& l = startup::RecargaNiveles();
+  std::pair<std::string, int> best{"", -1};
+  for (int i = 0; i + 1 < startup::kNiveles; ++i) {
+    if (l.posiciones[size_t(i)] == l.posiciones[size_t(i + 1)]) continue;
+    auto r = rows("select substr(CODIGO, 1, " + std::to_string(l.posiciones[size_t(i)]) +
+                  ") as p, count(*) as n from MA_CUENTAS where len(CODIGO) = " +
+                  std::to_string(l.posiciones[size_t(i + 1)]) + " group by p order by n desc limit 1");
+    if (!r.empty() && vb::CLng(r[0][1]) > best.second) best = {text(r[0][0]), int(vb::CLng(r[0][1]))};
+  }
+  return best;
+}
+
+// Leaves by their lines in the year: one with `lines` lines (the typical
+// leaf), or the busiest one when `lines` is 0.
+std::string leafWith(const Window& w, long lines) {
+  std::string sql =
+      "select m.CUENTA, count(*) as n from MV_ASIENTOS m join MA_CUENTAS c on c.CODIGO = m.CUENTA "
+      "where c.TITULO = 0" + periodOf(w) + " group by m.CUENTA " +
+      (lines > 0 ? "having count(*) = " + std::to_string(lines) + " order by m.CUENTA" : "order by n desc") +
+      " limit 1";
+  auto r = rows(sql);
+  return r.empty() ? std::string() : text(r[0][0]);
+}
+
+std::vector<std::string> nextLevelFloor(const Window& w, const std::string& code, int childLength, bool byUnit) {
+  const std::string unitCol = byUnit ? ", unegocio" : "";
+  // Chart codes of the next level, found through the balance index (no
+  // length can be searched for, so the whole chart lists its chapters).
+  std::string which = code.empty()
+                          ? "codigo in (select CODIGO from MA_CUENTAS where len(CODIGO) = " +
+                                std::to_string(childLength) + ")"
+                          : prefixRange("codigo", code) + " and len(codigo) = " + std::to_string(childLength);
+  return {"select codigo, descripcion" + unitCol + ", sum(saldo) as saldo from AC_SALDOSCTA where " + which +
+          " and " + unitsIn(w, "unegocio") + periodOf(w) + " group by codigo, descripcion" + unitCol};
+}
+
+std::vector<std::string> movementsFloor(const Window& w, const std::string& code) {
+  const std::string lines = "from MV_ASIENTOS where " + prefixRange("cuenta", code) + " and " +
+                            unitsIn(w, "unegocio") + periodOf(w);
+  return {
+      // the account band
+      "select sum(saldo) from AC_SALDOSCTA where codigo = " + q(code) + " and " + unitsIn(w, "unegocio") +
+          periodOf(w),
+      // the lines
+      "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
+      "mes_operativo, [numero asiento], sum(importe) " + lines +
+          " group by cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
+          "mes_operativo, [numero asiento] order by fecha desc",
+      // the VAT-book lines of their vouchers, all at once
+      "select v.TC, v.SUCURSAL, v.NUMERO, v.LETRA, v.[NUMERO ASIENTO], v.MES_OPERATIVO, v.TIPO_REG, v.LIVA_TIPO, "
+      "v.LIVA_IMPNETOGRAV, v.LIVA_IMPNETONGRAV, v.LIVA_EXENTO, v.LIVA_IMPIVA, v.LIVA_IMPIVAREC, v.LIVA_RET_PERC, "
+      "v.LIVA_RET_IBTOS, v.LIVA_RET_GANANCIAS, v.LIVA_TOTAL, v.LIVA_IMPIVA2, v.LIVA_IMPIVA3, v.LIVA_IMPIVA4 "
+      "from (select distinct tc, sucursal, numero, letra, [numero asiento] as na, mes_operativo, tipo_reg " +
+          lines +
+          ") m join MV_ASIENTOS v on v.TC = m.tc and v.SUCURSAL = m.sucursal and v.NUMERO = m.numero and "
+          "v.LETRA = m.letra and v.[NUMERO ASIENTO] = m.na and v.MES_OPERATIVO = m.mes_operativo and "
+          "v.TIPO_REG = m.tipo_reg where v.ESRESUMEN = 0 and v.LIVA_TIPO in ('Compras', 'Ventas')"};
+}
+
+std::vector<Page> pagesOfTheBook() {
+  const Window w = windowRequest();
+  const startup::LevelLayout& l = startup::RecargaNiveles();
+  std::vector<Page> pages;
+  for (int tipo : {0, 1}) {
+    Page p{tipo == 0 ? "whole_chart/consolidated" : "whole_chart/by_unit", baseRequest(w, tipo)};
+    p.request.Titulo = "Plan General de Cuentas";
+    p.floor = nextLevelFloor(w, "", l.largoHijos(0), tipo == 1);
+    pages.push_back(p);
+  }
+  auto [node, children] = deepestNode();
+  Page deep{"deep_node_" + std::to_string(children) + "_children/by_unit", baseRequest(w, 1)};
+  deep.request.Cuenta = node;
+  deep.request.Titulo = titleOf(node);
+  deep.floor = nextLevelFloor(w, node, l.largoHijos(node.size()), true);
+  pages.push_back(deep);
+  for (long lines : {4L, 0L}) {
+    const std::string leaf = leafWith(w, lines);
+    if (leaf.empty()) continue;
+    Page m{lines ? "typical_leaf_4_lines/movements_iva" : "busiest_leaf/movements_iva", baseRequest(w, 0)};
+    m.request.Cuenta = leaf;
+    m.request.Titulo = titleOf(leaf);
+    m.request.EsHoja = true;
+    m.colIva = true;
+    m.floor = movementsFloor(w, leaf);
+    pages.push_back(m);
+  }
+  return pages;
+}
+
+double msSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
 void registerScale(int scale) {
   const std::string folder = platform::tempFolder() + "bench-scale-" + std::to_string(scale) + "/";
   ::mkdir(folder.c_str(), 0700);
-  // The largest books are slow enough to be read from one run.
+  openDemo(folder, scale);
+  const std::vector<Page> pages = pagesOfTheBook();
   const int iterations = scale >= 100 ? 1 : 3;
-  const std::vector<PageKind> kinds = {
-      {"next_level/consolidated", false, 0, false},
-      {"next_level/by_unit", false, 1, false},
-      {"movements/consolidated", true, 0, false},
-      {"movements/by_unit_iva", true, 1, true},
-  };
-  for (const auto& k : kinds) {
-    const std::string prefix = "scale" + std::to_string(scale) + "/";
-    benchmark::RegisterBenchmark((prefix + k.name + "/page").c_str(), [=](benchmark::State& st) {
+  for (const Page& p : pages) {
+    const std::string name = "scale" + std::to_string(scale) + "/" + p.name;
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
       openDemo(folder, scale);
-      const std::string leaf = leafAccount();
+      double floorMs = std::numeric_limits<double>::max();
+      long floorRows = 0;
+      for (int i = 0; i <= iterations; ++i) {  // the first run only warms
+        auto t = Clock::now();
+        long n = 0;
+        for (const auto& sql : p.floor) n += long(cn().query(sql).rows.size());
+        if (i > 0) floorMs = std::min(floorMs, msSince(t));
+        floorRows = n;
+      }
       report::ClassHTML html;
-      html.ColIVA = k.colIva;
-      const auto r = request(k, leaf);
+      html.ColIVA = p.colIva;
+      html.MaxMovimientos = 0;  // the bench measures, nobody answers
+      double pageMs = std::numeric_limits<double>::max();
       long statements = 0;
+      html.writeHTML(p.request);  // warm: the connection reads its catalog once, the pages come from cache
       for (auto _ : st) {
-        data::gBase().gCnn().resetStatementCount();
-        html.writeHTML(r);
-        statements = data::gBase().gCnn().statementCount();
+        cn().resetStatementCount();
+        auto t = Clock::now();
+        html.writeHTML(p.request);
+        pageMs = std::min(pageMs, msSince(t));
+        statements = cn().statementCount();
       }
       struct stat sb {};
-      ::stat(r.strNombreArchivo.c_str(), &sb);
+      ::stat(p.request.strNombreArchivo.c_str(), &sb);
+      st.counters["page_ms"] = pageMs;
+      st.counters["floor_ms"] = floorMs;
+      st.counters["ratio"] = floorMs > 0 ? pageMs / floorMs : 0;
       st.counters["statements"] = double(statements);
+      st.counters["floor_statements"] = double(p.floor.size());
+      st.counters["floor_rows"] = double(floorRows);
       st.counters["bytes"] = double(sb.st_size);
-    })->Unit(benchmark::kMillisecond)->Iterations(iterations);
-    benchmark::RegisterBenchmark((prefix + k.name + "/one_grouped_query").c_str(), [=](benchmark::State& st) {
-      openDemo(folder, scale);
-      const std::string sql = floorQuery(k, leafAccount());
-      long rows = 0;
-      for (auto _ : st) rows = long(data::gBase().gCnn().query(sql).rows.size());
-      st.counters["rows"] = double(rows);
     })->Unit(benchmark::kMillisecond)->Iterations(iterations);
   }
 }
@@ -122,17 +288,20 @@ void registerScale(int scale) {
 int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
   startup::gCantidadDecimales = "2";
-  std::vector<int> scales = {1, 10, 100};
+  startup::gPeriodo = 2024;
+  std::vector<int> scales = {1, 10};
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--scales=", 0) == 0) {
       scales.clear();
       for (size_t p = 9; p < a.size();) {
-        size_t q = a.find(',', p);
-        scales.push_back(std::atoi(a.substr(p, q - p).c_str()));
-        p = q == std::string::npos ? a.size() : q + 1;
+        size_t e = a.find(',', p);
+        scales.push_back(std::atoi(a.substr(p, e - p).c_str()));
+        p = e == std::string::npos ? a.size() : e + 1;
       }
+    } else if (a == "--scale100") {
+      if (std::find(scales.begin(), scales.end(), 100) == scales.end()) scales.push_back(100);
     } else {
       rest.push_back(argv[i]);
     }
@@ -142,5 +311,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (cn().isOpen()) cn().Close();
   return 0;
 }

@@ -27,6 +27,7 @@
 #include "dashboard/accounts_tree.h"
 #include "dashboard/filter_fields.h"
 #include "dashboard/filter_lists.h"
+#include "dashboard/page_failure.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
 #include "platform/folders.h"
@@ -221,6 +222,8 @@ void frmDSH60::buildControls() {
   // when something unexpected escapes).
   browser_->onNavigate = [this](const QUrl& u, bool click) { return onNavigate(u, click); };
   browser_->onLoadFinished = [this](bool ok) { onLoadFinished(ok); };
+  // A page too big for the browser is reported, and the view waits no more.
+  watchPageFailures(*browser_);
   browser_->widget()->setParent(midPanel_);
   picNivel->raise();
   outer->addWidget(midPanel_, 1);

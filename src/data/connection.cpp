@@ -267,7 +267,10 @@ void Recordset::Open(const std::string& sql, Connection& cn, int cursorType, int
   LockType = lockType;
   Source = sql;
   long affected = 0;
-  attach(cn, reach(cn, cn.backend(), [&] { return cn.backend()->run(sql, affected); }));
+  const bool forUpdate = lockType != ado::adLockReadOnly;
+  attach(cn, reach(cn, cn.backend(), [&] {
+    return forUpdate ? cn.backend()->runForUpdate(sql, affected) : cn.backend()->run(sql, affected);
+  }));
 }
 
 void Recordset::attach(Connection& cn, std::vector<ResultSet> results) {

@@ -111,6 +111,9 @@ class Backend {
   // Runs a statement or batch; returns every result set it produced and adds
   // the records affected. Throws DbFailure with every diagnostic.
   virtual std::vector<ResultSet> run(const std::string& sql, long& affected) = 0;
+  // The same for a recordset that may be updated: a back end that needs more
+  // to find a row again (SQLite's rowid) reads it only here.
+  virtual std::vector<ResultSet> runForUpdate(const std::string& sql, long& affected) { return run(sql, affected); }
   virtual void beginTrans() = 0;
   virtual void commitTrans() = 0;
   virtual void rollbackTrans() = 0;

@@ -90,6 +90,13 @@ std::vector<ResultSet> FaultBackend::run(const std::string& sql, long& affected)
   return results;
 }
 
+std::vector<ResultSet> FaultBackend::runForUpdate(const std::string& sql, long& affected) {
+  check(true, sql);
+  auto results = inner_->runForUpdate(sql, affected);
+  pending_ = control_->takeWarnings();
+  return results;
+}
+
 std::vector<ErrorEntry> FaultBackend::takeWarnings() {
   std::vector<ErrorEntry> out = inner_->takeWarnings();
   out.insert(out.end(), pending_.begin(), pending_.end());

@@ -98,6 +98,7 @@ class FaultBackend final : public Backend {
   void close() override { inner_->close(); }
   bool isOpen() const override { return inner_->isOpen(); }
   std::vector<ResultSet> run(const std::string& sql, long& affected) override;
+  std::vector<ResultSet> runForUpdate(const std::string& sql, long& affected) override;
   void beginTrans() override;
   void commitTrans() override;
   void rollbackTrans() override;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "data/backends.h"
@@ -172,6 +174,21 @@ std::string collationKey(std::string_view s) {
 
 bool likeTsql(std::string_view pattern, std::string_view text, int escape) {
   return likeAt(foldedCps(pattern), foldedCps(text), escape >= 0 ? int(fold(uint32_t(escape))) : -1);
+}
+
+std::optional<LikeRange> likePrefixRange(std::string_view pattern) {
+  std::string_view prefix = pattern.substr(0, std::min(pattern.find_first_of("%_["), pattern.size()));
+  prefix = rtrimBlanks(prefix);  // the collation ignores trailing blanks on both sides
+  if (prefix.empty()) return std::nullopt;
+  std::vector<uint32_t> raw = rawCps(prefix);
+  if (encode(raw, 0, raw.size()) != prefix) return std::nullopt;  // invalid bytes read as Latin-1 letters
+  std::vector<uint32_t> cps = foldedCps(prefix);
+  // Folding only ever raises a code point, so the next one up, folded or
+  // not, sorts after every text that starts with the folded prefix.
+  uint32_t& last = cps.back();
+  if (last < 0x20 || last >= 0x10FFFF) return std::nullopt;
+  last = last + 1 == 0xD800 ? 0xE000 : last + 1;
+  return LikeRange{std::string(prefix), encode(cps, 0, cps.size())};
 }
 
 MappedError mapSqliteError(int code, std::string_view msg) {
@@ -585,6 +602,22 @@ bool startsWithWord(const std::string& s, const char* w) {
   return vb::StartsWithCI(t, w) && (t.size() == n || !std::isalnum(static_cast<unsigned char>(t[n])));
 }
 
+std::atomic<long> gPrepares{0};
+
+int prepare(sqlite3* db, const char* sql, int n, sqlite3_stmt** st, const char** tail = nullptr) {
+  ++gPrepares;
+  return sqlite3_prepare_v2(db, sql, n, st, tail);
+}
+
+// SQLite's affinity rule on a declared type: text when it names CHAR, CLOB
+// or TEXT and no INT.
+bool textAffinity(std::string decl) {
+  decl = lowerAscii(std::move(decl));
+  if (decl.find("int") != std::string::npos) return false;
+  return decl.find("char") != std::string::npos || decl.find("clob") != std::string::npos ||
+         decl.find("text") != std::string::npos;
+}
+
 // ---------------------------------------------------------------- back end
 class SqliteBackend final : public Backend {
  public:
@@ -624,9 +657,12 @@ class SqliteBackend final : public Backend {
   }
 
   void close() override {
+    if (schemaVersion_) sqlite3_finalize(schemaVersion_);
+    schemaVersion_ = nullptr;
+    catalog_ = {};
+    schemaSeen_ = -1;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
-    schema_.reset();
   }
 
   bool isOpen() const override { return db_ != nullptr; }
@@ -639,16 +675,23 @@ class SqliteBackend final : public Backend {
   }
 
   std::vector<ResultSet> run(const std::string& sql, long& affected) override {
+    return runText(sql, affected, false);
+  }
+
+  std::vector<ResultSet> runForUpdate(const std::string& sql, long& affected) override {
+    return runText(sql, affected, true);
+  }
+
+  std::vector<ResultSet> runText(const std::string& sql, long& affected, bool rowids) {
     requireOpen();
     std::vector<ResultSet> results;
     std::vector<ErrorEntry> entries;
     bool lost = false;
     for (const std::string& piece : splitBatch(sql)) {
       bool inTransaction = !sqlite3_get_autocommit(db_);
-      std::string text = rewriteForSqlite(piece, dateColumns());
+      std::string text = rewriteForSqlite(piece, schemaInfo());
       try {
-        if (changesSchema(piece)) schema_.reset();
-        runPiece(text, results, affected);
+        runPiece(text, results, affected, rowids);
       } catch (const DbFailure& f) {
         entries.insert(entries.end(), f.entries.begin(), f.entries.end());
         lost = f.number == vb::err::E_FAIL;
@@ -773,19 +816,20 @@ class SqliteBackend final : public Backend {
   };
 
   // Runs every ";"-separated statement of one piece; the first failure ends it.
-  void runPiece(const std::string& text, std::vector<ResultSet>& results, long& affected) {
+  // `rowids`: one-table results also carry each row's rowid (for Update).
+  void runPiece(const std::string& text, std::vector<ResultSet>& results, long& affected, bool rowids = false) {
     const char* tail = text.c_str();
     const char* end = tail + text.size();
     while (tail < end) {
       Stmt st;
       const char* next = nullptr;
-      int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &st.p, &next);
+      int rc = prepare(db_, tail, int(end - tail), &st.p, &next);
       if (rc != SQLITE_OK) throw failure(rc);
       std::string one(tail, size_t(next - tail));
       tail = next;
       if (!st.p) continue;  // blanks or comments
       if (sqlite3_column_count(st.p) > 0) {
-        results.push_back(read(st, one));
+        results.push_back(read(st, one, true, rowids));
       } else {
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) throw failure(rc);
@@ -796,19 +840,20 @@ class SqliteBackend final : public Backend {
     }
   }
 
-  ResultSet read(Stmt& st, const std::string& text, bool source = true) {
+  ResultSet read(Stmt& st, const std::string& text, bool source = true, bool rowids = false) {
     ResultSet rs;
     if (source) rs.table = singleSourceTable(text);
     bool withRowid = false;
-    if (!rs.table.empty()) {
-      // Same statement with the rowid in front, so Update can find its row.
+    if (rowids && !rs.table.empty()) {
+      // Same statement with the rowid in front, so Update can find its row;
+      // read-only recordsets never pay for this second prepare.
       std::string low = lowerAscii(text);
       if (low.find("distinct") == std::string::npos && low.find("group") == std::string::npos &&
           low.find("having") == std::string::npos) {
         size_t sel = low.find("select");
         std::string alt = text.substr(0, sel + 6) + " rowid AS dsh60_rowid__," + text.substr(sel + 6);
         Stmt alt2;
-        if (sqlite3_prepare_v2(db_, alt.c_str(), int(alt.size()), &alt2.p, nullptr) == SQLITE_OK && alt2.p &&
+        if (prepare(db_, alt.c_str(), int(alt.size()), &alt2.p) == SQLITE_OK && alt2.p &&
             sqlite3_column_count(alt2.p) == sqlite3_column_count(st.p) + 1) {
           std::swap(st.p, alt2.p);
           withRowid = true;
@@ -863,7 +908,7 @@ class SqliteBackend final : public Backend {
   ResultSet query(const std::string& sql, const std::vector<vb::Variant>& params) {
     requireOpen();
     Stmt st;
-    int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st.p, nullptr);
+    int rc = prepare(db_, sql.c_str(), int(sql.size()), &st.p);
     if (rc != SQLITE_OK) throw failure(rc);
     for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
     return read(st, sql, false);
@@ -872,76 +917,116 @@ class SqliteBackend final : public Backend {
   void runBound(const std::string& sql, const std::vector<vb::Variant>& params) {
     requireOpen();
     Stmt st;
-    int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st.p, nullptr);
+    int rc = prepare(db_, sql.c_str(), int(sql.size()), &st.p);
     if (rc != SQLITE_OK) throw failure(rc);
     for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) throw failure(rc);
   }
 
-  // Column types of every table and view, read once per connection (again
-  // after a statement that changes the schema): the rewriter turns a date
-  // literal into ISO only where it meets a date column.
-  struct Schema {
-    std::map<std::string, bool> dateColumn;                  // lower-case name -> any DATETIME
-    std::map<std::string, std::vector<std::string>> columns;  // lower-case table -> names in order
+  // What the rewriter needs of the catalog, read again whenever the schema
+  // changed: whether a column name has text affinity in every table and view
+  // that has it (LIKE ranges), whether it is a date column in any of them
+  // (date literals), and each object's columns in order (INSERT without a
+  // column list).
+  struct Catalog {
+    std::unordered_map<std::string, bool> text;
+    std::unordered_map<std::string, bool> date;
+    std::unordered_map<std::string, std::vector<std::string>> columns;
   };
-  static bool changesSchema(const std::string& piece) {
-    std::string low = lowerAscii(piece);
-    return low.find("create") != std::string::npos || low.find("alter") != std::string::npos ||
-           low.find("drop") != std::string::npos;
-  }
-  const Schema& schema() {
-    if (schema_) return *schema_;
-    Schema sc;
+  const Catalog& catalog() {
     // Not waited for: under another program's lock the statement itself
-    // waits and reports; a schema that could not be read is not kept.
+    // waits and reports; a catalog that could not be read is not kept.
     sqlite3_busy_timeout(db_, 0);
-    std::vector<std::string> names;
-    Stmt list;
-    int rc = sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_schema WHERE type IN ('table','view')", -1,
-                                &list.p, nullptr);
-    if (rc == SQLITE_OK)
-      while ((rc = sqlite3_step(list.p)) == SQLITE_ROW) names.push_back(columnText(list.p, 0));
-    const bool read = rc == SQLITE_DONE;
-    for (const std::string& name : names) {
-      // A view over a missing table has no columns to tell; the others still count.
-      Stmt cols;
-      if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?)", -1, &cols.p, nullptr) != SQLITE_OK)
-        continue;
-      sqlite3_bind_text(cols.p, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-      std::vector<std::string>& order = sc.columns[lowerAscii(name)];
-      while (sqlite3_step(cols.p) == SQLITE_ROW) {
-        std::string col = columnText(cols.p, 0), type = columnText(cols.p, 1);
-        bool& d = sc.dateColumn[lowerAscii(col)];
-        d = d || typeFromDecl(type.c_str()).ado == ado::DBTimeStamp;
-        order.push_back(col);
+    struct Restore {
+      SqliteBackend* b;
+      ~Restore() { sqlite3_busy_timeout(b->db_, b->timeoutMs_); }
+    } restore{this};
+    if (!schemaVersion_ && prepare(db_, "PRAGMA schema_version", -1, &schemaVersion_) != SQLITE_OK) {
+      sqlite3_finalize(schemaVersion_);
+      schemaVersion_ = nullptr;
+      catalog_ = {};
+      schemaSeen_ = -1;
+      return catalog_;
+    }
+    int64_t version = -1;
+    if (sqlite3_step(schemaVersion_) == SQLITE_ROW) version = sqlite3_column_int64(schemaVersion_, 0);
+    sqlite3_reset(schemaVersion_);
+    if (version < 0) {
+      catalog_ = {};
+      schemaSeen_ = -1;
+      return catalog_;
+    }
+    if (version != schemaSeen_) {
+      // A view that no longer compiles fails the whole read: then the tables,
+      // and each view on its own (one that fails cannot be queried anyway).
+      catalog_ = {};
+      bool whole = readCatalog("s.type IN ('table','view')");
+      if (!whole) {
+        catalog_ = {};
+        std::vector<std::string> views;
+        whole = readCatalog("s.type = 'table'");
+        if (whole) {
+          Stmt st;
+          if (prepare(db_, "SELECT name FROM sqlite_schema WHERE type = 'view'", -1, &st.p) == SQLITE_OK)
+            while (sqlite3_step(st.p) == SQLITE_ROW) views.push_back(columnText(st.p, 0));
+        }
+        for (const auto& v : views) readCatalog("s.type = 'view' AND s.name = '" + platform::sqlQuote(v) + "'");
       }
+      schemaSeen_ = whole ? version : -1;
     }
-    sqlite3_busy_timeout(db_, timeoutMs_);
-    if (!read) {
-      unreadSchema_ = std::move(sc);
-      return unreadSchema_;
-    }
-    schema_ = std::move(sc);
-    return *schema_;
+    return catalog_;
   }
-  Schema unreadSchema_;
-  DateColumns dateColumns() {
-    return {[this](std::string_view c) {
-              const auto& m = schema().dateColumn;
-              auto it = m.find(lowerAscii(std::string(c)));
-              return it != m.end() && it->second;
-            },
-            [this](std::string_view t) {
-              const auto& m = schema().columns;
-              auto it = m.find(lowerAscii(std::string(t)));
-              return it == m.end() ? std::vector<std::string>() : it->second;
-            }};
+
+  // Adds the columns of the catalog objects `where` selects; false (and
+  // nothing added) when the read fails.
+  bool readCatalog(const std::string& where) {
+    Stmt st;
+    const std::string sql = "SELECT s.name, p.name, p.type FROM sqlite_schema s, pragma_table_info(s.name) p WHERE " +
+                            where + " ORDER BY s.name, p.cid";
+    if (prepare(db_, sql.c_str(), int(sql.size()), &st.p) != SQLITE_OK) return false;
+    struct Row { std::string table, column, type; };
+    std::vector<Row> read;
+    int rc;
+    while ((rc = sqlite3_step(st.p)) == SQLITE_ROW)
+      read.push_back({lowerAscii(columnText(st.p, 0)), columnText(st.p, 1), columnText(st.p, 2)});
+    if (rc != SQLITE_DONE) return false;
+    for (const auto& r : read) {
+      const std::string name = lowerAscii(r.column);
+      const bool text = textAffinity(r.type);
+      auto [it, fresh] = catalog_.text.emplace(name, text);
+      if (!fresh) it->second = it->second && text;
+      bool& d = catalog_.date[name];
+      d = d || typeFromDecl(r.type.c_str()).ado == ado::DBTimeStamp;
+      catalog_.columns[r.table].push_back(r.column);
+    }
+    return true;
+  }
+
+  DateColumns schemaInfo() {
+    DateColumns d;
+    d.isDate = [this](std::string_view c) {
+      const auto& m = catalog().date;
+      auto it = m.find(lowerAscii(std::string(c)));
+      return it != m.end() && it->second;
+    };
+    d.isText = [this](std::string_view c) {
+      const auto& m = catalog().text;
+      auto it = m.find(lowerAscii(std::string(c)));
+      return it != m.end() && it->second;
+    };
+    d.columnsOf = [this](std::string_view t) {
+      const auto& m = catalog().columns;
+      auto it = m.find(lowerAscii(std::string(t)));
+      return it == m.end() ? std::vector<std::string>() : it->second;
+    };
+    return d;
   }
 
   sqlite3* db_ = nullptr;
-  std::optional<Schema> schema_;
+  sqlite3_stmt* schemaVersion_ = nullptr;
+  int64_t schemaSeen_ = -1;
+  Catalog catalog_;
   BackendSpec target_;
   static constexpr int kLockWaitMs = 2000;
   int timeoutMs_ = kLockWaitMs;
@@ -950,6 +1035,8 @@ class SqliteBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
+
+long sqlitePrepareCount() { return gPrepares.load(); }
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;

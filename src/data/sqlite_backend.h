@@ -3,6 +3,7 @@
 // pieces of it that are worth testing on their own.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ std::string collationKey(std::string_view s);
 // SQL Server LIKE: % _ and [set], [^set], [a-z]; Latin-1 case folded.
 bool likeTsql(std::string_view pattern, std::string_view text, int escape = -1);
 
+// Bounds [low, high) that every text matching `pattern` (no ESCAPE) lies in
+// under compareTsqlCi: the pattern's literal start up to the first "%", "_"
+// or "[". None when that start is empty or blank, or not clean UTF-8.
+struct LikeRange {
+  std::string low, high;
+};
+std::optional<LikeRange> likePrefixRange(std::string_view pattern);
+
 // SQL Server native error number and SQLSTATE for an SQLite failure
 // (extended result code + message). Never an SQLite code itself.
 struct MappedError {
@@ -29,6 +38,10 @@ MappedError mapSqliteError(int extendedCode, std::string_view message);
 }  // namespace data
 
 namespace data {
+
+// Statements prepared by every SQLite connection of the process so far
+// (tests check that a read is prepared once).
+long sqlitePrepareCount();
 
 // Creates an empty SQLite database file (the only path that may create one:
 // the demo builder and test fixtures). An existing file is left as it is.

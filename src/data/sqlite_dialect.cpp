@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "data/sqlite_backend.h"
 #include "platform/vb.h"
 
 namespace data {
@@ -570,6 +571,66 @@ void dateLiterals(std::vector<Token>& v, const DateColumns& dates) {
   }
 }
 
+std::string unquoted(const Token& t) {
+  if (t.kind == Kind::Quoted && t.text.size() >= 2) return t.text.substr(1, t.text.size() - 2);
+  return t.text;
+}
+
+std::string literalText(const Token& t) {  // 'it''s' -> it's
+  std::string out;
+  for (size_t i = 1; i + 1 < t.text.size(); ++i) {
+    out += t.text[i];
+    if (t.text[i] == '\'' && t.text[i + 1] == '\'') ++i;
+  }
+  return out;
+}
+
+std::string literalOf(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+// "col LIKE 'prefix%'" -> "(col LIKE 'prefix%' AND col >= .. AND col < ..)"
+// where the operand is a plain (possibly qualified) column that stands as a
+// whole condition, so the parentheses change no precedence.
+void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
+  static const std::set<std::string> leads = {"where", "and", "or", "not", "on", "when", "having"};
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!isWord(v[i], "like")) continue;
+    long col = prevSig(v, long(i));
+    if (col < 0 || !(v[size_t(col)].kind == Kind::Word || v[size_t(col)].kind == Kind::Quoted) ||
+        isWord(v[size_t(col)], "not"))
+      continue;
+    long start = col;
+    for (long d = prevSig(v, start); d >= 0 && isPunct(v[size_t(d)], ".");) {
+      long w = prevSig(v, d);
+      if (w < 0 || !(v[size_t(w)].kind == Kind::Word || v[size_t(w)].kind == Kind::Quoted)) break;
+      start = w;
+      d = prevSig(v, start);
+    }
+    long before = prevSig(v, start);
+    if (before >= 0 && !isPunct(v[size_t(before)], "(") &&
+        !(v[size_t(before)].kind == Kind::Word && leads.count(vb::LCase(v[size_t(before)].text))))
+      continue;
+    size_t lit = nextSig(v, i);
+    if (lit == std::string::npos || !isStringLiteral(v[lit]) || v[lit].date) continue;
+    size_t after = nextSig(v, lit);
+    if (after != std::string::npos && (isPunct(v[after], "||") || isPunct(v[after], "+") ||
+                                       isWord(v[after], "escape") || isWord(v[after], "collate")))
+      continue;
+    if (!isText(unquoted(v[size_t(col)]))) continue;
+    auto range = likePrefixRange(literalText(v[lit]));
+    if (!range) continue;
+    std::string column;
+    for (size_t j = size_t(start); j <= size_t(col); ++j) column += v[j].text;
+    v[size_t(start)].text = "(" + v[size_t(start)].text;
+    v[lit].text += " AND " + column + " >= " + literalOf(range->low) + " COLLATE TSQL_CI AND " + column +
+                   " < " + literalOf(range->high) + " COLLATE TSQL_CI)";
+    i = lit;
+  }
+}
+
 }  // namespace
 
 std::string dayFirstToIso(std::string_view s) {
@@ -618,13 +679,14 @@ std::string dayFirstToIso(std::string_view s) {
   return buf;
 }
 
-std::string rewriteForSqlite(std::string_view sql) {
+std::string rewriteForSqlite(std::string_view sql, const TextColumnTest& isTextColumn) {
   std::vector<Token> v = tokenize(sql);
   simpleRules(v);
   topToLimit(v);
   plusToConcat(v);
   collateLiterals(v);
   collateColumns(v);
+  if (isTextColumn) likeRanges(v, isTextColumn);
   return join(v);
 }
 
@@ -636,6 +698,7 @@ std::string rewriteForSqlite(std::string_view sql, const DateColumns& dates) {
   plusToConcat(v);
   collateLiterals(v);
   collateColumns(v);
+  if (dates.isText) likeRanges(v, dates.isText);
   return join(v);
 }
 

@@ -15,14 +15,23 @@ namespace data {
 // dropped, day-first date literals -> 'YYYY-MM-DD HH:MM:SS', a digit glued to
 // a keyword split, BEGIN/COMMIT/ROLLBACK TRAN[SACTION] normalised, and
 // COLLATE TSQL_CI added where a text comparison would otherwise lose it.
-std::string rewriteForSqlite(std::string_view sql);
+//
+// With `isTextColumn`, "col LIKE 'lit...'" on a column it names as text (in
+// every table that has it) also gets the range of the literal start,
+// "(col LIKE '11%' AND col >= '11' COLLATE TSQL_CI AND col < '12' COLLATE
+// TSQL_CI)", so an index on the column is searched; the LIKE stays the exact
+// filter. A number column would compare the bounds as numbers: no range.
+using TextColumnTest = std::function<bool(std::string_view column)>;
+std::string rewriteForSqlite(std::string_view sql, const TextColumnTest& isTextColumn = {});
 
 // What the rewriter knows of the database: whether a column (by name, any
-// table, case ignored) holds dates, and a table's columns in order (for an
-// INSERT without a column list).
+// table, case ignored) holds dates, a table's columns in order (for an
+// INSERT without a column list), and whether a column is text in every
+// table that has it (for LIKE ranges, as above; none when not set).
 struct DateColumns {
   std::function<bool(std::string_view column)> isDate;
   std::function<std::vector<std::string>(std::string_view table)> columnsOf;
+  TextColumnTest isText;
 };
 // The same, except that a day-first literal becomes ISO only where it meets
 // a date column: compared with it, assigned to it, in its BETWEEN or IN, or

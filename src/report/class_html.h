@@ -33,6 +33,9 @@ class ClassHTML {
   // page, or one statement per cell (the reference the batches must equal).
   enum class CellForm { Batched, PerCell };
   CellForm cellForm = CellForm::Batched;
+  // Movements a page lists before the user is asked whether to go on (a page
+  // of that size takes long and may be too big for the browser); 0: never asked.
+  long MaxMovimientos = 100000;
   const std::string& FicheroProyecto() const { return fichero_; }
   void setFicheroProyecto(const std::string& strNewFicheroProyecto) { fichero_ = strNewFicheroProyecto; }
 

@@ -5,19 +5,21 @@
 #include "report/page_context.h"
 #include <set>
 
+#include "platform/ui.h"
 #include "startup/vat_book.h"
 
 namespace report {
 
 namespace {
 
-std::string movementsQuery(const PageContext& c, const std::string& filtro) {
+std::string movementsQuery(const PageContext& c, const std::string& filtro, bool ordered = true) {
   const PageRequest& r = c.r;
   return "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento] from mv_Asientos  with(nolock) where cuenta like '" +
          likeCode(r.Cuenta) + "%' and(" + filtro + ") and (fecha<='" + sqlText(r.FechaHasta) +
          "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) + "' or Fecha is null)  " +
          c.filtroCpte +
-         " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento] order by FECHA desc";
+         " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento]" +
+         (ordered ? " order by FECHA desc" : "");
 }
 
 // The months and voucher types of the page's lines bound the VAT-book read.
@@ -34,6 +36,22 @@ void scopeVatLines(PageContext& c) {
 }
 
 }  // namespace
+
+bool confirmMovementCount(PageContext& c) {
+  const long bound = c.html.MaxMovimientos;
+  if (bound <= 0) return true;
+  std::string filtro;
+  c.step([&] { filtro = unitFilter(" unegocio ", c.r, true); });
+  c.open("Select count(*) as n from (" + movementsQuery(c, filtro, false) + ") as movimientos");
+  long n = 0;
+  c.step([&] { n = c.rs.EOF() ? 0 : vb::CLng(c.value("n")); });
+  if (n <= bound) return true;
+  return platform::ui().msgBox("La página tendría " + std::to_string(n) +
+                                   " movimientos: puede tardar mucho o ser demasiado grande para mostrarla.\r"
+                                   "Para una página más chica, acorte el período o elija una cuenta de menor nivel.\r"
+                                   "¿Desea continuar?",
+                               platform::mb::YesNo | platform::mb::Question, platform::appTitle()) == platform::mb::Yes;
+}
 
 void writeMovementsBody(PageContext& c) {
   const PageRequest& r = c.r;

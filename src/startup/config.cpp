@@ -71,6 +71,52 @@ std::string Cfg(const std::string& Clave, std::string* ValorAux, const std::stri
   return readValue(db, cfgStatement(gTablaConfiguracion, Clave, Grupo, true), Clave, ValorAux, trap);
 }
 
+std::map<std::string, std::string> CfgValores(const std::vector<std::string>& Claves) {
+  std::map<std::string, std::string> out;
+  for (const auto& k : Claves) out[k] = "";
+  data::DB_Dll& db = data::gBase();
+  if (!db.gOpenFlag || Claves.empty()) return out;
+  if (vb::Trim(gTablaConfiguracion).empty()) gTablaConfiguracion = "TA_CONFIGURACION";
+  // The key column ignores case and trailing blanks: each key is sent once.
+  auto same = [](const std::string& a, const std::string& b) { return vb::EqualsCI(vb::Trim(a), vb::Trim(b)); };
+  std::string lista;
+  std::vector<std::string> enviadas;
+  for (const auto& k : Claves) {
+    bool repetida = false;
+    for (const auto& e : enviadas) repetida = repetida || same(e, k);
+    if (repetida) continue;
+    enviadas.push_back(k);
+    lista += (lista.empty() ? "'" : ",'") + platform::sqlQuote(vb::Trim(k)) + "'";
+  }
+  std::string sql = "SELECT CLAVE, VALOR FROM " + gTablaConfiguracion + " with(nolock)  WHERE CLAVE IN (" + lista + ")";
+  data::Recordset rs;
+  platform::Trap trap([](const vb::Error& e) {
+    MuestraError(e, std::nullopt, "Cfg");
+    return platform::Action::Leave;
+  });
+  std::map<std::string, std::string> leidas;  // first row of each key, by the row's spelling
+  std::vector<std::pair<std::string, std::string>> filas;
+  bool ok = trap([&] {
+    db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+    for (; !rs.EOF(); rs.MoveNext())
+      filas.emplace_back(gUtilidades().ValorATexto(rs["Clave"]), gUtilidades().ValorATexto(rs["Valor"]));
+  });
+  try {
+    db.CierraRecordset(rs);
+  } catch (const vb::Error&) {
+  }
+  if (!ok) return out;
+  for (const auto& k : Claves) {
+    out[k] = " ";
+    for (const auto& [clave, valor] : filas)
+      if (same(clave, k)) {
+        out[k] = valor;
+        break;
+      }
+  }
+  return out;
+}
+
 std::string CfgKV(const std::string& Clave, std::string* ValorAux) {
   data::DB_Dll& db = data::gBaseEstadisticas();
   platform::Trap trap([](const vb::Error& e) {

@@ -3,7 +3,9 @@
 // CfgKV and GrabaCfgKV the statistics database. Nothing is cached: one
 // query per call.
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/vb.h"
 
@@ -16,6 +18,10 @@ extern std::string gTablaConfiguracion;
 // No row -> " "; Null -> ""; closed gBase -> "" without a statement.
 std::string Cfg(const std::string& Clave, std::string* ValorAux = nullptr,
                 const std::string& Grupo = "DATOS");
+// Several keys of any group in one statement, each read as Cfg reads it
+// (no row " ", Null ""; the first row of a key wins), keyed by the spelling
+// asked. A failing read shows Cfg's dialog once and leaves every key "".
+std::map<std::string, std::string> CfgValores(const std::vector<std::string>& Claves);
 // Same on the statistics database, any group.
 std::string CfgKV(const std::string& Clave, std::string* ValorAux = nullptr);
 // Inserts or updates the row of `Clave` in the statistics database; failing

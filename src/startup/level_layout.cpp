@@ -1,6 +1,9 @@
 #include "startup/level_layout.h"
 
+#include <iterator>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "platform/vb.h"
 #include "startup/config.h"
@@ -77,8 +80,16 @@ void CargaDigitosNiveles() { cargaDigitos(gNiveles, cfgDatos()); }
 void CargaPosicionesNiveles() { cargaPosiciones(gNiveles, cfgDatos()); }
 
 const LevelLayout& RecargaNiveles() {
-  CargaDigitosNiveles();
-  CargaPosicionesNiveles();
+  // Both loaders over one read of the twelve keys.
+  std::vector<std::string> claves(std::begin(kClavesDigitos), std::end(kClavesDigitos));
+  claves.insert(claves.end(), std::begin(kClavesPosiciones), std::end(kClavesPosiciones));
+  const std::map<std::string, std::string> valores = CfgValores(claves);
+  const CfgReader leidas = [&valores](const std::string& clave) {
+    auto it = valores.find(clave);
+    return it == valores.end() ? std::string() : it->second;
+  };
+  cargaDigitos(gNiveles, leidas);
+  cargaPosiciones(gNiveles, leidas);
   return gNiveles;
 }
 

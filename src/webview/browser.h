@@ -26,6 +26,12 @@ class IBrowser {
   std::function<bool(const QUrl& url, bool userClick)> onNavigate;
   // Every load ends here, whether finished, halted or failed.
   std::function<void(bool ok)> onLoadFinished;
+  // The page's renderer process ended (crashed, killed, out of memory): the
+  // view shows nothing until the next show(), which starts a new one.
+  std::function<void()> onRendererTerminated;
+  // A page file failed to load (not a load stopped or replaced by another,
+  // nor a refused navigation, which end in onLoadFinished(false) only).
+  std::function<void()> onLoadFailed;
 };
 
 // The real browser: a QWebEngineView whose page decides navigations through

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -84,6 +85,18 @@ class WebBrowser : public IBrowser {
     view_->setPage(page);
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
       if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
+    });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                       if (status == QWebEnginePage::NormalTerminationStatus || !onRendererTerminated) return;
+                       startup::guardSlot("wbExplorer_RendererTerminated", [&] { onRendererTerminated(); });
+                     });
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+      constexpr int kAborted = -3;  // replaced by another load
+      if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == kAborted ||
+          !info.url().isLocalFile() || !onLoadFailed)
+        return;
+      startup::guardSlot("wbExplorer_LoadFailed", [&] { onLoadFailed(); });
     });
   }
   QWidget* widget() override { return view_; }

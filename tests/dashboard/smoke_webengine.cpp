@@ -5,57 +5,35 @@
 #undef EOF
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTreeWidget>
-#include <cstdlib>
 
-#include "webview/browser.h"
-#include "smoke_kit.h"
-#include "dashboard/frm_dsh60.h"
 #include "dashboard/progress_box.h"
-#include "demodb/demodb.h"
-#include "platform/folders.h"
+#include "dashboard/real_window.h"
 #include "platform/scripted_ui.h"
-#include "platform/terminator.h"
-#include "startup/startup.h"
 
 using smoke::pageText;
 using smoke::waitFor;
 
 TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
-  std::unique_ptr<QApplication> app = smoke::makeApp();
-
-  demodb::Options opt;
-  opt.force = true;
-  demodb::buildDemo(platform::dataFolder(), opt);
+  smoke::prepareWebEngine();
+  static int argc = 1;
+  static char name[] = "dsh60";
+  static char* argv[] = {name};
+  QApplication app(argc, argv);
+  dashboard::DashboardDeps deps = smoke::demoDeps();
 
   platform::ScriptedUi ui;  // any dialog is a failure
   ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
   platform::ScopedUi scoped(ui);
 
-  dashboard::DashboardDeps deps = dashboard::productionDeps();
-  deps.iniciarAplicacion = [] {
-    bool usarIni = false;
-    std::string params = "@server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=tablero;";
-    std::string cadena;
-    startup::IniciarAplicacion(usarIni, params, cadena, 3, startup::defaultStartupServices());
-  };
   deps.finalizarAplicacion = nullptr;
-  int loads = 0;
-  bool lastOk = false;
   dashboard::frmDSH60 w(deps);
   auto* b = w.browser();
-  auto chained = b->onLoadFinished;
-  b->onLoadFinished = [&](bool ok) {
-    chained(ok);
-    ++loads;
-    lastOk = ok;
-  };
+  smoke::Loads loads(b);
   w.start();
 
-  ASSERT_TRUE(waitFor([&] { return loads >= 1; })) << "the first page never loaded";
-  EXPECT_TRUE(lastOk);
+  ASSERT_TRUE(waitFor([&] { return loads.count >= 1; })) << "the first page never loaded";
+  EXPECT_TRUE(loads.lastOk);
   EXPECT_TRUE(b->currentUrl().size() >= 9 && b->currentUrl().substr(b->currentUrl().size() - 9) == "DSH60.htm")
       << b->currentUrl();
   std::string text = pageText(b);
@@ -70,7 +48,7 @@ TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
     if (w.TreeV->topLevelItem(0)->child(i)->text(0).startsWith("5 - ")) egresos = w.TreeV->topLevelItem(0)->child(i);
   ASSERT_NE(egresos, nullptr);
   w.TreeV_NodeClick(egresos);
-  ASSERT_TRUE(waitFor([&] { return loads >= 2; })) << "the chapter page never loaded";
+  ASSERT_TRUE(waitFor([&] { return loads.count >= 2; })) << "the chapter page never loaded";
   text = pageText(b);
   EXPECT_NE(text.find("Gastos de administración"), std::string::npos) << text;
   EXPECT_NE(text.find("Gastos de comercialización"), std::string::npos) << text;

@@ -6,6 +6,7 @@
 #include "data/fault_backend.h"
 #include "kit/sqlite_fixture.h"
 #include "platform/environment.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -228,6 +229,58 @@ TEST_F(SqliteBackendTest, LostLinkAndFailedOpenFromTheFaultBackEnd) {
   cn.Open();
   EXPECT_EQ(faults->opens(), 3);
   data::installFaultBackend(nullptr);
+}
+
+// Every LIKE on an indexed text column runs with its range; the rows must
+// be those of the LIKE alone (likeTsql), for every pattern on every text.
+TEST(LikeRange, SameRowsAsTheLikeAlone) {
+  const std::vector<std::string> texts = {
+      "", "a", "A", "ab", "AB", "ab ", "ab  x", "Ab c", "abc", "abd", "ac", "b", "aXbYc", "xxA", "aab", "Bravo",
+      "bravo", "[]x", "[abc", "]b", "100%", "1000", "a%", "a_b", "a%b", "a[b", "a]b", "1", "11", "11 ", " 11", "110",
+      "1101", "12", "2", "ÁRBOL", "árbol", "arbol", "ärbol", "Ñandú", "ñandu", "Ñ", "Ö", "ö", "×", "÷", "ÿ", "z",
+      "Z", "{", "@", "`", "zz", "€uro", "O'Brien"};
+  const std::vector<std::string> patterns = {
+      "%", "%%a%", "a%b%c", "%ab", "_b_", "[a-c]%", "[^a-c]%", "[]x", "[abc", "[]a]%", "a%", "A%", "ab%", "AB %",
+      "ab  %", "ab", "AB", "ab ", "a[_]b", "a[%]%", "a[[]%", "a_%", "11%", "11", "11 %", "1_%", "1[1]%", "Árb%",
+      "árb%", "ÑAND%", "ñ%", "Ö%", "×%", "ÿ%", "z%", "Z", "@%", "`%", "{%", "€%", "O'B%", "o'b_ien"};
+  std::string script =
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(20) COLLATE TSQL_CI, N INTEGER);\n"
+      "CREATE INDEX IX_T_C ON T (C);\n";
+  for (size_t i = 0; i < texts.size(); ++i)
+    script += "INSERT INTO T (C, N) VALUES ('" + platform::sqlQuote(texts[i]) + "', " + std::to_string(i) + ");\n";
+  data::Connection cn;
+  cn.Open(kit::makeSqliteDb("LikeRange", script));
+  for (const auto& p : patterns) {
+    SCOPED_TRACE(p);
+    std::vector<Variant> expected;
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (data::likeTsql(p, texts[i])) expected.push_back(int64_t(i + 1));
+    std::vector<Variant> got;
+    for (const auto& row : cn.query("SELECT ID FROM T WHERE C LIKE '" + platform::sqlQuote(p) + "' ORDER BY ID").rows)
+      got.push_back(row[0]);
+    EXPECT_EQ(got, expected);
+  }
+  // The rows above came through the index.
+  auto plan = cn.query("EXPLAIN QUERY PLAN SELECT ID FROM T WHERE C LIKE 'ab%'");
+  ASSERT_FALSE(plan.rows.empty());
+  EXPECT_NE(vb::CStr(plan.rows.back().back()).find("INDEX IX_T_C (C>? AND C<?)"), std::string::npos)
+      << vb::CStr(plan.rows.back().back());
+  // The catalog is read again when the schema changes: a view with a number
+  // column of the same name takes the range away; a view that no longer
+  // compiles takes away nothing.
+  const auto ranged = [&] {
+    auto p = cn.query("EXPLAIN QUERY PLAN SELECT ID FROM T WHERE C LIKE 'ab%'");
+    return vb::CStr(p.rows.back().back()).find("(C>? AND C<?)") != std::string::npos;
+  };
+  cn.Execute("CREATE VIEW VN AS SELECT N AS C FROM T");
+  EXPECT_FALSE(ranged());
+  EXPECT_EQ(cn.query("SELECT count(*) FROM VN WHERE C LIKE '1%'").rows[0][0], Variant(int64_t(11)));
+  cn.Execute("DROP VIEW VN");
+  cn.Execute("CREATE TABLE GONE (C INTEGER); CREATE VIEW VB AS SELECT C FROM GONE; DROP TABLE GONE");
+  EXPECT_TRUE(ranged());
+  // A number column keeps the LIKE alone: 1 and 10..19 and 100.. start with "1".
+  EXPECT_EQ(cn.query("SELECT count(*) FROM T WHERE N LIKE '1%'").rows[0][0],
+            Variant(int64_t(1 + 10 + (texts.size() > 100 ? 1 : 0))));
 }
 
 TEST(TsqlCollation, ComparesAsTheServer) {

@@ -65,6 +65,39 @@ TEST(SqliteDialect, RewritesServerText) {
   for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in), c.out) << c.in;
 }
 
+// The range is added only where it can be exact: a text column standing as
+// a whole condition, a literal start without wildcards, no ESCAPE.
+TEST(SqliteDialect, LikeOnATextColumnGainsTheRangeOfItsLiteralStart) {
+  const auto text = [](std::string_view c) { return c == "cuenta" || c == "CODIGO" || c == "MV ASIENTOS"; };
+  const Case cases[] = {
+      {"where cuenta like '11%' and x=1",
+       "where (cuenta like '11%' AND cuenta >= '11' COLLATE TSQL_CI AND cuenta < '12' COLLATE TSQL_CI) and x=1"},
+      {"WHERE a.CODIGO LIKE 'ab[_]c%'",
+       "WHERE (a.CODIGO LIKE 'ab[_]c%' AND a.CODIGO >= 'ab' COLLATE TSQL_CI AND a.CODIGO < 'ac' COLLATE TSQL_CI)"},
+      {"and(CODIGO like 'Ñu%')",
+       "and((CODIGO like 'Ñu%' AND CODIGO >= 'Ñu' COLLATE TSQL_CI AND CODIGO < 'ñv' COLLATE TSQL_CI))"},
+      {"where cuenta like 'O''B%'",
+       "where (cuenta like 'O''B%' AND cuenta >= 'O''B' COLLATE TSQL_CI AND cuenta < 'o''c' COLLATE TSQL_CI)"},
+      {"where not cuenta like 'a %'",
+       "where not (cuenta like 'a %' AND cuenta >= 'a' COLLATE TSQL_CI AND cuenta < 'b' COLLATE TSQL_CI)"},
+      {"where [MV ASIENTOS] like 'z'",
+       "where ([MV ASIENTOS] like 'z' AND [MV ASIENTOS] >= 'z' COLLATE TSQL_CI AND [MV ASIENTOS] < '{' COLLATE TSQL_CI)"},
+      // left alone
+      {"where periodo like '20%'", "where periodo like '20%'"},             // not a text column
+      {"where cuenta not like '11%'", "where cuenta not like '11%'"},
+      {"where cuenta like '%11'", "where cuenta like '%11'"},              // no literal start
+      {"where cuenta like '[1]1%'", "where cuenta like '[1]1%'"},
+      {"where cuenta like '  %'", "where cuenta like '  %'"},              // a blank start
+      {"where cuenta like '1!%' escape '!'", "where cuenta like '1!%' escape '!'"},
+      {"where cuenta like '1' + x", "where cuenta like '1' || x"},
+      {"select cuenta like '1%' from t", "select cuenta like '1%' from t"},  // a value, not a condition
+      {"where x + cuenta like '1%'", "where x + cuenta like '1%'"},
+      {"where cuenta like @p", "where cuenta like @p"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in, text), c.out) << c.in;
+  EXPECT_EQ(rewriteForSqlite("where cuenta like '11%'"), "where cuenta like '11%'");  // no catalog, no range
+}
+
 TEST(SqliteDialect, DayFirstDates) {
   const Case cases[] = {
       {"31/12/2024", "2024-12-31 00:00:00"}, {"1/2/2024", "2024-02-01 00:00:00"},

@@ -255,17 +255,13 @@ TEST_F(DetailPages, HostileKeyIsQuotedAndEscaped) {
 }
 
 // A statement the database refuses in the middle of the page: the data
-// layer reports it, the unopened recordset fails into "Generar" (the page
-// file is closed there); answered "next", the following writes fail with 52.
+// layer reports it, and the page ends there.
 TEST_F(DetailPages, FailureMidPageEndsThePageThere) {
   data::gBase().gCnn().Execute("DROP TABLE V_MV_CPTETAREAS");
   ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("no such table: V_MV_CPTETareas"), std::nullopt,
               std::nullopt, 3});
-  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Rutina: Generar"), std::nullopt,
-              std::nullopt, 5});
-  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("Rutina: Generar"), std::nullopt,
-              std::nullopt, 5});
-  ui_.expect({platform::ScriptedUi::Kind::MsgBox, std::nullopt, std::string("(52)"), std::nullopt, std::nullopt, 3});
+  // The closed recordset the page then meets is no news to the user: no
+  // "object is closed" dialog, the page leaves there.
   write({"", Page::Voucher, kFC, true, ""});
   const std::string page = readFile(path());
   // Whole up to the items table, nothing after it.

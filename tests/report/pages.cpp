@@ -120,11 +120,11 @@ std::vector<GoldenCase> goldenCases() {
     auto r = base(leaf, leafTitle, 0);
     r.EsHoja = true;
     r.eUnidadesNegocio.clear();
-    same("movements_leaf_consolidated", r, false, 2 + L);
+    same("movements_leaf_consolidated", r, false, 3 + L);  // the count first
     r.eTipoListado = 1;
     r.TituloListado = "Abierto por Unidad de Negocio";
     // Six rows: one VAT-book query each, or one for the page.
-    v.push_back({"movements_leaf_by_unit_iva", r, true, 2 + L + 6, 2 + L + 1});
+    v.push_back({"movements_leaf_by_unit_iva", r, true, 3 + L + 6, 3 + L + 1});
     r.eTipoListado = 7;
     r.TituloListado = "";
     same("movements_type_out_of_range", r, false, 0);
@@ -133,13 +133,13 @@ std::vector<GoldenCase> goldenCases() {
     auto r = base("11", "11 - Activo corriente <&>'", 0);
     r.pTc = "AS";
     r.pImpDesde = "1.000,x";  // not numeric: no amount condition
-    same("movements_title_voucher_filter", r, false, 2 + L);
+    same("movements_title_voucher_filter", r, false, 3 + L);
   }
   {
     auto r = base("", "Plan General de Cuentas", 0);
     r.pTc = "FC";
     r.pImpDesde = "1.000,5";
-    same("movements_whole_chart_filter", r, true, 1 + 1);
+    same("movements_whole_chart_filter", r, true, 1 + 1 + 1);
   }
 
   // All levels: reached with the normal switch off.

@@ -186,3 +186,34 @@ TEST_F(ConfigTest, LookupServiceReadsItsSettingsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several keys in one statement read exactly as Cfg reads each of them.
+TEST_F(ConfigTest, CfgValoresReadsManyKeysAsCfgInOneStatement) {
+  const std::vector<std::string> claves = {"periodo", "NULO", "FALTA", "Doble", "O'Brien", "TimeOut ", "PERIODO"};
+  std::map<std::string, std::string> uno;
+  for (const auto& k : claves) uno[k] = startup::Cfg(k);
+  sent.clear();
+  data::gBase().gCnn().resetStatementCount();
+  const auto varios = startup::CfgValores(claves);
+  EXPECT_EQ(data::gBase().gCnn().statementCount(), 1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("'O''Brien'"), std::string::npos);  // quoted, and each key sent once
+  EXPECT_EQ(sent[0].find("'PERIODO'"), std::string::npos);
+  EXPECT_EQ(varios, uno);
+  EXPECT_EQ(varios.at("FALTA"), " ");
+  EXPECT_EQ(varios.at("NULO"), "");
+  EXPECT_EQ(varios.at("Doble"), "primero");
+
+  // A failing read: the data layer's dialog once (no echo for the closed recordset), every key empty.
+  kit::runSql("CFG", "DROP TABLE TA_CONFIGURACION");
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(5, std::nullopt, 18, std::nullopt);
+  platform::ScopedUi scope(ui);
+  const auto fallida = startup::CfgValores({"PERIODO", "NULO"});
+  EXPECT_EQ(fallida, (std::map<std::string, std::string>{{"NULO", ""}, {"PERIODO", ""}}));
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// A page too big for the browser: the renderer ends (or the load fails)
+// under a scripted browser. The window says so once, with the page's size
+// and a hint, stops waiting, and the next click shows its page.
+
+#undef EOF
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <fstream>
+
+#include "dashboard/frm_dsh60.h"
+#include "kit/locales.h"
+#include "dashboard/page_failure.h"
+#include "dashboard/progress_box.h"
+#include "platform/environment.h"
+#include "platform/folders.h"
+#include "platform/scripted_ui.h"
+#include "platform/terminator.h"
+#include "platform/ui.h"
+#include "report/dashboard_book.h"
+#include "startup/params.h"
+#include "webview/browser.h"
+
+namespace {
+
+// Shows pages as the real view does (the navigation is put to the window
+// first) and ends loads or renderers when told.
+class ScriptedBrowser : public webview::IBrowser {
+ public:
+  explicit ScriptedBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
+  QWidget* widget() override { return w_; }
+  void show(const std::string& path) override {
+    if (onNavigate && !onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false)) return;
+    shown.push_back(path);
+  }
+  void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
+  std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
+  void finish(bool ok) {
+    if (onLoadFinished) onLoadFinished(ok);
+  }
+  void endRenderer() {
+    if (onRendererTerminated) onRendererTerminated();
+  }
+  void failLoad() {
+    if (onLoadFailed) onLoadFailed();
+  }
+  bool clickLink(const std::string& href) {
+    return onNavigate(QUrl::fromLocalFile(QString::fromStdString(tempFolder + href)), true);
+  }
+  std::vector<std::string> shown;
+  std::string tempFolder;
+
+ private:
+  QWidget* w_;
+};
+
+class RendererCrash : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name};
+    app_ = new QApplication(argc, argv);
+    platform::Terminator::setThrowing(true);
+    vb::Locale::setCurrent(vb::Locale::esAR());
+    startup::gCantidadDecimales = "2";
+    testpages::openDashboardBook("DASHCRASH");
+  }
+  void SetUp() override {
+    startup::gPeriodo = 2024;
+    platform::setUi(&ui);
+    ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
+    dashboard::DashboardDeps deps;
+    deps.makeBrowser = [this](QWidget* p) {
+      auto b = std::make_unique<ScriptedBrowser>(p);
+      browser = b.get();
+      return b;
+    };
+    deps.iniciarAplicacion = [] {};
+    win = std::make_unique<dashboard::frmDSH60>(deps);
+    win->start();
+    browser->tempFolder = win->tempFolder();
+    browser->finish(true);
+  }
+  void TearDown() override {
+    win.reset();
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    platform::setUi(nullptr);
+  }
+  QTreeWidgetItem* item(const std::string& code) {
+    auto found = win->TreeV->findItems(QString::fromStdString(code + " - "),
+                                       Qt::MatchStartsWith | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+  void expectTheMessage() {
+    ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+               .promptContains = "El visor no pudo mostrar la página (",
+               .style = platform::mb::Exclamation,
+               .title = platform::appTitle(),
+               .answer = platform::mb::OK});
+  }
+
+  static QApplication* app_;
+  platform::ScriptedUi ui;
+  ScriptedBrowser* browser = nullptr;
+  std::unique_ptr<dashboard::frmDSH60> win;
+};
+
+QApplication* RendererCrash::app_ = nullptr;
+
+}  // namespace
+
+TEST(PageFailureMessage, SizeAsTheRegionalSettingsWriteItAndAHint) {
+  struct Case {
+    vb::Locale locale;
+    uintmax_t bytes;
+    const char* size;
+  } cases[] = {
+      {vb::Locale::esAR(), 54840066, "(52,3 MB)"},
+      {vb::Locale::enUS(), 54840066, "(52.3 MB)"},
+      {kit::deDE(), 1536, "(1,5 KB)"},
+      {vb::Locale::enUS(), 2 * 1048576, "(2 MB)"},
+  };
+  for (const auto& c : cases) {
+    vb::Locale::setCurrent(c.locale);
+    const std::string m = dashboard::pageFailureMessage(c.bytes);
+    EXPECT_NE(m.find(c.size), std::string::npos) << m;
+    EXPECT_NE(m.find("acorte el período"), std::string::npos) << m;
+  }
+  vb::Locale::setCurrent(vb::Locale::esAR());
+}
+
+TEST_F(RendererCrash, RendererEndedWhileLoadingOneMessageThenTheNextClickShowsItsPage) {
+  win->TreeV_NodeClick(item("1110101001"));
+  ASSERT_EQ(browser->shown.size(), 2u);
+  expectTheMessage();
+  browser->endRenderer();
+  browser->finish(false);  // the failed load that follows says nothing more
+  EXPECT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].prompt.find(" KB)"), std::string::npos) << ui.shown[0].prompt;
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  EXPECT_FALSE(win->Pic->isVisible());
+
+  // The next click writes and shows its page; it loads without a word.
+  win->TreeV_NodeClick(item("11"));
+  ASSERT_EQ(browser->shown.size(), 3u);
+  EXPECT_EQ(win->FCuenta, "11");
+  EXPECT_NE(testpages::readFile(browser->shown.back()).find("11 - "), std::string::npos);
+  browser->finish(true);
+  EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+TEST_F(RendererCrash, FailuresAfterTheLoadOrOfALoadAndRefusedLinks) {
+  // Out of memory while the shown page is read: one message, once.
+  win->TreeV_NodeClick(item("1110101001"));
+  browser->finish(true);
+  expectTheMessage();
+  browser->endRenderer();
+  browser->endRenderer();
+  EXPECT_EQ(ui.shown.size(), 1u);
+
+  // A refused drill-down link, a stopped or replaced load: no fault of the page.
+  win->TreeV_NodeClick(item("11"));
+  browser->finish(false);
+  browser->finish(true);
+  EXPECT_FALSE(browser->clickLink("CUENTA_1110101001"));
+  browser->finish(false);
+  EXPECT_EQ(ui.shown.size(), 1u);
+
+  // A page file the browser cannot load.
+  win->TreeV_NodeClick(item("1"));
+  expectTheMessage();
+  browser->failLoad();
+  browser->finish(false);
+  EXPECT_EQ(ui.shown.size(), 2u);
+  EXPECT_TRUE(win->TreeV->isEnabled());
+}

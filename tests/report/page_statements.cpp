@@ -1,0 +1,137 @@
+// What the pages ask of the embedded database, on the fixture book with the
+// demo indexes: every account filter with a literal start searches an index,
+// the VAT-book lookup finds its lines through the voucher index, and each
+// statement of a page is prepared once. Run under three regional settings.
+
+#undef EOF
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/db_dll.h"
+#include "kit/locales.h"
+#include "data/fault_backend.h"
+#include "data/sqlite_backend.h"
+#include "demodb/schema.h"
+#include "platform/folders.h"
+#include "platform/scripted_ui.h"
+#include "platform/ui.h"
+#include "platform/vb.h"
+#include "report/class_html.h"
+#include "report/dashboard_book.h"
+#include "report/whole_chart_request.h"
+#include "startup/params.h"
+
+namespace {
+
+class PageStatements : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    faults_ = std::make_shared<data::FaultControl>();  // records every text sent
+    data::installFaultBackend(faults_);
+    startup::gCantidadDecimales = "2";
+    testpages::openDashboardBook("PAGESTMT");
+    data::gBase().gCnn().Execute(demodb::mainIndexSql());
+  }
+  static void TearDownTestSuite() {
+    data::gBase().gCnn().Close();
+    data::installFaultBackend(nullptr);
+    vb::Locale::setCurrent(vb::Locale::esAR());
+  }
+  void SetUp() override { platform::setUi(&ui_); }
+  void TearDown() override {
+    EXPECT_TRUE(ui_.ok()) << ui_.failures();
+    platform::setUi(nullptr);
+  }
+
+  // The pages of the window's three kinds on the book: the next level of a
+  // title by unit, and a leaf's movements with the VAT column.
+  static std::vector<report::PageRequest> requests() {
+    auto r = testpages::startupWholeChartRequest(platform::tempFolder() + "DSH60.htm");
+    r.eTipoListado = 1;
+    r.TituloListado = "Abierto por Unidad de Negocio";
+    std::vector<report::PageRequest> v;
+    r.Cuenta = "11101";
+    r.Titulo = "11101 - Caja y bancos";
+    v.push_back(r);
+    r.Cuenta = "1110101001";
+    r.Titulo = "1110101001 - Caja central";
+    r.EsHoja = true;
+    v.push_back(r);
+    return v;
+  }
+
+  static std::string plan(const std::string& sql) {
+    std::string out;
+    for (const auto& row : data::gBase().gCnn().query("EXPLAIN QUERY PLAN " + sql).rows)
+      out += vb::CStr(row.back()) + "\n";
+    return out;
+  }
+
+  static std::shared_ptr<data::FaultControl> faults_;
+  platform::ScriptedUi ui_;
+};
+
+std::shared_ptr<data::FaultControl> PageStatements::faults_;
+
+}  // namespace
+
+TEST_F(PageStatements, AccountFiltersAndTheVatLookupSearchAnIndex) {
+  for (const vb::Locale& locale : {vb::Locale::esAR(), vb::Locale::enUS(), kit::deDE()}) {
+    vb::Locale::setCurrent(locale);
+    for (const auto& r : requests()) {
+      SCOPED_TRACE(r.Titulo);
+      report::ClassHTML html;
+      html.ColIVA = true;
+      // The per-line VAT lookup is the cell form's reference and the batch's
+      // fallback for a voucher whose lines disagree: it must search the index.
+      html.cellForm = report::ClassHTML::CellForm::PerCell;
+      faults_->clearStatements();
+      html.writeHTML(r);
+      int filters = 0, lookups = 0;
+      for (const std::string& sql : faults_->statements()) {
+        const std::string low = vb::LCase(sql);
+        if (low.find("like '" + vb::LCase(r.Cuenta)) != std::string::npos) {
+          ++filters;
+          const std::string p = plan(sql);
+          EXPECT_NE(p.find("INDEX IX_"), std::string::npos) << sql << "\n" << p;
+          EXPECT_TRUE(p.find("CODIGO>? AND CODIGO<?") != std::string::npos ||
+                      p.find("CUENTA>? AND CUENTA<?") != std::string::npos)
+              << sql << "\n" << p;
+        } else if (low.find("[numero asiento] =") != std::string::npos) {
+          ++lookups;
+          const std::string p = plan(sql);
+          EXPECT_NE(p.find("INDEX IX_MV_ASIENTOS_CPTE (TC=? AND SUCURSAL=? AND NUMERO=? AND LETRA=? AND "
+                           "NUMERO ASIENTO=? AND MES_OPERATIVO=? AND TIPO_REG=?)"),
+                    std::string::npos)
+              << sql << "\n" << p;
+        }
+      }
+      EXPECT_GE(filters, 2);  // the band and the body
+      if (r.EsHoja) EXPECT_GT(lookups, 0);
+    }
+  }
+}
+
+TEST_F(PageStatements, EveryStatementOfAPageIsPreparedOnce) {
+  auto& cn = data::gBase().gCnn();
+  for (const auto& r : requests()) {
+    SCOPED_TRACE(r.Titulo);
+    report::ClassHTML html;
+    html.ColIVA = true;
+    html.writeHTML(r);  // the catalog is read once per schema, not per page
+    cn.resetStatementCount();
+    const long before = data::sqlitePrepareCount();
+    html.writeHTML(r);
+    EXPECT_GT(cn.statementCount(), 2);
+    EXPECT_EQ(data::sqlitePrepareCount() - before, cn.statementCount());
+  }
+  // A recordset opened for writing still reads each row's place.
+  data::Recordset rs;
+  const long before = data::sqlitePrepareCount();
+  rs.Open("SELECT * FROM AUX_ERR", cn, data::ado::adOpenKeyset, data::ado::adLockOptimistic);
+  EXPECT_EQ(data::sqlitePrepareCount() - before, 2);
+  EXPECT_EQ(rs.result().rowids.size(), rs.result().rows.size());
+}
