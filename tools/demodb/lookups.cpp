@@ -6,14 +6,7 @@
 
 namespace demodb {
 
-namespace {
-const char* kCodigosSql =
-    "CREATE TABLE IF NOT EXISTS MA_CODIGOS (CODIGO VARCHAR(10) COLLATE TSQL_CI NOT NULL PRIMARY KEY, "
-    "DESCRIPCION VARCHAR(60) COLLATE TSQL_CI)";
-}  // namespace
-
 void writeLookupRows(Writer& w, bool withDemoFamilies) {
-  w.db().exec(kCodigosSql);
   const std::vector<std::string> art{"IDARTICULO", "DESCRIPCION", "SUSPENDIDO", "Stock", "PUNTOPEDIDO"};
   w.row("V_MA_ARTICULOS", art, {std::string("ART9001"), std::string("Artículo sin stock informado"),
                                 std::string("0"), Val(), std::string("0")});
