@@ -1,7 +1,6 @@
 #include "lookup/grid_picker.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 
 #include "data/db_dll.h"
@@ -27,12 +26,14 @@ zeltnet::clsUtilidades& util() { return startup::gUtilidades(); }
 }  // namespace
 
 std::string formatQuantity(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, vb::roundHalfEven(v * (decimals == 2 ? 100 : 10)) /
-                                                       (decimals == 2 ? 100.0 : 10.0));
-  std::string s = buf;
-  if (s == "-0.00" || s == "-0.0") s.erase(0, 1);
-  return s;
+  // Built digit by digit: printf would follow the C locale Qt sets from the desktop.
+  const long long scale = decimals == 2 ? 100 : 10;
+  long long n = (long long)vb::roundHalfEven(v * double(scale));
+  const bool negative = n < 0;
+  if (negative) n = -n;
+  std::string frac = std::to_string(n % scale);
+  frac.insert(0, size_t(decimals) - frac.size(), '0');
+  return (negative && n != 0 ? "-" : "") + std::to_string(n / scale) + "." + frac;
 }
 
 GridPicker::GridPicker() : Valores(nuevaColeccion()) {}
