@@ -144,7 +144,8 @@ Lib_FrmCons3::Lib_FrmCons3(GridPicker& picker, QWidget* parent) : QDialog(parent
   });
   connect(cancelar_, &QPushButton::clicked, this, [this] { reject(); });
   connect(nueva_, &QPushButton::clicked, this, [this] {
-    debounce_.stop();
+    flush();
+    storeWidths();
     p_.CmdNueva();
     refresh();
     if (box(0)) box(0)->setFocus();

@@ -17,11 +17,6 @@
 namespace lookup {
 
 namespace {
-platform::Trap::Handler reportAs(const std::string& rutina) {
-  return [rutina](const vb::Error& e) {
-    return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, rutina));
-  };
-}
 zeltnet::clsUtilidades& util() { return startup::gUtilidades(); }
 }  // namespace
 

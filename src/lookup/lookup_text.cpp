@@ -1,6 +1,7 @@
 #include "lookup/lookup_text.h"
 
 #include "platform/vb.h"
+#include "startup/error_report.h"
 
 namespace lookup {
 
@@ -12,6 +13,12 @@ bool startsWithText(std::string_view s, std::string_view prefix) {
 }
 bool containsText(std::string_view hay, std::string_view needle) {
   return fold(hay).find(fold(needle)) != std::string::npos;
+}
+
+platform::Trap::Handler reportAs(const std::string& rutina) {
+  return [rutina](const vb::Error& e) {
+    return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, rutina));
+  };
 }
 
 long bgrToRgb(const std::string& colour) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/trap.h"
+
 namespace lookup {
 
 // A collection that may be unset (null) as well as empty; readers treat
@@ -20,6 +22,10 @@ std::string fold(std::string_view s);
 bool sameText(std::string_view a, std::string_view b);
 bool startsWithText(std::string_view s, std::string_view prefix);
 bool containsText(std::string_view hay, std::string_view needle);
+
+// Trap handler of the pickers: the shared error report under `rutina`,
+// its answer deciding retry, next step or leave.
+platform::Trap::Handler reportAs(const std::string& rutina);
 
 // Old colour number (0x00BBGGRR) as 0xRRGGBB; nullopt-like -1 when not a number.
 long bgrToRgb(const std::string& colour);

@@ -9,11 +9,6 @@
 namespace lookup {
 
 namespace {
-platform::Trap::Handler reportAs(const std::string& rutina) {
-  return [rutina](const vb::Error& e) {
-    return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, rutina));
-  };
-}
 std::string text(const vb::Variant& v) { return startup::gUtilidades().ValorATexto(v); }
 }  // namespace
 
@@ -54,59 +49,48 @@ void TreePicker::Load() {
   else ArmarTreeVAutomatico();
 }
 
-void TreePicker::ArmarTreeVFamilias() {
-  platform::Trap trap(reportAs("ArmarTreeVFamilias"));
+void TreePicker::build(const std::string& rutina, const std::string& sql,
+                       const std::function<void(const std::vector<vb::Variant>&)>& add) {
+  platform::Trap trap(reportAs(rutina));
   data::Recordset rs;
   if (!trap([&] { start(); })) return;
   if (!trap([&] {
-        SQL = familiasQuery();
-        std::string s = SQL;
+        std::string s = sql;
         data::gBase().AbrirRecordset(s, rs, &data::gBase().gCnn(), 0, 1, -1, true);
       }))
     return;
   auto empty = trap.test([&] { return rs.EOF(); });
   if (!empty || *empty) return;
   const auto rows = rs.result().rows;
-  for (const auto& row : rows) {
-    if (!trap([&] {
-          const std::string id = text(row.at(0));
-          const int parent = row.at(2).isNull() ? 0 : find(text(row.at(2)));
-          if (parent < 0) vb::raise(35601, "Element not found");
-          addNode("A" + id, id + " - " + text(row.at(1)), parent);
-        }))
-      return;
-  }
+  for (const auto& row : rows)
+    if (!trap([&] { add(row); })) return;
+}
+
+void TreePicker::ArmarTreeVFamilias() {
+  SQL = familiasQuery();
+  build("ArmarTreeVFamilias", SQL, [&](const std::vector<vb::Variant>& row) {
+    const std::string id = text(row.at(0));
+    const int parent = row.at(2).isNull() ? 0 : find(text(row.at(2)));
+    if (parent < 0) vb::raise(35601, "Element not found");
+    addNode("A" + id, id + " - " + text(row.at(1)), parent);
+  });
 }
 
 void TreePicker::ArmarTreeVAutomatico() {
-  platform::Trap trap(reportAs("ArmarTreeVAutomatico"));
-  data::Recordset rs;
-  if (!trap([&] { start(); })) return;
-  if (!trap([&] {
-        std::string s = SQL;
-        data::gBase().AbrirRecordset(s, rs, &data::gBase().gCnn(), 0, 1, -1, true);
-      }))
-    return;
-  auto empty = trap.test([&] { return rs.EOF(); });
-  if (!empty || *empty) return;
-  const auto rows = rs.result().rows;
-  for (const auto& row : rows) {
-    if (!trap([&] {
-          const std::string c = text(row.at(0));
-          const std::string key = "A" + c;
-          // The longest existing key that begins this one; the root always does.
-          int parent = 0;
-          for (size_t len = key.size() - 1; len >= 1; --len) {
-            auto it = byKey_.find(fold(key.substr(0, len)));
-            if (it != byKey_.end()) {
-              parent = it->second;
-              break;
-            }
-          }
-          addNode(key, c + " - " + text(row.size() > 1 ? row[1] : vb::Variant()), parent);
-        }))
-      return;
-  }
+  build("ArmarTreeVAutomatico", SQL, [&](const std::vector<vb::Variant>& row) {
+    const std::string c = text(row.at(0));
+    const std::string key = "A" + c;
+    // The longest existing key that begins this one; the root always does.
+    int parent = 0;
+    for (size_t len = key.size() - 1; len >= 1; --len) {
+      auto it = byKey_.find(fold(key.substr(0, len)));
+      if (it != byKey_.end()) {
+        parent = it->second;
+        break;
+      }
+    }
+    addNode(key, c + " - " + text(row.size() > 1 ? row[1] : vb::Variant()), parent);
+  });
 }
 
 int TreePicker::find(const std::string& c) const {

@@ -4,6 +4,7 @@
 // the F5 filter, the check cascade and the accept checks.
 // Lib_FrmCons3Tree is the thin dialog over it.
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,6 +59,9 @@ class TreePicker {
 
  private:
   void start();
+  // Opens `sql` and hands each row to `add`; errors reported under `rutina`.
+  void build(const std::string& rutina, const std::string& sql,
+             const std::function<void(const std::vector<vb::Variant>&)>& add);
   int addNode(const std::string& key, const std::string& text, int parent);
   std::string base_, tail_;
   std::unordered_map<std::string, int> byKey_;  // folded key -> node
