@@ -31,6 +31,22 @@ class IPickerRunner {
 };
 // The dialogs (Lib_FrmCons3, Lib_FrmCons3Tree), shown with exec().
 std::unique_ptr<IPickerRunner> makeDialogRunner();
+// A scripted pick on the loaded logic instead of a window (tests): e.g.
+// grid = [](GridPicker& g) { g.setBox(0, "caja"); g.CmdAceptar(); }.
+// Unset functions cancel.
+class ScriptedRunner : public IPickerRunner {
+ public:
+  std::function<void(GridPicker&)> grid;
+  std::function<void(TreePicker&)> tree;
+  void runGrid(GridPicker& g) override {
+    if (grid) grid(g);
+    else g.CmdCancelar();
+  }
+  void runTree(TreePicker& t) override {
+    if (tree) tree(t);
+    else t.CmdCancelar();
+  }
+};
 
 // ---- the statement, built without a database
 struct StatementRequest {

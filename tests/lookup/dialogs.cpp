@@ -112,6 +112,7 @@ TEST_F(Dialogs, GridChecksF12AndHostileText) {
 }
 
 TEST_F(Dialogs, TreeSearchFilterAndCascade) {
+  sql("INSERT INTO MA_CODIGOS VALUES ('9', '<b>x</b> & ''y''')");
   lookup::TreePicker t;
   t.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS ORDER BY CODIGO";
   t.CheckBoxes = true;
@@ -119,6 +120,9 @@ TEST_F(Dialogs, TreeSearchFilterAndCascade) {
   lookup::Lib_FrmCons3Tree dlg(t);
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const auto hostile = dlg.tree()->findItems("9 - ", Qt::MatchStartsWith | Qt::MatchRecursive);
+  ASSERT_EQ(hostile.size(), 1);
+  EXPECT_EQ(hostile[0]->text(0), "9 - <b>x</b> & 'y'");
   QTest::keyClicks(dlg.box(), "ONCE");
   EXPECT_EQ(dlg.tree()->currentItem()->text(0), "11 - Once");
   QTreeWidgetItem* root = dlg.tree()->topLevelItem(0);

@@ -31,7 +31,27 @@ class Grid : public kit::LookupDb {
   }
 };
 
+TEST_F(Grid, ArticleCaptionsAndWidths) {
+  // Prices take the configured captions only on article lists; money columns are 12 "X".
+  GridPicker g = load("SELECT IDARTICULO, PRECIO3, PRECIO1 AS PRECIO9, DESCRIPCION FROM V_MA_ARTICULOS");
+  std::vector<std::string> captions;
+  for (auto& c : g.columns) captions.push_back(c.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"IDARTICULO", "Lista 3", "PRECIO9", "DESCRIPCION"}));
+  EXPECT_EQ(g.columns[0].width, 25 * 120.0);
+  EXPECT_EQ(g.columns[1].width, 12 * 120.0);
+  GridPicker v;
+  v.SQL = "SELECT PRECIO3, DESCRIPCION FROM VT_MA_ARTICULOS";
+  v.ValoresDefault = "@10";
+  v.Load();
+  EXPECT_EQ(v.columns[0].caption, "PRECIO3");
+  EXPECT_EQ(v.columns[0].width, 22 * 120.0);
+  EXPECT_EQ(v.columns[1].width, 70 * 120.0);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 TEST_F(Grid, ArticleStockMarks) {
+  for (const vb::Locale& loc : {vb::Locale::esAR(), vb::Locale::enUS()}) {
+  vb::Locale::setCurrent(loc);
   const std::string sql =
       "SELECT IDARTICULO, DESCRIPCION, Stock, PUNTOPEDIDO FROM V_MA_ARTICULOS WHERE IDARTICULO LIKE 'A%' OR "
       "IDARTICULO = 'ART9001' ORDER BY IDARTICULO";
@@ -63,6 +83,8 @@ TEST_F(Grid, ArticleStockMarks) {
   g.Load();
   EXPECT_EQ(g.rows.size(), 7u);
   for (auto& r : g.rows) EXPECT_EQ(r.colour, -1);
+  }
+  vb::Locale::setCurrent(vb::Locale::esAR());
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 

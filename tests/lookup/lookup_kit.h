@@ -51,22 +51,20 @@ inline std::string masksFixtureBytes() {
 
 inline std::string masksFile() { return platform::joinPath(platform::dataFolder(), "consultas.kvr"); }
 
-// Runs the pickers as scripts on their logic.
-class ScriptRunner : public lookup::IPickerRunner {
+// Runs the pickers as scripts on their logic and records what they showed.
+class ScriptRunner : public lookup::ScriptedRunner {
  public:
-  std::function<void(lookup::GridPicker&)> grid = [](lookup::GridPicker& g) { g.CmdCancelar(); };
-  std::function<void(lookup::TreePicker&)> tree = [](lookup::TreePicker& t) { t.CmdCancelar(); };
   std::vector<std::string> statements;  // SQL each picker was shown with
   int shown = 0;
   void runGrid(lookup::GridPicker& g) override {
     ++shown;
     statements.push_back(g.SQL);
-    grid(g);
+    lookup::ScriptedRunner::runGrid(g);
   }
   void runTree(lookup::TreePicker& t) override {
     ++shown;
     statements.push_back(t.SQL);
-    tree(t);
+    lookup::ScriptedRunner::runTree(t);
   }
 };
 
