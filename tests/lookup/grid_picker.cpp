@@ -49,6 +49,18 @@ TEST_F(Grid, ArticleCaptionsAndWidths) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
+TEST_F(Grid, ColumnWidthsByType) {
+  sql("CREATE TABLE T_TIPOS (V VARCHAR(10), TX TEXT, I INTEGER, S SMALLINT, B BIT, D DATETIME, M MONEY, "
+      "N DECIMAL(18,4), CODIGO VARCHAR(4))");
+  sql("INSERT INTO T_TIPOS VALUES ('a', 'b', 1, 2, 1, '2024-01-01 00:00:00', 1.5, 2.25, '12')");
+  GridPicker g = load("SELECT V, TX, I, S, B, D, M, N, CODIGO + '     ' AS EXPR FROM T_TIPOS");
+  std::vector<double> letters;
+  for (auto& c : g.columns) letters.push_back(c.width / 120.0);
+  // An expression without a declared type is as wide as its longest value.
+  EXPECT_EQ(letters, (std::vector<double>{10, 60, 4, 2, 2, 16, 12, 12, 7}));
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 TEST_F(Grid, ArticleStockMarks) {
   for (const vb::Locale& loc : {vb::Locale::esAR(), vb::Locale::enUS()}) {
   vb::Locale::setCurrent(loc);
