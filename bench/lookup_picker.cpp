@@ -5,6 +5,7 @@
 //   bench_lookup_picker [benchmark flags]
 //   bench_lookup_picker --show [DATA_FOLDER]   the picker over the demo's chart
 //                                              (for a look or a screenshot)
+//   bench_lookup_picker --show-tree [DATA_FOLDER]  the families tree of the demo
 
 #undef EOF
 #include <benchmark/benchmark.h>
@@ -89,7 +90,7 @@ void BM_SearchOneBox(benchmark::State& state) {
 BENCHMARK(BM_SearchOneBox)->Unit(benchmark::kMillisecond);
 
 // The picker as F5 opens it on the demo's chart, with a search typed in.
-int show(const std::string& folder) {
+int show(const std::string& folder, bool tree) {
   QApplication& a = app();
   platform::setDataFolder(folder);
   auto& db = data::gBase();
@@ -104,7 +105,7 @@ int show(const std::string& folder) {
   c.gUsarMascarasConsultas = true;
   c.gRutaMascaraConsultas = startup::masksPath();
   if (!std::filesystem::exists(c.gRutaMascaraConsultas)) startup::writeDefaultMasks(c.gRutaMascaraConsultas);
-  QTimer::singleShot(800, [] {
+  if (!tree) QTimer::singleShot(800, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* box = w->findChild<QLineEdit*>("CmbSearch0")) {
         box->setFocus();
@@ -112,16 +113,22 @@ int show(const std::string& folder) {
         emit box->textEdited("Caja");
       }
   });
-  auto svc = lookup::makeLookupService();
-  svc->search("MA_CUENTAS", "CODIGO");
+  auto svc = lookup::makeLookupService(lookup::makeDialogRunner());
+  if (tree) {
+    svc->Checks = true;
+    svc->CampoDevuelto = "IDFAMILIA";
+    svc->ConsultaSearch("SELECT IdFamilia, Descripcion FROM V_TA_FAMILIAS", nullptr, "", nullptr, nullptr, "", true);
+  } else {
+    svc->search("MA_CUENTAS", "CODIGO");
+  }
   return a.exec() * 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--show") == 0)
-    return show(argc >= 3 ? argv[2] : platform::dataFolder());
+  if (argc >= 2 && (std::strcmp(argv[1], "--show") == 0 || std::strcmp(argv[1], "--show-tree") == 0))
+    return show(argc >= 3 ? argv[2] : platform::dataFolder(), std::strcmp(argv[1], "--show-tree") == 0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
