@@ -157,7 +157,9 @@ TEST_F(Grid, AcceptAndCancel) {
     EXPECT_FALSE(g.visible) << c.name;
     EXPECT_EQ(startup::gUtilidades().ValorATexto(g.ValorDevuelto), c.valor) << c.name;
     ASSERT_EQ(bool(g.Valores), bool(c.valores)) << c.name;
-    if (c.valores) EXPECT_EQ(*g.Valores, *c.valores) << c.name;
+    if (c.valores) {
+      EXPECT_EQ(*g.Valores, *c.valores) << c.name;
+    }
   }
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
@@ -238,8 +240,7 @@ TEST_F(Grid, KeysAndQuantities) {
     g.selected = 0;
     g.rows[0].cells[2] = c.start;
     for (const Step& s : c.steps) {
-      if (s.box) ui.expect({.kind = Ui::Kind::InputBox, .prompt = "Ingrese la Cantidad del Articulo...",
-                            .title = "Carga de Datos", .text = s.answer});
+      if (s.box) ui.expectInputBox(s.answer, "Ingrese la Cantidad del Articulo...", "Carga de Datos");
       g.ListKeyDown(s.key, s.shift);
       EXPECT_EQ(g.rows[0].cells[2], s.cell) << c.name;
       EXPECT_EQ(g.rows[0].checked, s.checked) << c.name;
@@ -272,7 +273,7 @@ TEST_F(Grid, KeysAndQuantities) {
   EXPECT_EQ(g.ListKeyDown(13, 0), KeyResult::Accept);
   // No quantity column: reported under the key handler's name.
   g.UsaCantidades = true;
-  ui.expect({.kind = Ui::Kind::MsgBox, .promptContains = "(35600)", .answer = platform::mb::Abort});
+  ui.expect(kit::errorBox("(35600)", platform::mb::Abort));
   g.ListKeyDown(45, 0);
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }

@@ -49,6 +49,15 @@ inline std::string masksFixtureBytes() {
   return b;
 }
 
+// An error report whose message holds `part`, answered with `answer`.
+inline platform::ScriptedUi::Expect errorBox(const std::string& part, int answer) {
+  platform::ScriptedUi::Expect e;
+  e.kind = platform::ScriptedUi::Kind::MsgBox;
+  e.promptContains = part;
+  e.answer = answer;
+  return e;
+}
+
 inline std::string masksFile() { return platform::joinPath(platform::dataFolder(), "consultas.kvr"); }
 
 // Runs the pickers as scripts on their logic and records what they showed.

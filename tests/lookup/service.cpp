@@ -131,7 +131,9 @@ TEST_F(Service, DispatcherEdgeCases) {
     lookup::ResolverConsulta(*svc, t, d, k, e, c.directa, f);
     EXPECT_EQ(t, c.tablaOut) << c.tabla << " " << c.exe;
     EXPECT_EQ(r->shown, c.shown) << c.tabla << " " << c.exe;
-    if (c.shown) EXPECT_EQ(r->statements.back(), c.statement) << c.tabla << " " << c.exe;
+    if (c.shown) {
+      EXPECT_EQ(r->statements.back(), c.statement) << c.tabla << " " << c.exe;
+    }
     EXPECT_EQ(seen, c.campoDevuelto) << c.tabla << " " << c.exe;
     EXPECT_EQ(k, c.clave) << c.tabla << " " << c.exe;
     EXPECT_EQ(e, c.extra) << c.tabla << " " << c.exe;
@@ -273,7 +275,7 @@ TEST_F(Service, TreePicker) {
     EXPECT_EQ(t.ValorDevuelto, vb::Variant(v)) << c;
   }
   // A duplicate key is reported, not skipped silently.
-  ui.expect({.kind = Ui::Kind::MsgBox, .promptContains = "(35602)", .answer = platform::mb::Ignore});
+  ui.expect(kit::errorBox("(35602)", platform::mb::Ignore));
   t.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS UNION ALL SELECT '2', 'otra vez' ORDER BY 1";
   t.Load();
   EXPECT_TRUE(ui.ok()) << ui.failures();
