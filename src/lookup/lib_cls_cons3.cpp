@@ -192,9 +192,9 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.OrdenarPorLwv = !containsText(st.statement, "ORDER BY");
     grid.FiltroInicial = Clave;
     grid.CampoBusqueda = st.CampoBusqueda;
-    if (gConnString.empty()) gConnString = data::gBase().gConnString;
+    if (cfg.gConnString.empty()) cfg.gConnString = data::gBase().gConnString;
     grid.SQL = st.statement;
-    grid.gConnString = gConnString;
+    grid.gConnString = cfg.gConnString;
     grid.CampoDevuelto = CampoDevuelto;
     grid.CheckBoxes = Checks;
     grid.UsaCantidades = UsaCantidades;

@@ -83,8 +83,8 @@ class Lib_ClsCons3 : public ILookupService {
   vb::Variant ValorDevuelto;
   bool UsaCantidades = false;
   std::string CampoDevuelto;
-  // Empty: gBase's connection string is taken at each lookup.
-  std::string gConnString;
+  // gConnString, the masks path and switch, and the stock settings are
+  // start-up's gConsulta() members.
 
   // Omitted texts are empty; pointers may be null.
   void ConsultaSearch(const std::string& SQL, Coleccion* CmpsDevueltos = nullptr, const std::string& Clave = {},
