@@ -320,6 +320,19 @@ TEST_F(Grid, SavedWidths) {
   g.Unload();
   EXPECT_EQ(kit::readBytes(file), "\"OTRA\",\"1|\"\r\n\"ZETA\",\"3|\"\r\n\"MA_CODIGOS\",\"900|2500|\"\r\n");
   EXPECT_FALSE(std::filesystem::exists(platform::joinPath(platform::dataFolder(), "CONSULTASLEN.AUX")));
+
+  // The sample file: a stock view reads and saves the article view's line;
+  // the other lines keep their bytes (a Windows-1252 name among them).
+  const std::string sample = kit::readBytes(std::string(DSH60_FIXTURES_DIR) + "/lookup/CONSULTASLEN.KVR");
+  kit::writeBytes(file, sample);
+  sql("CREATE VIEW STK_MA_ARTICULOS AS SELECT * FROM V_MA_ARTICULOS");
+  GridPicker s = load("SELECT IDARTICULO, DESCRIPCION FROM Stk_ma_articulos");
+  EXPECT_EQ(s.mTabla, "VT_MA_ARTICULOS");
+  EXPECT_EQ(s.columns[1].width, 4200);
+  s.GrabarCfg = true;
+  s.Unload();
+  EXPECT_EQ(kit::readBytes(file), "\"VT_CLIENTES\",\"2400|900|1800|\"\r\n\"V_TA_CAMI\xD3N\",\"1000|\"\r\n"
+                                  "\"VT_MA_ARTICULOS\",\"1500|4200|\"\r\n");
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
