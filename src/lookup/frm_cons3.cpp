@@ -339,7 +339,12 @@ bool Lib_FrmCons3::eventFilter(QObject* o, QEvent* e) {
     }
     if (o != view_ && o != view_->viewport()) return;
     if (k.code == 32 && p_.CheckBoxes) return;  // the view flips the focused row
-    if (k.code == 0 || k.code == 9 || k.code == 27 || (k.code >= 33 && k.code <= 40 && k.code != 45)) return;
+    if (k.code == 0) {
+      // No old code: nothing to do, and no search by the view's own rules.
+      handled = !ke->text().isEmpty() && ke->text().at(0).isPrint();
+      return;
+    }
+    if (k.code == 9 || k.code == 27 || (k.code >= 33 && k.code <= 40)) return;
     flush();
     const KeyResult r = p_.ListKeyDown(k.code, k.shift);
     handled = r != KeyResult::None || (k.code >= 47 && k.code <= 125);

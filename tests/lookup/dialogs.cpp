@@ -100,6 +100,11 @@ TEST_F(Dialogs, GridChecksF12AndHostileText) {
   QTest::keyClick(dlg.list(), Qt::Key_1, Qt::KeypadModifier);
   EXPECT_EQ(dlg.box(0)->text(), "a");
   EXPECT_EQ(QApplication::focusWidget(), dlg.box(0));
+  // A key without an old code does nothing: the view does not search by itself.
+  dlg.list()->setCurrentIndex(dlg.list()->model()->index(0, 0));
+  QTest::sendKeyEvent(QTest::Click, dlg.list(), Qt::Key_unknown, QString("A"), Qt::NoModifier);
+  EXPECT_EQ(dlg.list()->currentIndex().row(), 0);
+  EXPECT_EQ(dlg.box(0)->text(), "a");
   // F12 from a search box reaches the window.
   ui.expectMsgBox(platform::mb::No, std::nullopt, platform::mb::YesNo + platform::mb::Question, "Atención!");
   QTest::keyClick(dlg.box(0), Qt::Key_F12);
