@@ -60,6 +60,11 @@ TEST_F(Dialogs, GridTypingFilterSortAndAccept) {
   QTest::keyClicks(desc, "caj");
   QTest::qWait(lookup::Lib_FrmCons3::kDebounceMs + 100);
   EXPECT_EQ(g.cell(g.selected, 2), "1101");
+  // Leaving the box searches at once.
+  desc->clear();
+  QTest::keyClicks(desc, "bancos");
+  dlg.list()->setFocus();
+  EXPECT_EQ(g.cell(g.selected, 2), "1102");
   // F5 in the code box narrows on the server.
   QLineEdit* code = dlg.box(1);
   code->setFocus();

@@ -191,6 +191,8 @@ TEST_F(Grid, SearchSortAndDateOrder) {
   EXPECT_EQ(g.selected, 5);  // AB1, first in display order
   g.setBox(1, "zz");
   EXPECT_EQ(g.selected, 5);  // no match: the selection stays
+  g.setBox(0, "LETRAS MINÚS");  // the collation's fold covers Latin-1 letters
+  EXPECT_EQ(g.cell(g.selected, 2), "ab12");
   g.setBox(1, "");
   EXPECT_EQ(g.selected, 0);
   EXPECT_EQ(g.rows.size(), 7u);  // typing never hides rows
