@@ -231,6 +231,13 @@ void topToLimit(std::vector<Token>& v) {
     } else {
       continue;
     }
+    // TOP n PERCENT: 100 is every row; any other share becomes a count of
+    // this SELECT's own rows, rounded up as the server does.
+    bool percent = false;
+    if (size_t p = nextSig(v, lastTop); p != std::string::npos && isWord(v[p], "percent")) {
+      percent = true;
+      lastTop = p;
+    }
     clear(v, t, lastTop);
     // The end of this SELECT: its closing parenthesis, ";" or the end.
     size_t end = v.size();
@@ -248,6 +255,13 @@ void topToLimit(std::vector<Token>& v) {
     }
     size_t at = end;
     while (at > lastTop + 1 && !significant(v[at - 1])) --at;
+    if (percent) {
+      if (vb::Val(count) >= 100) continue;
+      std::string body = "SELECT";
+      for (size_t j = i + 1; j < at; ++j) body += v[j].text;
+      count = "(SELECT CAST((COUNT(*) * " + count + " + 99.9999) / 100 AS INTEGER) FROM (" +
+              rewriteForSqlite(body) + "))";
+    }
     std::vector<Token> ins = {{Kind::Space, " "}, {Kind::Word, "LIMIT"}, {Kind::Space, " "},
                               {Kind::Number, count}};
     v.insert(v.begin() + long(at), ins.begin(), ins.end());

@@ -81,16 +81,21 @@ std::optional<MaskLookup> findMask(const std::string& path, const std::string& t
   const auto bytes = platform::readFileBytes(path);
   if (!bytes) return std::nullopt;
   const std::string& all = *bytes;
-  const std::string wanted = vb::Trim(tabla);
-  for (size_t off = 0; off < all.size(); off += kMaskRecordSize) {
+  // The collation's fold (ASCII and Latin-1 letters), as the server compares names.
+  const std::string wanted = vb::UCase(vb::Trim(tabla));
+  // Whole records only: a torn record at the end is not a definition.
+  const size_t records = all.size() / kMaskRecordSize;
+  for (size_t off = 0; off < records * kMaskRecordSize; off += kMaskRecordSize) {
     std::string_view rec = std::string_view(all).substr(off, kMaskRecordSize);
     auto part = [&](size_t o, size_t w) -> std::string_view {
       if (o >= rec.size()) return {};
       return rec.substr(o, std::min(w, rec.size() - o));
     };
     // 0 and 255 are stripped from the stored bytes, which are then read as CP1252.
-    if (!vb::EqualsCI(platform::fromCp1252(maskName(part(kMaskTitulo, kMaskTabla))), wanted)) continue;
+    const std::string name = platform::fromCp1252(maskName(part(kMaskTitulo, kMaskTabla)));
+    if (vb::UCase(name) != wanted) continue;
     MaskLookup m;
+    m.tabla = name;
     m.campos = maskFieldList(platform::fromCp1252(part(kMaskTitulo + kMaskTabla, kMaskCampos)));
     m.where = platform::fromCp1252(maskName(part(kMaskTitulo + kMaskTabla + kMaskCampos, kMaskWhere)));
     return m;

@@ -51,9 +51,10 @@ std::string maskName(std::string_view storedField);
 // one trailing "," dropped.
 std::string maskFieldList(const std::string& storedCampos);
 
-// First record of the file whose table equals `tabla` (case ignored);
-// nullopt when the file is missing or no record matches.
+// First whole record of the file whose table equals `tabla` (ASCII and
+// Latin-1 case ignored); nullopt when the file is missing or no record matches.
 struct MaskLookup {
+  std::string tabla;   // the stored name, cleaned (its own spelling)
   std::string campos;  // the field list, comma-separated
   std::string where;   // extra filter, "" when blank
 };

@@ -615,6 +615,7 @@ void generateDemo(Writer& w, int scale, uint64_t seed) {
   writeCodeTables(w);
   writeFiscalYears(w, true);
   writeLookups(w);
+  writeLookupRows(w, true);
   Chart c = writeChart(w, scale);
   writeSituations(w, c);
   writeDetailSituations(w, c);

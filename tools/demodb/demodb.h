@@ -137,6 +137,12 @@ std::vector<Line> fixtureEntries();
 // two groups. Entry number 900 (PERIODO 2024, month 6) holds the line faults.
 void addFaultRows(data::Connection& cn);
 
+// Lookup rows on a fixture: an article with a Null Stock and five with the
+// stock-mark cases (A1..A5, one suspended A6), families 01, 0101, 0102, 02,
+// the code table MA_CODIGOS (1, 11, 111, 12, 2, AB1, ab12) and a cost
+// centre "11".
+void addLookupRows(data::Connection& cn);
+
 // The sample QX000MN.INI (sections of this machine and user: the connection
 // default, the toolbar style and the skin) and BASES.TXT (the DEMO
 // connection on server "(sqlite)"), one text line each, written in

@@ -100,5 +100,8 @@ void writeStatsConfig(Writer& w, bool timeoutRow);
 void writeUsers(Writer& w);
 void writeCodeTables(Writer& w);   // units, centres, voucher types, banks, menu, lookups
 void writeFiscalYears(Writer& w, bool with2024);
+// The lookup pickers' rows (lookups.cpp); the demo passes true (it has
+// families 01 and 0101 already).
+void writeLookupRows(Writer& w, bool withDemoFamilies);
 
 }  // namespace demodb

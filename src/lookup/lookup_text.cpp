@@ -1,0 +1,33 @@
+#include "lookup/lookup_text.h"
+
+#include "platform/vb.h"
+#include "startup/error_report.h"
+
+namespace lookup {
+
+std::string fold(std::string_view s) { return vb::UCase(s); }
+bool sameText(std::string_view a, std::string_view b) { return fold(a) == fold(b); }
+bool startsWithText(std::string_view s, std::string_view prefix) {
+  const std::string f = fold(s), p = fold(prefix);
+  return f.compare(0, p.size(), p) == 0;
+}
+bool containsText(std::string_view hay, std::string_view needle) {
+  return fold(hay).find(fold(needle)) != std::string::npos;
+}
+
+platform::Trap::Handler reportAs(const std::string& rutina) {
+  return [rutina](const vb::Error& e) {
+    return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, rutina));
+  };
+}
+
+long bgrToRgb(const std::string& colour) {
+  const std::string t = vb::Trim(colour);
+  if (t.empty()) return -1;
+  auto n = vb::parseCurrency(t, vb::Locale::enUS());
+  if (!n) return -1;
+  long v = long(vb::roundHalfEven(n->toDouble()));
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+}  // namespace lookup

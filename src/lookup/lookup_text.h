@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers the pickers share: one case fold (ASCII and Latin-1 letters,
+// as the database collation compares), the collection type of the service's
+// results, colours and twips.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/trap.h"
+
+namespace lookup {
+
+// A collection that may be unset (null) as well as empty; readers treat
+// unset as empty.
+using Coleccion = std::shared_ptr<std::vector<std::string>>;
+inline Coleccion nuevaColeccion() { return std::make_shared<std::vector<std::string>>(); }
+inline size_t cuenta(const Coleccion& c) { return c ? c->size() : 0; }
+
+std::string fold(std::string_view s);
+bool sameText(std::string_view a, std::string_view b);
+bool startsWithText(std::string_view s, std::string_view prefix);
+bool containsText(std::string_view hay, std::string_view needle);
+
+// Trap handler of the pickers: the shared error report under `rutina`,
+// its answer deciding retry, next step or leave.
+platform::Trap::Handler reportAs(const std::string& rutina);
+
+// Old colour number (0x00BBGGRR) as 0xRRGGBB; nullopt-like -1 when not a number.
+long bgrToRgb(const std::string& colour);
+
+// Twips at the given horizontal dots per inch.
+inline int twipsToPx(double twips, double dpi) { return int(twips * dpi / 1440.0 + 0.5); }
+inline double pxToTwips(int px, double dpi) { return px * 1440.0 / dpi; }
+
+}  // namespace lookup
