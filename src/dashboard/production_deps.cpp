@@ -1,4 +1,6 @@
 #include "dashboard/frm_dsh60.h"
+#include "details/detail_window.h"
+#include "lookup/lib_cls_cons3.h"
 #include "startup/startup.h"
 
 namespace dashboard {
@@ -9,6 +11,8 @@ DashboardDeps productionDeps() {
   d.makeWriter = [](report::IPageHost* host) { return std::make_unique<report::ClassHTML>(host); };
   d.iniciarAplicacion = [] { startup::IniciarAplicacion(); };
   d.finalizarAplicacion = [] { startup::FinalizarAplicacion(); };
+  d.detailWindows = [] { return std::shared_ptr<details::IDetailWindows>(details::makeDetailWindows()); };
+  d.lookupService = [] { return std::shared_ptr<lookup::ILookupService>(lookup::makeLookupService()); };
   return d;
 }
 
