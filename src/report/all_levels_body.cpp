@@ -206,7 +206,10 @@ void brokenDown(PageContext& c, const std::string& niveles) {
 
 void writeCentreSubRows(PageContext& c, const std::string& code, const std::vector<std::string>& units,
                         const std::vector<std::pair<std::string, std::string>>& centres) {
-  for (const auto& [centre, descripcion] : centres) {
+  for (const auto& entry : centres) {
+    // Named copies: lambdas below capture them (not every compiler captures bindings).
+    const std::string& centre = entry.first;
+    const std::string& descripcion = entry.second;
     c.host.yield();
     c.line("<TR bgcolor= #f0cac1>");
     std::string row = "<TD CLASS=TableRowAbierto align=right>" + html(centre) + "</TD>" +

@@ -116,7 +116,9 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
         cuenta = c.text("Cuenta");
       });
       c.line(row + "</TR>");
-      for (const auto& [code, descripcion] : centres) {
+      for (const auto& entry : centres) {
+        const std::string& code = entry.first;  // captured below
+        const std::string& descripcion = entry.second;
         c.host.yield();
         c.line("<TR bgcolor= #f0cac1>");
         std::optional<std::pair<vb::Variant, vb::Variant>> s;
