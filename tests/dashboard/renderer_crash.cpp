@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "dashboard/frm_dsh60.h"
+#include "kit/fake_browser.h"
 #include "kit/locales.h"
+#include "kit/offscreen_app.h"
 #include "dashboard/page_failure.h"
 #include "dashboard/progress_box.h"
 #include "platform/environment.h"
@@ -26,44 +28,12 @@
 
 namespace {
 
-// Shows pages as the real view does (the navigation is put to the window
-// first) and ends loads or renderers when told.
-class ScriptedBrowser : public webview::IBrowser {
- public:
-  explicit ScriptedBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
-  QWidget* widget() override { return w_; }
-  void show(const std::string& path) override {
-    if (onNavigate && !onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false)) return;
-    shown.push_back(path);
-  }
-  void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
-  std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
-  void finish(bool ok) {
-    if (onLoadFinished) onLoadFinished(ok);
-  }
-  void endRenderer() {
-    if (onRendererTerminated) onRendererTerminated();
-  }
-  void failLoad() {
-    if (onLoadFailed) onLoadFailed();
-  }
-  bool clickLink(const std::string& href) {
-    return onNavigate(QUrl::fromLocalFile(QString::fromStdString(tempFolder + href)), true);
-  }
-  std::vector<std::string> shown;
-  std::string tempFolder;
-
- private:
-  QWidget* w_;
-};
+using kit::FakeBrowser;
 
 class RendererCrash : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name};
-    app_ = new QApplication(argc, argv);
+    kit::ensureApp();
     platform::Terminator::setThrowing(true);
     vb::Locale::setCurrent(vb::Locale::esAR());
     startup::gCantidadDecimales = "2";
@@ -75,14 +45,13 @@ class RendererCrash : public ::testing::Test {
     ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
     dashboard::DashboardDeps deps;
     deps.makeBrowser = [this](QWidget* p) {
-      auto b = std::make_unique<ScriptedBrowser>(p);
+      auto b = std::make_unique<FakeBrowser>(p);
       browser = b.get();
       return b;
     };
     deps.iniciarAplicacion = [] {};
     win = std::make_unique<dashboard::frmDSH60>(deps);
     win->start();
-    browser->tempFolder = win->tempFolder();
     browser->finish(true);
   }
   void TearDown() override {
@@ -103,13 +72,10 @@ class RendererCrash : public ::testing::Test {
                .answer = platform::mb::OK});
   }
 
-  static QApplication* app_;
   platform::ScriptedUi ui;
-  ScriptedBrowser* browser = nullptr;
+  FakeBrowser* browser = nullptr;
   std::unique_ptr<dashboard::frmDSH60> win;
 };
-
-QApplication* RendererCrash::app_ = nullptr;
 
 }  // namespace
 
@@ -166,7 +132,7 @@ TEST_F(RendererCrash, FailuresAfterTheLoadOrOfALoadAndRefusedLinks) {
   win->TreeV_NodeClick(item("11"));
   browser->finish(false);
   browser->finish(true);
-  EXPECT_FALSE(browser->clickLink("CUENTA_1110101001"));
+  EXPECT_FALSE(browser->click(win->tempFolder(), "CUENTA_1110101001"));
   browser->finish(false);
   EXPECT_EQ(ui.shown.size(), 1u);
 
