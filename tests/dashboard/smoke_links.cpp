@@ -20,7 +20,7 @@
 #include "dashboard/frm_dsh60.h"
 #include "report/dashboard_book.h"
 #include "startup/params.h"
-#include "smoke_kit.h"
+#include "kit/smoke.h"
 #include "window_fixture.h"
 
 using smoke::pageText;
