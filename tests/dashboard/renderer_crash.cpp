@@ -12,9 +12,7 @@
 #include <fstream>
 
 #include "dashboard/frm_dsh60.h"
-#include "kit/fake_browser.h"
 #include "kit/locales.h"
-#include "kit/offscreen_app.h"
 #include "dashboard/page_failure.h"
 #include "dashboard/progress_box.h"
 #include "platform/environment.h"
@@ -25,44 +23,25 @@
 #include "report/dashboard_book.h"
 #include "startup/params.h"
 #include "webview/browser.h"
+#include "window_fixture.h"
 
 namespace {
 
-using kit::FakeBrowser;
-
-class RendererCrash : public ::testing::Test {
+// The main window with the production page writer: its pages have their
+// real sizes.
+class RendererCrash : public testwin::Window {
  protected:
   static void SetUpTestSuite() {
-    kit::ensureApp();
-    platform::Terminator::setThrowing(true);
-    vb::Locale::setCurrent(vb::Locale::esAR());
+    Window::SetUpTestSuite();
     startup::gCantidadDecimales = "2";
-    testpages::openDashboardBook("DASHCRASH");
   }
   void SetUp() override {
     startup::gPeriodo = 2024;
     platform::setUi(&ui);
     ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
-    dashboard::DashboardDeps deps;
-    deps.makeBrowser = [this](QWidget* p) {
-      auto b = std::make_unique<FakeBrowser>(p);
-      browser = b.get();
-      return b;
-    };
-    deps.iniciarAplicacion = [] {};
-    win = std::make_unique<dashboard::frmDSH60>(deps);
+    win = std::make_unique<dashboard::frmDSH60>(realWriterDeps());
     win->start();
     browser->finish(true);
-  }
-  void TearDown() override {
-    win.reset();
-    EXPECT_TRUE(ui.ok()) << ui.failures();
-    platform::setUi(nullptr);
-  }
-  QTreeWidgetItem* item(const std::string& code) {
-    auto found = win->TreeV->findItems(QString::fromStdString(code + " - "),
-                                       Qt::MatchStartsWith | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
   }
   void expectTheMessage() {
     ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
@@ -71,10 +50,6 @@ class RendererCrash : public ::testing::Test {
                .title = platform::appTitle(),
                .answer = platform::mb::OK});
   }
-
-  platform::ScriptedUi ui;
-  FakeBrowser* browser = nullptr;
-  std::unique_ptr<dashboard::frmDSH60> win;
 };
 
 }  // namespace

@@ -130,6 +130,17 @@ class Window : public ::testing::Test {
     deps.lookupService = [this] { return lookup; };
     return deps;
   }
+  // A fake browser and the production page writer; the start-up does nothing.
+  dashboard::DashboardDeps realWriterDeps() {
+    dashboard::DashboardDeps deps;
+    deps.makeBrowser = [this](QWidget* p) {
+      auto b = std::make_unique<FakeBrowser>(p);
+      browser = b.get();
+      return b;
+    };
+    deps.iniciarAplicacion = [] {};
+    return deps;
+  }
   void TearDown() override {
     win.reset();
     EXPECT_TRUE(ui.ok()) << ui.failures();
