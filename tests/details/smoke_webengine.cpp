@@ -17,24 +17,8 @@
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
 
+using smoke::evaluate;
 using smoke::waitFor;
-
-namespace {
-
-// Runs a script in the application's own world (page scripts may be off).
-QVariant evaluate(QWidget* view, const QString& js) {
-  QVariant out;
-  bool done = false;
-  static_cast<QWebEngineView*>(view)->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
-                                                            [&](const QVariant& v) {
-                                                              out = v;
-                                                              done = true;
-                                                            });
-  waitFor([&] { return done; }, 20000);
-  return out;
-}
-
-}  // namespace
 
 TEST(SmokeWebEngine, VoucherPageWithScansAndARelatedVoucher) {
   std::unique_ptr<QApplication> app = smoke::makeApp();
@@ -60,7 +44,7 @@ TEST(SmokeWebEngine, VoucherPageWithScansAndARelatedVoucher) {
   ASSERT_NE(v, nullptr);
   bool loaded = false;
   v->browser()->onLoadFinished = [&](bool ok) { loaded = loaded || ok; };
-  QWidget* view = v->browser()->widget();
+  auto* view = static_cast<QWebEngineView*>(v->browser()->widget());
   ASSERT_TRUE(waitFor([&] { return loaded || v->browser()->currentUrl().find("DSH60CBTEdetalles.htm") != std::string::npos; }));
   // The page and its images: the PNG and the JPEG with a blank and "&" load,
   // the missing file shows its note.
@@ -81,8 +65,7 @@ TEST(SmokeWebEngine, VoucherPageWithScansAndARelatedVoucher) {
   std::string folder = QUrl::fromLocalFile(QString::fromStdString(platform::pageFolder()))
                            .toString(QUrl::FullyEncoded)
                            .toStdString();
-  static_cast<QWebEngineView*>(view)->load(
-      QUrl(QString::fromStdString(folder + "_TC_OPG_SUCURSAL_0001_NUMERO_00000007_LETRA_X")));
+  view->load(QUrl(QString::fromStdString(folder + "_TC_OPG_SUCURSAL_0001_NUMERO_00000007_LETRA_X")));
   QWidget* receipt = nullptr;
   ASSERT_TRUE(waitFor([&] {
     for (QWidget* w : QApplication::topLevelWidgets())

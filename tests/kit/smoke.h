@@ -1,11 +1,16 @@
 #pragma once
 // Helpers of the real-browser smoke tests: the application for a real
 // browser, waiting for a condition while the event loop runs, the text of
-// the page shown, a count of loads, and the demo book with its start-up.
+// the page shown, a script's value, a count of loads, and the demo book with
+// its start-up.
 
 #undef EOF
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -56,6 +61,19 @@ inline std::string pageText(webview::IBrowser* b) {
   });
   waitFor([&] { return done; }, 20000);
   return text;
+}
+
+// Runs a script in the application's own world (page scripts may be off)
+// and returns its value; an invalid value when it gave none in time.
+inline QVariant evaluate(QWebEngineView* view, const QString& js) {
+  QVariant out;
+  bool done = false;
+  view->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+    out = v;
+    done = true;
+  });
+  waitFor([&] { return done; }, 20000);
+  return out;
 }
 
 // Counts the browser's finished loads, after the window's own handler.
