@@ -23,77 +23,25 @@
 #include "report/dashboard_book.h"
 #include "startup/params.h"
 #include "webview/browser.h"
+#include "window_fixture.h"
 
 namespace {
 
-// Shows pages as the real view does (the navigation is put to the window
-// first) and ends loads or renderers when told.
-class ScriptedBrowser : public webview::IBrowser {
- public:
-  explicit ScriptedBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
-  QWidget* widget() override { return w_; }
-  void show(const std::string& path) override {
-    if (onNavigate && !onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false)) return;
-    shown.push_back(path);
-  }
-  void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
-  std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
-  void finish(bool ok) {
-    if (onLoadFinished) onLoadFinished(ok);
-  }
-  void endRenderer() {
-    if (onRendererTerminated) onRendererTerminated();
-  }
-  void failLoad() {
-    if (onLoadFailed) onLoadFailed();
-  }
-  bool clickLink(const std::string& href) {
-    return onNavigate(QUrl::fromLocalFile(QString::fromStdString(tempFolder + href)), true);
-  }
-  std::vector<std::string> shown;
-  std::string tempFolder;
-
- private:
-  QWidget* w_;
-};
-
-class RendererCrash : public ::testing::Test {
+// The main window with the production page writer: its pages have their
+// real sizes.
+class RendererCrash : public testwin::Window {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name};
-    app_ = new QApplication(argc, argv);
-    platform::Terminator::setThrowing(true);
-    vb::Locale::setCurrent(vb::Locale::esAR());
+    Window::SetUpTestSuite();
     startup::gCantidadDecimales = "2";
-    testpages::openDashboardBook("DASHCRASH");
   }
   void SetUp() override {
     startup::gPeriodo = 2024;
     platform::setUi(&ui);
     ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
-    dashboard::DashboardDeps deps;
-    deps.makeBrowser = [this](QWidget* p) {
-      auto b = std::make_unique<ScriptedBrowser>(p);
-      browser = b.get();
-      return b;
-    };
-    deps.iniciarAplicacion = [] {};
-    win = std::make_unique<dashboard::frmDSH60>(deps);
+    win = std::make_unique<dashboard::frmDSH60>(realWriterDeps());
     win->start();
-    browser->tempFolder = win->tempFolder();
     browser->finish(true);
-  }
-  void TearDown() override {
-    win.reset();
-    EXPECT_TRUE(ui.ok()) << ui.failures();
-    platform::setUi(nullptr);
-  }
-  QTreeWidgetItem* item(const std::string& code) {
-    auto found = win->TreeV->findItems(QString::fromStdString(code + " - "),
-                                       Qt::MatchStartsWith | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
   }
   void expectTheMessage() {
     ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
@@ -102,14 +50,7 @@ class RendererCrash : public ::testing::Test {
                .title = platform::appTitle(),
                .answer = platform::mb::OK});
   }
-
-  static QApplication* app_;
-  platform::ScriptedUi ui;
-  ScriptedBrowser* browser = nullptr;
-  std::unique_ptr<dashboard::frmDSH60> win;
 };
-
-QApplication* RendererCrash::app_ = nullptr;
 
 }  // namespace
 
@@ -166,7 +107,7 @@ TEST_F(RendererCrash, FailuresAfterTheLoadOrOfALoadAndRefusedLinks) {
   win->TreeV_NodeClick(item("11"));
   browser->finish(false);
   browser->finish(true);
-  EXPECT_FALSE(browser->clickLink("CUENTA_1110101001"));
+  EXPECT_FALSE(browser->click(win->tempFolder(), "CUENTA_1110101001"));
   browser->finish(false);
   EXPECT_EQ(ui.shown.size(), 1u);
 

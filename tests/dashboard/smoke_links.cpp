@@ -20,7 +20,7 @@
 #include "dashboard/frm_dsh60.h"
 #include "report/dashboard_book.h"
 #include "startup/params.h"
-#include "smoke_kit.h"
+#include "kit/smoke.h"
 #include "window_fixture.h"
 
 using smoke::pageText;
@@ -31,17 +31,11 @@ namespace {
 // Clicks, with the mouse, the centre of the first link whose address starts
 // with `prefix` (the page's own scripts may be off; this one runs apart).
 bool clickLink(QWebEngineView* view, const QString& prefix) {
-  QVariant result;
-  bool done = false;
-  view->page()->runJavaScript(
-      "(function(){var a=Array.from(document.links).find(function(l){return "
-      "l.getAttribute('href').indexOf('" + prefix + "')===0;});if(!a)return null;a.scrollIntoView();"
-      "var r=a.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()",
-      QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v;
-        done = true;
-      });
-  if (!waitFor([&] { return done; }, 20000) || !result.isValid() || result.isNull()) return false;
+  const QVariant result = smoke::evaluate(
+      view, "(function(){var a=Array.from(document.links).find(function(l){return "
+            "l.getAttribute('href').indexOf('" + prefix + "')===0;});if(!a)return null;a.scrollIntoView();"
+            "var r=a.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()");
+  if (!result.isValid() || result.isNull()) return false;
   const QVariantList xy = result.toList();
   const QPoint at(int(xy[0].toDouble()), int(xy[1].toDouble()));
   QWidget* target = view->focusProxy() ? view->focusProxy() : view;

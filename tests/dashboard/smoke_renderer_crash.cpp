@@ -16,11 +16,7 @@
 using smoke::waitFor;
 
 TEST(SmokeRendererCrash, OneMessageThenTheNextClickShowsItsPage) {
-  smoke::prepareWebEngine();
-  static int argc = 1;
-  static char name[] = "dsh60";
-  static char* argv[] = {name};
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app = smoke::makeApp();
   dashboard::DashboardDeps deps = smoke::demoDeps();
   platform::ScriptedUi ui;
   ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };

@@ -15,11 +15,7 @@ using smoke::pageText;
 using smoke::waitFor;
 
 TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
-  smoke::prepareWebEngine();
-  static int argc = 1;
-  static char name[] = "dsh60";
-  static char* argv[] = {name};
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app = smoke::makeApp();
   dashboard::DashboardDeps deps = smoke::demoDeps();
 
   platform::ScriptedUi ui;  // any dialog is a failure

@@ -147,14 +147,7 @@ TEST_F(Window, PeriodWithoutRowReportsTwiceAndKeepsTheBoxes) {
 TEST_F(Window, StartWritesTheGoldenWholeChartWithTheRealWriter) {
   platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
   startup::gCantidadDecimales = "2";
-  dashboard::DashboardDeps deps;
-  deps.makeBrowser = [this](QWidget* p) {
-    auto b = std::make_unique<FakeBrowser>(p);
-    browser = b.get();
-    return b;
-  };
-  deps.iniciarAplicacion = [] {};
-  auto real = std::make_unique<dashboard::frmDSH60>(deps);  // the production page writer
+  auto real = std::make_unique<dashboard::frmDSH60>(realWriterDeps());
   real->start();
   platform::setClock(nullptr);
   EXPECT_EQ(testpages::readFile(real->pagePath()), testpages::readFile(std::string(DSH60_FIXTURES_DIR) + "/report/dsh60_whole_chart.htm"));

@@ -20,6 +20,8 @@
 #include "dashboard/frm_dsh60.h"
 #include "data/db_dll.h"
 #include "details/detail_windows.h"
+#include "kit/fake_browser.h"
+#include "kit/offscreen_app.h"
 #include "lookup/lookup_service.h"
 #include "platform/scripted_ui.h"
 #include "platform/terminator.h"
@@ -29,32 +31,7 @@
 
 namespace testwin {
 
-class FakeBrowser : public webview::IBrowser {
- public:
-  explicit FakeBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
-  QWidget* widget() override { return w_; }
-  // As the real view: the navigation is first put to the window.
-  void show(const std::string& path) override {
-    shown.push_back(path);
-    if (onNavigate) accepted.push_back(onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false));
-  }
-  void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
-  std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
-  void finish(bool ok) {
-    if (onLoadFinished) onLoadFinished(ok);
-  }
-  // A click on a link of the page: `address` as written in the page (already
-  // encoded), resolved against the page folder as the browser does.
-  bool click(const std::string& folder, const std::string& address) {
-    QByteArray url = QUrl::fromLocalFile(QString::fromStdString(folder)).toEncoded() + QByteArray::fromStdString(address);
-    return onNavigate(QUrl::fromEncoded(url), true);
-  }
-  std::vector<std::string> shown;
-  std::vector<bool> accepted;
-
- private:
-  QWidget* w_;
-};
+using kit::FakeBrowser;
 
 // Records every request; behaves toward the host as the real writer does.
 class RecordingWriter : public report::ClassHTML {
@@ -119,10 +96,7 @@ class ScriptedLookup : public lookup::ILookupService {
 class Window : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    kit::ensureApp();
     platform::Terminator::setThrowing(true);
     vb::Locale::setCurrent(vb::Locale::esAR());
     testpages::openDashboardBook("DASHWIN");
@@ -156,6 +130,17 @@ class Window : public ::testing::Test {
     deps.lookupService = [this] { return lookup; };
     return deps;
   }
+  // A fake browser and the production page writer; the start-up does nothing.
+  dashboard::DashboardDeps realWriterDeps() {
+    dashboard::DashboardDeps deps;
+    deps.makeBrowser = [this](QWidget* p) {
+      auto b = std::make_unique<FakeBrowser>(p);
+      browser = b.get();
+      return b;
+    };
+    deps.iniciarAplicacion = [] {};
+    return deps;
+  }
   void TearDown() override {
     win.reset();
     EXPECT_TRUE(ui.ok()) << ui.failures();
@@ -176,10 +161,6 @@ class Window : public ::testing::Test {
     browser->shown.clear();
   }
 
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  }
-
   platform::ScriptedUi ui;
   FakeBrowser* browser = nullptr;
   FakeBrowser* popupBrowser = nullptr;
@@ -193,6 +174,7 @@ class Window : public ::testing::Test {
 
 }  // namespace testwin
 
+using kit::settle;
 using testwin::FakeBrowser;
 using testwin::RecordingWriter;
 using testwin::Window;

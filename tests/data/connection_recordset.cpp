@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "kit/sqlite_fixture.h"
+#include "kit/vb_error.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ INSERT INTO TA_CONFIGURACION VALUES ('Otro', 'TimeOut', '', 1);
 class RecordsetTest : public ::testing::Test {
  protected:
   void SetUp() override { cn_.Open(kit::makeSqliteDb("Rs", kScript)); }
-  static int32_t errorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const vb::Error& e) {
-      return e.number;
-    }
-    return 0;
-  }
   data::Connection cn_;
 };
 

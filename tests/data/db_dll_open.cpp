@@ -6,6 +6,7 @@
 
 #include "data/session.h"
 #include "kit/db_base.h"
+#include "kit/scripted_login.h"
 #include "platform/scripted_ui.h"
 
 namespace {
@@ -20,16 +21,7 @@ std::string builtString(const std::string& name) {
   return "PROVIDER=SQLOLEDB;Server=(sqlite);Database =" + name + ";UId=" + name + ";Pwd=" + name + ";";
 }
 
-struct ScriptedLogin : data::LoginDialog {
-  std::deque<data::LoginResult> answers;
-  std::vector<data::LoginRequest> requests;
-  data::LoginResult show(const data::LoginRequest& r) override {
-    requests.push_back(r);
-    data::LoginResult a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-};
+using kit::ScriptedLogin;
 
 class OpenServer : public ::testing::Test {
  protected:

@@ -6,70 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <cstdlib>
 
 #include "data/db_dll.h"
-#include "demodb/demodb.h"
 #include "details/detail_window.h"
+#include "kit/smoke.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
-#include "platform/terminator.h"
-#include "startup/startup.h"
 
-namespace {
-
-bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return cond();
-}
-
-// Runs a script in the application's own world (page scripts may be off).
-QVariant evaluate(QWidget* view, const QString& js) {
-  QVariant out;
-  bool done = false;
-  static_cast<QWebEngineView*>(view)->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
-                                                            [&](const QVariant& v) {
-                                                              out = v;
-                                                              done = true;
-                                                            });
-  waitFor([&] { return done; }, 20000);
-  return out;
-}
-
-}  // namespace
+using smoke::evaluate;
+using smoke::waitFor;
 
 TEST(SmokeWebEngine, VoucherPageWithScansAndARelatedVoucher) {
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "dsh60";
-  static char* argv[] = {name};
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  platform::Terminator::setThrowing(true);
-  vb::Locale::setCurrent(vb::Locale::esAR());
-
-  demodb::Options opt;
-  opt.force = true;
-  demodb::buildDemo(platform::dataFolder(), opt);
+  std::unique_ptr<QApplication> app = smoke::makeApp();
+  smoke::buildDemoBook();
 
   platform::ScriptedUi ui;  // any dialog is a failure
   ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
   platform::ScopedUi scoped(ui);
 
   details::DetailDeps deps = details::productionDetailDeps();
-  deps.iniciarAplicacion = [] {
-    bool usarIni = false;
-    std::string params = "@server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=tablero;";
-    std::string cadena;
-    startup::IniciarAplicacion(usarIni, params, cadena, 3, startup::defaultStartupServices());
-  };
+  deps.iniciarAplicacion = smoke::startDemo;
   deps.images = [] { return details::ImagePathMap::fromIni(platform::dataFolder() + "QX000MN.INI"); };
   auto windows = std::make_unique<details::DetailWindows>(deps);
 
@@ -84,7 +44,7 @@ TEST(SmokeWebEngine, VoucherPageWithScansAndARelatedVoucher) {
   ASSERT_NE(v, nullptr);
   bool loaded = false;
   v->browser()->onLoadFinished = [&](bool ok) { loaded = loaded || ok; };
-  QWidget* view = v->browser()->widget();
+  auto* view = static_cast<QWebEngineView*>(v->browser()->widget());
   ASSERT_TRUE(waitFor([&] { return loaded || v->browser()->currentUrl().find("DSH60CBTEdetalles.htm") != std::string::npos; }));
   // The page and its images: the PNG and the JPEG with a blank and "&" load,
   // the missing file shows its note.
@@ -105,8 +65,7 @@ TEST(SmokeWebEngine, VoucherPageWithScansAndARelatedVoucher) {
   std::string folder = QUrl::fromLocalFile(QString::fromStdString(platform::pageFolder()))
                            .toString(QUrl::FullyEncoded)
                            .toStdString();
-  static_cast<QWebEngineView*>(view)->load(
-      QUrl(QString::fromStdString(folder + "_TC_OPG_SUCURSAL_0001_NUMERO_00000007_LETRA_X")));
+  view->load(QUrl(QString::fromStdString(folder + "_TC_OPG_SUCURSAL_0001_NUMERO_00000007_LETRA_X")));
   QWidget* receipt = nullptr;
   ASSERT_TRUE(waitFor([&] {
     for (QWidget* w : QApplication::topLevelWidgets())

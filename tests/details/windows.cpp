@@ -13,6 +13,8 @@
 
 #include "details/detail_window.h"
 #include "details/details_book.h"
+#include "kit/fake_browser.h"
+#include "kit/offscreen_app.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
@@ -23,46 +25,14 @@ namespace {
 using details::DetailKind;
 using details::DetailWindow;
 
-class FakeBrowser : public webview::IBrowser {
- public:
-  explicit FakeBrowser(QWidget* parent) : w_(new QWidget(parent)) {}
-  QWidget* widget() override { return w_; }
-  // As the real view: the navigation is first put to the window.
-  void show(const std::string& path) override {
-    shown.push_back(path);
-    if (onNavigate) accepted.push_back(onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false));
-  }
-  void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
-  std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
-  // A click on a link of the page: the address the browser resolves.
-  bool click(const std::string& href) {
-    std::string folder = QUrl::fromLocalFile(QString::fromStdString(platform::pageFolder()))
-                             .toString(QUrl::FullyEncoded)
-                             .toStdString();
-    if (folder.back() != '/') folder += '/';
-    return onNavigate(QUrl(QString::fromStdString(folder + href)), true);
-  }
-  std::vector<std::string> shown;
-  std::vector<bool> accepted;
-
- private:
-  QWidget* w_;
-};
+using kit::FakeBrowser;
+using kit::settle;
 
 FakeBrowser* fake(DetailWindow* w) { return static_cast<FakeBrowser*>(w->browser()); }
 
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
 class DetailWindowsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { kit::ensureApp(); }
   void SetUp() override {
     vb::Locale::setCurrent(vb::Locale::esAR());
     platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });

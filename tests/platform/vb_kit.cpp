@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "kit/vb_error.h"
 #include "platform/vb.h"
 
 using namespace vb;
@@ -12,15 +13,6 @@ namespace {
 
 const Locale AR = Locale::esAR();
 const Locale US = Locale::enUS();
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 Currency cur(const char* plain) { return *Currency::parsePlain(plain); }
 

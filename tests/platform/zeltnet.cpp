@@ -1,6 +1,7 @@
 // Our stand-in for the suite's utility library.
 #include <gtest/gtest.h>
 
+#include "kit/vb_error.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/process_launcher.h"
@@ -11,19 +12,6 @@ using namespace zeltnet;
 using vb::Currency;
 using vb::Locale;
 using vb::Variant;
-
-namespace {
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vb::Error& e) {
-    return e.number;
-  }
-  return 0;
-}
-
-}  // namespace
 
 TEST(Zeltnet, AmountTextBothWaysPerLocale) {
   clsUtilidades u;

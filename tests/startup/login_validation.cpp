@@ -8,6 +8,7 @@
 
 #include "data/db_dll.h"
 #include "data/session.h"
+#include "kit/scripted_login.h"
 #include "kit/sqlite_fixture.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
@@ -17,19 +18,7 @@
 
 namespace {
 
-// A login dialog that answers from a queue and records what it was shown.
-class ScriptedLogin : public data::LoginDialog {
- public:
-  std::deque<data::LoginResult> answers;
-  std::vector<data::LoginRequest> shown;
-  data::LoginResult show(const data::LoginRequest& req) override {
-    shown.push_back(req);
-    if (answers.empty()) return {};
-    auto r = answers.front();
-    answers.pop_front();
-    return r;
-  }
-};
+using kit::ScriptedLogin;
 
 data::LoginResult conectar(std::string user, std::string pwd, std::string db = "USR",
                            std::string srv = "(sqlite)") {
@@ -132,12 +121,12 @@ TEST_F(ValidationTest, ThreeRefusalsEndTheProgram) {
   EXPECT_EQ(rows, 3);
   EXPECT_TRUE(ui.ok()) << ui.failures();
   // Each attempt is filled with the current values.
-  ASSERT_EQ(login.shown.size(), 3u);
-  EXPECT_EQ(login.shown[0].usuario, "ANA");
-  EXPECT_EQ(login.shown[0].password, "mala");
-  EXPECT_EQ(login.shown[1].password, "x1");
-  EXPECT_EQ(login.shown[2].dbName, "USR");
-  EXPECT_EQ(login.shown[2].servidor, "(sqlite)");
+  ASSERT_EQ(login.requests.size(), 3u);
+  EXPECT_EQ(login.requests[0].usuario, "ANA");
+  EXPECT_EQ(login.requests[0].password, "mala");
+  EXPECT_EQ(login.requests[1].password, "x1");
+  EXPECT_EQ(login.requests[2].dbName, "USR");
+  EXPECT_EQ(login.requests[2].servidor, "(sqlite)");
 }
 
 TEST_F(ValidationTest, CancelAtSecondAttempt) {

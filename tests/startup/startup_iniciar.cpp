@@ -11,6 +11,7 @@
 #include "data/db_dll.h"
 #include "data/session.h"
 #include "demodb/demodb.h"
+#include "kit/scripted_login.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
@@ -22,23 +23,7 @@
 
 namespace {
 
-class ScriptedLogin : public data::LoginDialog {
- public:
-  std::deque<data::LoginResult> answers;
-  int shows = 0;
-  data::LoginResult show(const data::LoginRequest&) override {
-    ++shows;
-    if (answers.empty()) return {};
-    auto r = answers.front();
-    answers.pop_front();
-    // The real dialog's "Conectar" writes the current user.
-    if (r.aceptar) {
-      data::gUsuarioLogeado = r.TxtUserId;
-      data::gClaveUsuario = r.TxtUserPassword;
-    }
-    return r;
-  }
-};
+using kit::ScriptedLogin;
 
 data::LoginResult conectar(const std::string& user, const std::string& pwd) {
   data::LoginResult r;
@@ -65,6 +50,7 @@ class StartupTest : public ::testing::Test {
     platform::setOsUserName("ana");
     platform::setExeName("dsh60");
     platform::setClock([] { return vb::Date{2024, 5, 2, 9, 30, 0}; });
+    login.writesUser = true;
     data::setLoginDialog(&login);
     services = startup::defaultStartupServices();
     services.mostrarProgreso = [this](const std::string&) { ++progressShown; };
@@ -108,7 +94,7 @@ TEST_F(StartupTest, FullStringLogsInWithoutDialog) {
   platform::ScopedUi scope(ui);
   EXPECT_EQ(start(), std::nullopt);
   EXPECT_TRUE(ui.ok()) << ui.failures();
-  EXPECT_EQ(login.shows, 0);
+  EXPECT_EQ(login.requests.size(), 0u);
   EXPECT_EQ(data::gUsuarioLogeado, "ADMIN");
   EXPECT_EQ(startup::gCaja, "2");
   EXPECT_EQ(startup::gSeccionINI, "PC-CAJA|ANA");
@@ -130,7 +116,7 @@ TEST_F(StartupTest, FullStringLogsInWithoutDialog) {
   EXPECT_EQ(start(), std::nullopt);
   EXPECT_GT(data::gBase().gCnn().statementCount(), opens);
   EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 2);
-  EXPECT_EQ(login.shows, 0);
+  EXPECT_EQ(login.requests.size(), 0u);
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
@@ -163,7 +149,7 @@ TEST_F(StartupTest, ParameterStringFromArgumentCommandLineOrIni) {
     platform::ScopedUi scope(ui);
     EXPECT_EQ(start(nullptr, c.argument, c.usarIni), std::nullopt);
     EXPECT_TRUE(ui.ok()) << ui.failures();
-    EXPECT_EQ(login.shows, 0);
+    EXPECT_EQ(login.requests.size(), 0u);
     EXPECT_EQ(data::gUsuarioLogeado, "ADMIN");
     EXPECT_EQ(data::gBase().gServidor, "(sqlite)");
     data::releaseGlobals();
@@ -212,7 +198,7 @@ TEST_F(StartupTest, EmptyCommandLineAndCancel) {
   platform::ScriptedUi ui;
   platform::ScopedUi scope(ui);
   EXPECT_EQ(start(), platform::EndReason::ConnectionNotOpened);
-  EXPECT_EQ(login.shows, 1);  // the data layer asked for the connection
+  EXPECT_EQ(login.requests.size(), 1u);  // the data layer asked for the connection
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
@@ -259,7 +245,7 @@ TEST_F(StartupTest, ChangedDatabaseInTheDialogReconnects) {
   platform::ScopedUi scope(ui);
   EXPECT_EQ(start(), std::nullopt);
   EXPECT_TRUE(ui.ok()) << ui.failures();
-  EXPECT_EQ(login.shows, 1);
+  EXPECT_EQ(login.requests.size(), 1u);
   // Database name again as login and password; the access row goes to the new database.
   EXPECT_EQ(data::gBase().gDBName, "OTRA");
   EXPECT_EQ(data::gBase().gUsuario, "OTRA");
@@ -278,7 +264,7 @@ TEST_F(StartupTest, PasswordMarkerTakesStoredPassword) {
   EXPECT_EQ(start(), std::nullopt);
   EXPECT_TRUE(ui.ok()) << ui.failures();
   EXPECT_EQ(data::gClaveUsuario, "contador");
-  EXPECT_EQ(login.shows, 0);
+  EXPECT_EQ(login.requests.size(), 0u);
 }
 
 TEST_F(StartupTest, OracleServerBuildsTheConnectionString) {
