@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
+#include "kit/browser_wait.h"
 #include "webview/browser.h"
 #include "dashboard/frm_dsh60.h"
 #include "dashboard/progress_box.h"
@@ -19,35 +20,11 @@
 #include "platform/terminator.h"
 #include "startup/startup.h"
 
-namespace {
-
-bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return cond();
-}
-
-std::string pageText(webview::IBrowser* b) {
-  std::string text;
-  bool done = false;
-  b->plainText([&](const std::string& t) {
-    text = t;
-    done = true;
-  });
-  waitFor([&] { return done; }, 20000);
-  return text;
-}
-
-}  // namespace
+using kit::pageText;
+using kit::waitFor;
 
 TEST(SmokeWebEngine, FirstPageAndAChapterShowInTheBrowser) {
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "dsh60";
-  static char* argv[] = {name};
-  QApplication app(argc, argv);
+  auto app = kit::webEngineApp();
   QApplication::setQuitOnLastWindowClosed(false);
   platform::Terminator::setThrowing(true);
   vb::Locale::setCurrent(vb::Locale::esAR());

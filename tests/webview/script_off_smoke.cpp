@@ -6,46 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdlib>
 #include <fstream>
 
+#include "kit/browser_wait.h"
 #include "platform/folders.h"
 #include "webview/browser.h"
 
 namespace {
 
-bool waitFor(const std::function<bool()>& cond, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return cond();
-}
-
-std::string pageText(webview::IBrowser& b) {
-  std::string text;
-  bool done = false;
-  b.plainText([&](const std::string& t) {
-    text = t;
-    done = true;
-  });
-  waitFor([&] { return done; }, 20000);
-  return text;
-}
+using kit::waitFor;
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 }  // namespace
 
 TEST(ScriptOffSmoke, ScriptsDoNotRunAndOnlyOurPagesShow) {
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "dsh60";
-  static char* argv[] = {name};
-  QApplication app(argc, argv);
+  auto app = kit::webEngineApp();
 
   QWidget host;
   auto browser = webview::makeWebBrowser(&host);
@@ -69,7 +48,7 @@ TEST(ScriptOffSmoke, ScriptsDoNotRunAndOnlyOurPagesShow) {
   browser->show(page);
   ASSERT_TRUE(waitFor([&] { return loads >= 1; }, 60000));
   waitFor([] { return false; }, 500);
-  std::string text = pageText(*browser);
+  std::string text = kit::pageText(browser.get());
   EXPECT_NE(text.find("ours"), std::string::npos) << text;
   EXPECT_EQ(text.find("RAN"), std::string::npos) << text;
 
@@ -84,7 +63,7 @@ TEST(ScriptOffSmoke, ScriptsDoNotRunAndOnlyOurPagesShow) {
   waitFor([&] { return asked.size() >= 2; }, 10000);
   waitFor([] { return false; }, 1000);
   EXPECT_GE(asked.size(), 2u);
-  text = pageText(*browser);
+  text = kit::pageText(browser.get());
   EXPECT_EQ(text.find("OUTSIDE"), std::string::npos) << text;
   EXPECT_NE(browser->currentUrl().find("mover.htm"), std::string::npos) << browser->currentUrl();
 }
