@@ -882,9 +882,14 @@ class SqliteBackend final : public Backend {
     std::map<std::string, std::vector<std::string>> columns;  // lower-case table -> names in order
   };
   static bool changesSchema(const std::string& piece) {
-    std::string low = lowerAscii(piece);
-    return low.find("create") != std::string::npos || low.find("alter") != std::string::npos ||
-           low.find("drop") != std::string::npos;
+    const std::string low = lowerAscii(piece);
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char* w : {"create", "alter", "drop"}) {
+      const size_t n = std::strlen(w);
+      for (size_t p = low.find(w); p != std::string::npos; p = low.find(w, p + 1))
+        if ((p == 0 || !word(low[p - 1])) && (p + n >= low.size() || !word(low[p + n]))) return true;
+    }
+    return false;
   }
   const Schema& schema() {
     if (schema_) return *schema_;
