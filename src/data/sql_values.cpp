@@ -41,7 +41,9 @@ std::string SQLValue(const vb::Variant& Valor, const std::string& Tipo) {
     return vb::Replace(vb::CStr(vb::Variant(amount)), ",", ".");
   }
   if (Valor.isNull()) return "NULL";
-  std::string body = vb::CStr(Valor);
+  // A date goes day-first whatever the desktop's order: the form the SQLite
+  // layer reads and a server session is set to read (as under es-AR).
+  std::string body = Valor.isDate() ? vb::CStr(Valor, vb::Locale::esAR()) : vb::CStr(Valor);
   if (Tipo == "'") return "'" + platform::sqlQuote(body) + "'";
   return body;
 }

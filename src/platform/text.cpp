@@ -25,61 +25,51 @@ int cp1252Byte(char32_t c) {
 
 }  // namespace
 
-std::string toCp1252(std::string_view s) {
+// The code point of the UTF-8 sequence at `i` and its length in bytes; 0
+// when the bytes there are no UTF-8 (overlong forms, surrogates and values
+// past U+10FFFF included).
+static size_t utf8At(std::string_view s, size_t i, char32_t& c) {
+  unsigned char b = (unsigned char)s[i];
+  int n = b < 0x80 ? 0 : (b >= 0xC2 && b < 0xE0) ? 1 : (b >= 0xE0 && b < 0xF0) ? 2
+                                                    : (b >= 0xF0 && b < 0xF5) ? 3 : -1;
+  if (n < 0) return 0;
+  c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k <= n; ++k) {
+    if (i + size_t(k) >= s.size() || ((unsigned char)s[i + k] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | ((unsigned char)s[i + k] & 0x3F);
+  }
+  static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMin[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
+  return size_t(n) + 1;
+}
+
+// UTF-8 -> Windows-1252. `html`: a character without a byte becomes a
+// reference and stray bytes are kept (NUL dropped); else both become "?".
+static std::string encode1252(std::string_view s, bool html) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    unsigned char b = (unsigned char)s[i];
-    int n = b < 0x80 ? 0 : (b >= 0xC2 && b < 0xE0) ? 1 : (b >= 0xE0 && b < 0xF0) ? 2
-                                                      : (b >= 0xF0 && b < 0xF5) ? 3 : -1;
-    char32_t c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = n >= 0;
-    for (int k = 1; ok && k <= n; ++k) {
-      if (i + size_t(k) >= s.size() || ((unsigned char)s[i + k] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | ((unsigned char)s[i + k] & 0x3F);
-    }
-    if (!ok) {
-      out += '?';  // not UTF-8: nothing sensible to map it to
+    char32_t c = 0;
+    size_t n = utf8At(s, i, c);
+    if (n == 0) {
+      // Not UTF-8: for a page, a byte from a Windows-1252 text, kept as that character.
+      if (!html) out += '?';
+      else if (s[i] != 0) out += s[i];
       ++i;
       continue;
     }
+    i += n;
+    if (html && c == 0) continue;
     int byte = cp1252Byte(c);
-    out += byte < 0 ? '?' : char(byte);
-    i += size_t(n) + 1;
+    if (byte >= 0) out += char(byte);
+    else out += html ? "&#" + std::to_string(uint32_t(c)) + ";" : std::string("?");
   }
   return out;
 }
 
-std::string toCp1252Html(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = (unsigned char)s[i];
-    int n = b < 0x80 ? 0 : (b >= 0xC2 && b < 0xE0) ? 1 : (b >= 0xE0 && b < 0xF0) ? 2
-                                                      : (b >= 0xF0 && b < 0xF5) ? 3 : -1;
-    char32_t c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = n >= 0;
-    for (int k = 1; ok && k <= n; ++k) {
-      if (i + size_t(k) >= s.size() || ((unsigned char)s[i + k] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | ((unsigned char)s[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are no UTF-8 either.
-    static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (ok && (c < kMin[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
-    if (!ok) {
-      // Not UTF-8: a byte from a Windows-1252 text, kept as that character.
-      if (b != 0) out += char(b);
-      ++i;
-      continue;
-    }
-    i += size_t(n) + 1;
-    if (c == 0) continue;
-    int byte = cp1252Byte(c);
-    if (byte >= 0) out += char(byte);
-    else out += "&#" + std::to_string(uint32_t(c)) + ";";
-  }
-  return out;
-}
+std::string toCp1252(std::string_view s) { return encode1252(s, false); }
+
+std::string toCp1252Html(std::string_view s) { return encode1252(s, true); }
 
 std::string fromCp1252(std::string_view bytes) {
   std::string out;

@@ -593,6 +593,9 @@ double Date::serial() const {
 }
 
 Date Date::fromSerial(double s) {
+  // Only serials of years 100..9999 are dates: 1/1/100 is -657434 and
+  // 31/12/9999 ends before 2958466. Anything else (NaN too) overflows.
+  if (!(s > -657435.0 && s < 2958466.0)) raise(err::Overflow, errorText(err::Overflow));
   double ip = std::trunc(s);
   double frac = std::fabs(s - ip);
   int64_t days = int64_t(ip);
@@ -603,6 +606,7 @@ Date Date::fromSerial(double s) {
   }
   Date d;
   civilFromDays(days + kEpoch, d.year, d.month, d.day);
+  if (d.year > 9999) raise(err::Overflow, errorText(err::Overflow));  // rounded past the last second
   d.hour = int(secs / 3600);
   d.minute = int(secs / 60 % 60);
   d.second = int(secs % 60);

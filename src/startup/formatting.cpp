@@ -118,10 +118,8 @@ vb::Date FechaServidor() {
     } else if (gUtilizarFechaDia) {
       trap([&] {
         std::string hasta = Cfg("FECHAOPERHASTA");
-        if (auto d = vb::parseLocaleDate(vb::Trim(hasta))) {
-          resultado = *d;
-          resultado.hour = resultado.minute = resultado.second = 0;
-        }
+        // The stored date keeps its time of day ("31/12/2024 10:30").
+        if (auto d = vb::parseLocaleDate(vb::Trim(hasta))) resultado = *d;
       });
     }
   }

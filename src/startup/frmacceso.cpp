@@ -222,6 +222,24 @@ bool frmAcceso::eventFilter(QObject* o, QEvent* e) {
 }
 
 void frmAcceso::filterEvent(QObject* o, QEvent* e) {
+  // A box showing its hint: the hint is no value. A click would put the
+  // cursor inside it (the typed text would join the hint), so the hint is
+  // selected again after the press; typing replaces it.
+  for (int i = 0; i < AccesoLogic::BoxCount; ++i) {
+    if (o != boxes_[i]) continue;
+    const std::string hint = AccesoLogic::hintOf(AccesoLogic::Box(i));
+    if (hint.empty() || boxes_[i]->text().toStdString() != hint) break;
+    QLineEdit* box = boxes_[i];
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+        e->type() == QEvent::MouseButtonDblClick) {
+      QMetaObject::invokeMethod(
+          this, [box, hint] { if (box->text().toStdString() == hint) box->selectAll(); }, Qt::QueuedConnection);
+    } else if (e->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (!k->text().isEmpty() && k->text().at(0).isPrint()) box->selectAll();
+    }
+    break;
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

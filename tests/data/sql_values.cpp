@@ -22,6 +22,9 @@ TEST(SqlValues, Literals) {
     EXPECT_EQ(DB_Dll::SQLValue(vb::Currency::fromInt(1500), "@"), "1500");
     EXPECT_EQ(DB_Dll::SQLValue(vb::Null{}, "@"), "0");
     EXPECT_EQ(DB_Dll::SQLValue2(vb::Currency::fromRaw(-2500), "@"), "-0.25");
+    // Dates go day-first in every locale.
+    EXPECT_EQ(DB_Dll::SQLValue(vb::Date{2024, 3, 5, 14, 7, 9}, "'"), "'05/03/2024 14:07:09'");
+    EXPECT_EQ(DB_Dll::SQLValue(vb::Date{2024, 12, 31, 0, 0, 0}, "'"), "'31/12/2024'");
   }
   vb::Locale::setCurrent(vb::Locale::esAR());
   EXPECT_EQ(DB_Dll::SQLValue("1.234,5", "@"), "1234.5");

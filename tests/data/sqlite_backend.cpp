@@ -312,4 +312,9 @@ TEST_F(SqliteBackendTest, TextColumnsKeepDateShapedTextByteForByte) {
   EXPECT_EQ(scalar("select VALOR from TA_CONFIGURACION where CLAVE = 'CIERRE'"), Variant("5/3/24 14:07"));
   // The date column beside it still reads day-first literals as dates.
   EXPECT_EQ(scalar("select count(*) from MV where FECHA between '05/03/2024' and '5/3/2024 23:59'"), Variant(int64_t(3)));
+  // A table this connection creates is known at once.
+  cn_.Execute("CREATE TABLE NUEVA (CUANDO DATETIME, TEXTO VARCHAR(20) COLLATE TSQL_CI)");
+  cn_.Execute("INSERT INTO NUEVA VALUES ('31/12/2024', '31/12/2024')");
+  EXPECT_EQ(scalar("select CUANDO from NUEVA"), Variant(vb::Date{2024, 12, 31, 0, 0, 0}));
+  EXPECT_EQ(scalar("select TEXTO from NUEVA"), Variant("31/12/2024"));
 }

@@ -211,8 +211,24 @@ TEST(VbKit, DatesSerialsAndLocaleText) {
   EXPECT_DOUBLE_EQ(epoch.serial(), 0);
   EXPECT_DOUBLE_EQ(noonJan1.serial(), 2.5);
   EXPECT_DOUBLE_EQ(before.serial(), -1.25);  // the time part stays positive
-  for (const Date& d : {Date{2024, 3, 5, 14, 7, 9}, before, Date{100, 1, 1, 23, 59, 59}}) {
+  for (const Date& d : {Date{2024, 3, 5, 14, 7, 9}, before, Date{100, 1, 1, 23, 59, 59}, Date{9999, 12, 31, 23, 59, 59}}) {
     EXPECT_EQ(Date::fromSerial(d.serial()), d) << d.iso();
+  }
+  // Serials outside years 100..9999 (and NaN) overflow, from CDate too.
+  for (double bad : {6.26e30, -6.26e30, 3e6, 2958466.0, -657435.5, 2958465.999999999, std::nan("")}) {
+    SCOPED_TRACE(bad);
+    try {
+      Date::fromSerial(bad);
+      ADD_FAILURE() << "no error";
+    } catch (const vb::Error& e) {
+      EXPECT_EQ(e.number, vb::err::Overflow);
+    }
+    try {
+      vb::CDate(vb::Variant(bad));
+      ADD_FAILURE() << "no error";
+    } catch (const vb::Error& e) {
+      EXPECT_EQ(e.number, vb::err::Overflow);
+    }
   }
   EXPECT_EQ(Date::parseIso("2024-03-05 14:07:09.123"), (Date{2024, 3, 5, 14, 7, 9}));
   const Date d{2024, 3, 5, 14, 7, 9};

@@ -267,6 +267,36 @@ TEST_F(LoginDialogTest, RealWidgetSmoke) {
   startup::frmAcceso sinLista;
   EXPECT_EQ(sinLista.findChild<QLineEdit*>("TxtPuerto")->text(), "1433");
   EXPECT_EQ(sinLista.logic().text(AccesoLogic::TxtPuerto), "1433");
+
+  // A click into a box that shows its hint, then typing: only the typed text.
+  startup::frmAcceso hints;
+  hints.fill({"", "", "", ""});
+  hints.show();
+  hints.activateWindow();
+  QApplication::processEvents();
+  for (const char* name : {"TxtUserId", "TxtDbName", "TxtServidor"}) {
+    SCOPED_TRACE(name);
+    auto* b = hints.findChild<QLineEdit*>(name);
+    b->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(b->text().isEmpty());  // the hint
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+    QApplication::processEvents();
+    QTest::keyClicks(b, "DEMO");
+    EXPECT_EQ(b->text().toStdString(), "DEMO");
+  }
+  // A cursor moved inside the hint by the keyboard: typing still replaces it.
+  auto* db = hints.findChild<QLineEdit*>("TxtDbName");
+  db->setFocus();
+  db->selectAll();
+  QTest::keyClick(db, Qt::Key_Backspace);  // the hint comes back
+  db->setCursorPosition(3);
+  QTest::keyClicks(db, "X");
+  EXPECT_EQ(db->text().toStdString(), "X");
+  const data::LoginResult r = hints.result();
+  EXPECT_EQ(r.TxtUserId, "DEMO");
+  EXPECT_EQ(r.TxtServidor, "DEMO");
+  EXPECT_EQ(r.TxtDbName, "X");
 }
 
 }  // namespace
