@@ -30,6 +30,7 @@
 #include "dashboard/page_failure.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
+#include "details/detail_windows.h"
 #include "platform/folders.h"
 #include "platform/skin_control.h"
 #include "platform/terminator.h"
@@ -671,6 +672,10 @@ void frmDSH60::cmdClose_Click() {
   platform::Trap ignored(platform::ignoreAll);
   ignored([&] {
     if (popUp_) popUp_->close();
+  });
+  // The voucher window is unloaded here; the others end with the program.
+  ignored([&] {
+    if (detailWindows_) detailWindows_->closeVoucher();
   });
   close();
 }

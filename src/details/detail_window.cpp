@@ -275,6 +275,12 @@ void DetailWindows::showEntry(std::string tc, std::string sucursal, std::string 
   w->raise();
 }
 
+void DetailWindows::closeVoucher() {
+  // As its close box: hidden and forgotten now, deleted once a page in
+  // progress is finished.
+  if (DetailWindow* w = defaults_[size_t(DetailKind::Voucher)]) w->close();
+}
+
 std::unique_ptr<IDetailWindows> makeDetailWindows(DetailDeps deps) {
   return std::make_unique<DetailWindows>(std::move(deps));
 }

@@ -282,6 +282,31 @@ TEST_F(Drilldown, ClosingDuringAPageWaitsForIt) {
   EXPECT_FALSE(win->isVisible());
 }
 
+// "Cerrar" unloads the pop-up and the voucher window before the window's own
+// unload: both are gone while the program is still up.
+TEST_F(Drilldown, CloseCommandUnloadsPopUpAndVoucherWindowFirst) {
+  started();
+  win->show();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> p = win->popUp();
+  ASSERT_TRUE(p);
+  click(report::voucherLinkAccount({"FC", "0001", "00000003", "A", "", "1120101", ""}));
+  ASSERT_EQ(details->calls.size(), 1u);
+  details->calls.clear();
+  int shutdownsAtClose = -1;
+  bool popUpOpenAtClose = true;
+  details->duringClose = [&] {
+    shutdownsAtClose = shutdowns;
+    popUpOpenAtClose = p && p->isVisible();
+  };
+  win->cmdClose_Click();
+  EXPECT_EQ(details->calls, std::vector<std::string>{"closeVoucher"});
+  EXPECT_EQ(shutdownsAtClose, 0);
+  EXPECT_FALSE(popUpOpenAtClose);
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(win->isVisible());
+}
+
 TEST_F(Drilldown, TreeGetsTheFocusBackAfterItsPage) {
   started();
   win->show();
