@@ -85,6 +85,30 @@ TEST_F(Dialogs, GridTypingFilterSortAndAccept) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
+// As the user meets it: the picker opens with the first search box focused,
+// so typing searches at once; Down goes to the list, where Enter picks.
+TEST_F(Dialogs, GridOpensReadyForTheKeyboard) {
+  GridPicker g;
+  g.SQL = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION";
+  g.CampoDevuelto = "CODIGO";
+  g.Load();
+  g.visible = true;
+  lookup::Lib_FrmCons3 dlg(g);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  EXPECT_EQ(QApplication::focusWidget(), dlg.box(0));
+  QTest::keyClicks(QApplication::focusWidget(), "caj");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(g.cell(g.selected, 2), "1101");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.list());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(g.ValorDevuelto, vb::Variant(std::string("1101")));
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 TEST_F(Dialogs, GridChecksF12AndHostileText) {
   sql("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, SUSPENDIDO) VALUES ('<b>X', '<i>''a''&amp;', 0)");
   GridPicker g;
