@@ -50,6 +50,12 @@
 namespace dashboard {
 namespace {
 
+QTreeWidgetItem* itemByKey(QTreeWidget* tree, const QString& key) {
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toString() == key) return *it;
+  return nullptr;
+}
+
 const char* kTiposListado[4] = {"Consolidado", "Abierto por Unidad de Negocio",
                                 "Abierto por Centro de Costo",
                                 "Abierto por Unidad de Negocio y Centro de Costo"};
@@ -214,6 +220,17 @@ void frmDSH60::buildControls() {
   TreeV->setRootIsDecorated(true);
   connect(TreeV, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* it) { startup::guardSlot("TreeV_NodeClick", [&] { TreeV_NodeClick(it); }); });
+  // A node reached with the arrow keys is shown as a clicked one is, so the
+  // tree works without a mouse; the page runs from the event loop, outside
+  // the tree's own key handling.
+  TreeV->installEventFilter(this);
+  connect(TreeV, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it) {
+    if (!treeKeyDown_ || !it) return;
+    const QString key = it->data(0, Qt::UserRole).toString();
+    QTimer::singleShot(0, this, [this, key] {
+      startup::guardSlot("TreeV_NodeClick", [&] { TreeV_NodeClick(itemByKey(TreeV, key)); });
+    });
+  });
   picNivel = new QFrame(midPanel_);
   picNivel->setObjectName("picNivel");
   picNivel->setCursor(Qt::SplitHCursor);
@@ -528,16 +545,6 @@ void frmDSH60::AsignarDatos() {
   trap([&] { field("FechaHasta")->setText(QString::fromStdString(vb::CStr(windowRs_["FECHAHASTA"]))); });
 }
 
-namespace {
-
-QTreeWidgetItem* itemByKey(QTreeWidget* tree, const QString& key) {
-  for (QTreeWidgetItemIterator it(tree); *it; ++it)
-    if ((*it)->data(0, Qt::UserRole).toString() == key) return *it;
-  return nullptr;
-}
-
-}  // namespace
-
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
   if (gate_.busy()) {
     // Another action is between its decision and its page: this click runs after it.
@@ -681,6 +688,13 @@ void frmDSH60::cmdClose_Click() {
 }
 
 bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
+  if (o == TreeV) {
+    if (e->type() == QEvent::KeyPress)
+      treeKeyDown_ = true;
+    else if (e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusOut)
+      treeKeyDown_ = false;
+    return false;
+  }
   if (o == picNivel) {
     if (e->type() == QEvent::MouseButtonPress) {
       layout_.press();

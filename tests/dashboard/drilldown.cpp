@@ -321,6 +321,28 @@ TEST_F(Drilldown, TreeGetsTheFocusBackAfterItsPage) {
   EXPECT_EQ(win->Pic->percent(), 100);  // the file was complete
 }
 
+// The arrow keys move through the tree and show each node's page, as a
+// click does; the program moving the selection shows nothing.
+TEST_F(Drilldown, ArrowKeysInTheTreeShowTheNodesPage) {
+  started();
+  win->show();
+  QApplication::setActiveWindow(win.get());
+  win->TreeV->setFocus();
+  win->TreeV->setCurrentItem(item("11"));
+  settle();
+  EXPECT_TRUE(writer->requests.empty());
+  QTest::keyClick(win->TreeV, Qt::Key_Down);
+  settle();
+  ASSERT_EQ(writer->requests.size(), 1u);
+  const std::string shown = win->TreeV->currentItem()->text(0).toStdString();
+  EXPECT_EQ(writer->requests[0].Titulo, shown);
+  EXPECT_EQ(shown.rfind(writer->requests[0].Cuenta + " - ", 0), 0u) << shown;
+  EXPECT_NE(writer->requests[0].Cuenta, "11");
+  EXPECT_EQ(browser->shown, std::vector<std::string>{win->pagePath()});
+  browser->finish(true);
+  EXPECT_TRUE(win->TreeV->hasFocus());
+}
+
 TEST_F(Drilldown, TreePanelFollowsTheLayoutArithmetic) {
   started();
   win->show();
