@@ -229,6 +229,21 @@ TEST_F(Drilldown, PopUpKeepsItsFiltersAndFollowsTheCaption) {
   EXPECT_EQ(popupWriter->requests.back().eNiveles, 4);
 }
 
+// A second pop-up link from the main window brings the open pop-up forward
+// active, not left behind the main window.
+TEST_F(Drilldown, PopUpComesForwardActiveOnTheNextLink) {
+  started();
+  win->show();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> p = win->popUp();
+  ASSERT_TRUE(p);
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == win.get(); }));
+  click("CUENTAPOPUP_1");
+  EXPECT_EQ(win->popUp(), p);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == p.data(); }));
+}
+
 TEST_F(Drilldown, ClosedPopUpIsLoadedAfreshByTheNextLink) {
   started();
   click("CUENTAPOPUP_11");

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QUrl>
 
 #include "details/detail_window.h"
@@ -137,6 +138,21 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   EXPECT_TRUE(v->isVisible());
   windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
   EXPECT_NE(windows_->currentDefault(DetailKind::Voucher), v);
+}
+
+// A default window already open behind another comes forward active when
+// the next document is shown in it, so the keyboard acts on it.
+TEST_F(DetailWindowsTest, ReusedWindowComesForwardActive) {
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(v));
 }
 
 TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
