@@ -34,14 +34,18 @@ class Dialogs : public kit::LookupDb {
     app();
     kit::LookupDb::SetUp();
   }
+  // The account lookup as F5 in the account box asks for it, loaded and shown.
+  static void loadAccounts(GridPicker& g) {
+    g.SQL = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION";
+    g.CampoDevuelto = "CODIGO";
+    g.Load();
+    g.visible = true;
+  }
 };
 
 TEST_F(Dialogs, GridTypingFilterSortAndAccept) {
   GridPicker g;
-  g.SQL = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION";
-  g.CampoDevuelto = "CODIGO";
-  g.Load();
-  g.visible = true;
+  loadAccounts(g);
   lookup::Lib_FrmCons3 dlg(g);
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -89,10 +93,7 @@ TEST_F(Dialogs, GridTypingFilterSortAndAccept) {
 // so typing searches at once; Down goes to the list, where Enter picks.
 TEST_F(Dialogs, GridOpensReadyForTheKeyboard) {
   GridPicker g;
-  g.SQL = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION";
-  g.CampoDevuelto = "CODIGO";
-  g.Load();
-  g.visible = true;
+  loadAccounts(g);
   lookup::Lib_FrmCons3 dlg(g);
   dlg.show();
   dlg.activateWindow();
