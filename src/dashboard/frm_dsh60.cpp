@@ -689,10 +689,11 @@ void frmDSH60::cmdClose_Click() {
 
 bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
   if (o == TreeV) {
-    if (e->type() == QEvent::KeyPress)
+    // Set for this key's own handling only: cleared once the tree is done with it.
+    if (e->type() == QEvent::KeyPress) {
       treeKeyDown_ = true;
-    else if (e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusOut)
-      treeKeyDown_ = false;
+      QTimer::singleShot(0, this, [this] { treeKeyDown_ = false; });
+    }
     return false;
   }
   if (o == picNivel) {

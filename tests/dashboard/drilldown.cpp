@@ -356,6 +356,13 @@ TEST_F(Drilldown, ArrowKeysInTheTreeShowTheNodesPage) {
   EXPECT_EQ(browser->shown, std::vector<std::string>{win->pagePath()});
   browser->finish(true);
   EXPECT_TRUE(win->TreeV->hasFocus());
+  // A mouse click after the key shows its node once.
+  writer->requests.clear();
+  QTreeWidgetItem* other = item("11");
+  QTest::mouseClick(win->TreeV->viewport(), Qt::LeftButton, {}, win->TreeV->visualItemRect(other).center());
+  settle();
+  ASSERT_EQ(writer->requests.size(), 1u);
+  EXPECT_EQ(writer->requests[0].Cuenta, "11");
 }
 
 TEST_F(Drilldown, TreePanelFollowsTheLayoutArithmetic) {
