@@ -30,6 +30,7 @@
 #include "dashboard/page_failure.h"
 #include "dashboard/progress_box.h"
 #include "data/db_dll.h"
+#include "details/detail_windows.h"
 #include "platform/folders.h"
 #include "platform/skin_control.h"
 #include "platform/terminator.h"
@@ -48,6 +49,12 @@
 
 namespace dashboard {
 namespace {
+
+QTreeWidgetItem* itemByKey(QTreeWidget* tree, const QString& key) {
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toString() == key) return *it;
+  return nullptr;
+}
 
 const char* kTiposListado[4] = {"Consolidado", "Abierto por Unidad de Negocio",
                                 "Abierto por Centro de Costo",
@@ -213,6 +220,17 @@ void frmDSH60::buildControls() {
   TreeV->setRootIsDecorated(true);
   connect(TreeV, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* it) { startup::guardSlot("TreeV_NodeClick", [&] { TreeV_NodeClick(it); }); });
+  // A node reached with the arrow keys is shown as a clicked one is, so the
+  // tree works without a mouse; the page runs from the event loop, outside
+  // the tree's own key handling.
+  TreeV->installEventFilter(this);
+  connect(TreeV, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it) {
+    if (!treeKeyDown_ || !it) return;
+    const QString key = it->data(0, Qt::UserRole).toString();
+    QTimer::singleShot(0, this, [this, key] {
+      startup::guardSlot("TreeV_NodeClick", [&] { TreeV_NodeClick(itemByKey(TreeV, key)); });
+    });
+  });
   picNivel = new QFrame(midPanel_);
   picNivel->setObjectName("picNivel");
   picNivel->setCursor(Qt::SplitHCursor);
@@ -527,16 +545,6 @@ void frmDSH60::AsignarDatos() {
   trap([&] { field("FechaHasta")->setText(QString::fromStdString(vb::CStr(windowRs_["FECHAHASTA"]))); });
 }
 
-namespace {
-
-QTreeWidgetItem* itemByKey(QTreeWidget* tree, const QString& key) {
-  for (QTreeWidgetItemIterator it(tree); *it; ++it)
-    if ((*it)->data(0, Qt::UserRole).toString() == key) return *it;
-  return nullptr;
-}
-
-}  // namespace
-
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
   if (gate_.busy()) {
     // Another action is between its decision and its page: this click runs after it.
@@ -672,10 +680,22 @@ void frmDSH60::cmdClose_Click() {
   ignored([&] {
     if (popUp_) popUp_->close();
   });
+  // The voucher window is unloaded here; the others end with the program.
+  ignored([&] {
+    if (detailWindows_) detailWindows_->closeVoucher();
+  });
   close();
 }
 
 bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
+  if (o == TreeV) {
+    // Set for this key's own handling only: cleared once the tree is done with it.
+    if (e->type() == QEvent::KeyPress) {
+      treeKeyDown_ = true;
+      QTimer::singleShot(0, this, [this] { treeKeyDown_ = false; });
+    }
+    return false;
+  }
   if (o == picNivel) {
     if (e->type() == QEvent::MouseButtonPress) {
       layout_.press();

@@ -193,6 +193,7 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   bool invalid_ = false;      // the last check found no such account
   std::string mensaje_;       // the check's pending notice
   bool treeHadFocus_ = false;  // the tree had the focus when the page began
+  bool treeKeyDown_ = false;   // the tree is handling a key press
 };
 
 }  // namespace dashboard

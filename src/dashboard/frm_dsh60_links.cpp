@@ -64,6 +64,7 @@ void frmDSH60::popUpLink(const std::string& code) {
   if (popUp_) {
     popUp_->show();
     popUp_->raise();
+    popUp_->activateWindow();  // a pop-up already open comes forward active
   }
   // The pop-up's page locked the main tree; nothing in the main view will
   // load to release it.

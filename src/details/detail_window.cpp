@@ -38,6 +38,14 @@ void reported(const char* rutina, F&& f) {
   }
 }
 
+// Shown, on top and active, as the old Show made a modeless window: a window
+// already open behind another comes forward with the keyboard.
+void present(QWidget* w) {
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
 }  // namespace
 
 DetailDeps productionDetailDeps() {
@@ -162,8 +170,7 @@ bool DetailWindow::onNavigate(const QUrl& url) {
           case DetailAction::OpenEntry: {
             DetailWindow* w = owner->defaultInstance(DetailKind::Entry);
             w->Mostrar(a.key, false, a.cuenta);
-            w->show();
-            w->raise();
+            present(w);
             break;
           }
           case DetailAction::Articulo:
@@ -247,32 +254,34 @@ void DetailWindows::endPage(DetailKind k) {
 void DetailWindows::show(DetailKind k, const DetailKey& key, bool esVenta, const std::string& cuenta) {
   DetailWindow* w = newInstance(k);
   w->Mostrar(key, esVenta, cuenta);
-  w->show();
-  w->raise();
+  present(w);
 }
 
 void DetailWindows::showVoucher(std::string tc, std::string sucursal, std::string numero, std::string letra,
                                 bool esVenta, std::string cuenta) {
   DetailWindow* w = defaultInstance(DetailKind::Voucher);
   w->Mostrar({tc, sucursal, numero, letra}, esVenta, cuenta);
-  w->show();
-  w->raise();
+  present(w);
 }
 
 void DetailWindows::showReceipt(std::string tc, std::string sucursal, std::string numero, std::string letra,
                                 bool esVenta) {
   DetailWindow* w = defaultInstance(DetailKind::Receipt);
   w->Mostrar({tc, sucursal, numero, letra}, esVenta, "");
-  w->show();
-  w->raise();
+  present(w);
 }
 
 void DetailWindows::showEntry(std::string tc, std::string sucursal, std::string numero, std::string letra,
                               std::string cuenta) {
   DetailWindow* w = defaultInstance(DetailKind::Entry);
   w->Mostrar({tc, sucursal, numero, letra}, false, cuenta);
-  w->show();
-  w->raise();
+  present(w);
+}
+
+void DetailWindows::closeVoucher() {
+  // As its close box: hidden and forgotten now, deleted once a page in
+  // progress is finished.
+  if (DetailWindow* w = defaults_[size_t(DetailKind::Voucher)]) w->close();
 }
 
 std::unique_ptr<IDetailWindows> makeDetailWindows(DetailDeps deps) {

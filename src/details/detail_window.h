@@ -93,6 +93,7 @@ class DetailWindows : public IDetailWindows {
                    bool esVenta) override;
   void showEntry(std::string tc, std::string sucursal, std::string numero, std::string letra,
                  std::string cuenta) override;
+  void closeVoucher() override;
 
   // The kind's default instance, created on first use.
   DetailWindow* defaultInstance(DetailKind k);

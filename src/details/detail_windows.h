@@ -17,6 +17,9 @@ class IDetailWindows {
                            std::string letra, bool esVenta) = 0;
   virtual void showEntry(std::string tc, std::string sucursal, std::string numero,
                          std::string letra, std::string cuenta) = 0;
+  // Unloads the voucher window's default instance when there is one (the
+  // main window's close command); creates nothing, leaves the other kinds.
+  virtual void closeVoucher() = 0;
 };
 
 }  // namespace details

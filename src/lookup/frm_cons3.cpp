@@ -170,6 +170,9 @@ Lib_FrmCons3::Lib_FrmCons3(GridPicker& picker, QWidget* parent) : QDialog(parent
   for (QWidget* w : findChildren<QWidget*>()) watch(w);
   view_->viewport()->installEventFilter(this);
   refresh(true);
+  // The first search box starts with the focus, as after "Nueva Busqueda",
+  // so typing searches at once (otherwise the first button would take it).
+  if (box(0)) box(0)->setFocus();
 }
 
 QPushButton* Lib_FrmCons3::button(const QString& name) const { return findChild<QPushButton*>(name); }

@@ -229,6 +229,21 @@ TEST_F(Drilldown, PopUpKeepsItsFiltersAndFollowsTheCaption) {
   EXPECT_EQ(popupWriter->requests.back().eNiveles, 4);
 }
 
+// A second pop-up link from the main window brings the open pop-up forward
+// active, not left behind the main window.
+TEST_F(Drilldown, PopUpComesForwardActiveOnTheNextLink) {
+  started();
+  win->show();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> p = win->popUp();
+  ASSERT_TRUE(p);
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == win.get(); }));
+  click("CUENTAPOPUP_1");
+  EXPECT_EQ(win->popUp(), p);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == p.data(); }));
+}
+
 TEST_F(Drilldown, ClosedPopUpIsLoadedAfreshByTheNextLink) {
   started();
   click("CUENTAPOPUP_11");
@@ -282,6 +297,31 @@ TEST_F(Drilldown, ClosingDuringAPageWaitsForIt) {
   EXPECT_FALSE(win->isVisible());
 }
 
+// "Cerrar" unloads the pop-up and the voucher window before the window's own
+// unload: both are gone while the program is still up.
+TEST_F(Drilldown, CloseCommandUnloadsPopUpAndVoucherWindowFirst) {
+  started();
+  win->show();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> p = win->popUp();
+  ASSERT_TRUE(p);
+  click(report::voucherLinkAccount({"FC", "0001", "00000003", "A", "", "1120101", ""}));
+  ASSERT_EQ(details->calls.size(), 1u);
+  details->calls.clear();
+  int shutdownsAtClose = -1;
+  bool popUpOpenAtClose = true;
+  details->duringClose = [&] {
+    shutdownsAtClose = shutdowns;
+    popUpOpenAtClose = p && p->isVisible();
+  };
+  win->cmdClose_Click();
+  EXPECT_EQ(details->calls, std::vector<std::string>{"closeVoucher"});
+  EXPECT_EQ(shutdownsAtClose, 0);
+  EXPECT_FALSE(popUpOpenAtClose);
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(win->isVisible());
+}
+
 TEST_F(Drilldown, TreeGetsTheFocusBackAfterItsPage) {
   started();
   win->show();
@@ -294,6 +334,35 @@ TEST_F(Drilldown, TreeGetsTheFocusBackAfterItsPage) {
   EXPECT_TRUE(win->TreeV->isEnabled());
   EXPECT_TRUE(win->TreeV->hasFocus());
   EXPECT_EQ(win->Pic->percent(), 100);  // the file was complete
+}
+
+// The arrow keys move through the tree and show each node's page, as a
+// click does; the program moving the selection shows nothing.
+TEST_F(Drilldown, ArrowKeysInTheTreeShowTheNodesPage) {
+  started();
+  win->show();
+  QApplication::setActiveWindow(win.get());
+  win->TreeV->setFocus();
+  win->TreeV->setCurrentItem(item("11"));
+  settle();
+  EXPECT_TRUE(writer->requests.empty());
+  QTest::keyClick(win->TreeV, Qt::Key_Down);
+  settle();
+  ASSERT_EQ(writer->requests.size(), 1u);
+  const std::string shown = win->TreeV->currentItem()->text(0).toStdString();
+  EXPECT_EQ(writer->requests[0].Titulo, shown);
+  EXPECT_EQ(shown.rfind(writer->requests[0].Cuenta + " - ", 0), 0u) << shown;
+  EXPECT_NE(writer->requests[0].Cuenta, "11");
+  EXPECT_EQ(browser->shown, std::vector<std::string>{win->pagePath()});
+  browser->finish(true);
+  EXPECT_TRUE(win->TreeV->hasFocus());
+  // A mouse click after the key shows its node once.
+  writer->requests.clear();
+  QTreeWidgetItem* other = item("11");
+  QTest::mouseClick(win->TreeV->viewport(), Qt::LeftButton, {}, win->TreeV->visualItemRect(other).center());
+  settle();
+  ASSERT_EQ(writer->requests.size(), 1u);
+  EXPECT_EQ(writer->requests[0].Cuenta, "11");
 }
 
 TEST_F(Drilldown, TreePanelFollowsTheLayoutArithmetic) {

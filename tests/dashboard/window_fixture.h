@@ -64,8 +64,13 @@ class FakeDetailWindows : public details::IDetailWindows {
   void showEntry(std::string tc, std::string suc, std::string nro, std::string letra, std::string cuenta) override {
     record("entry", tc, suc, nro, letra, "-", cuenta);
   }
+  void closeVoucher() override {
+    calls.push_back("closeVoucher");
+    if (duringClose) duringClose();
+  }
   std::vector<std::string> calls;
   std::function<void()> duringShow;
+  std::function<void()> duringClose;
 
  private:
   void record(const char* kind, const std::string& tc, const std::string& suc, const std::string& nro,

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QUrl>
 
 #include "details/detail_window.h"
@@ -109,6 +110,21 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   EXPECT_NE(windows_->currentDefault(DetailKind::Voucher), v);
 }
 
+// A default window already open behind another comes forward active when
+// the next document is shown in it, so the keyboard acts on it.
+TEST_F(DetailWindowsTest, ReusedWindowComesForwardActive) {
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(v));
+}
+
 TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
   windows_->showVoucher("FCC", "0001", "00000045", "A", false, "2110101");
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
@@ -179,6 +195,37 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   const std::string page = detailsbook::readFile(v->pagePath());
   EXPECT_NE(page.find("000100000046 A"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+}
+
+// The main window's close command: the default voucher window is unloaded,
+// the receipt and entry windows and a voucher opened by a link stay; with no
+// voucher window nothing is made.
+TEST_F(DetailWindowsTest, CloseVoucherUnloadsOnlyTheDefaultVoucher) {
+  windows_->closeVoucher();
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), nullptr);
+  EXPECT_EQ(startups_, 0);
+
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showReceipt("CB", "0001", "00000012", "X", true);
+  windows_->showEntry("FC", "0001", "00000045", "A", "");
+  QPointer<DetailWindow> v = windows_->currentDefault(DetailKind::Voucher);
+  QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
+  QPointer<DetailWindow> e = windows_->currentDefault(DetailKind::Entry);
+  ASSERT_TRUE(v && r && e);
+  QPointer<DetailWindow> linked = windows_->newInstance(DetailKind::Voucher);
+  linked->show();
+
+  windows_->closeVoucher();
+  EXPECT_FALSE(v && v->isVisible());
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), nullptr);
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Receipt), r);
+  EXPECT_EQ(windows_->currentDefault(DetailKind::Entry), e);
+  EXPECT_TRUE(r->isVisible());
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_TRUE(linked->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(v);
+  EXPECT_TRUE(r && e && linked);
 }
 
 // Closed while its page is being written: hidden at once, deleted after.

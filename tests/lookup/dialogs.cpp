@@ -34,14 +34,18 @@ class Dialogs : public kit::LookupDb {
     app();
     kit::LookupDb::SetUp();
   }
+  // The account lookup as F5 in the account box asks for it, loaded and shown.
+  static void loadAccounts(GridPicker& g) {
+    g.SQL = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION";
+    g.CampoDevuelto = "CODIGO";
+    g.Load();
+    g.visible = true;
+  }
 };
 
 TEST_F(Dialogs, GridTypingFilterSortAndAccept) {
   GridPicker g;
-  g.SQL = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION";
-  g.CampoDevuelto = "CODIGO";
-  g.Load();
-  g.visible = true;
+  loadAccounts(g);
   lookup::Lib_FrmCons3 dlg(g);
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -82,6 +86,27 @@ TEST_F(Dialogs, GridTypingFilterSortAndAccept) {
   QTest::keyClick(dlg.list(), Qt::Key_Return);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(g.ValorDevuelto, vb::Variant(std::string("21")));
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+// As the user meets it: the picker opens with the first search box focused,
+// so typing searches at once; Down goes to the list, where Enter picks.
+TEST_F(Dialogs, GridOpensReadyForTheKeyboard) {
+  GridPicker g;
+  loadAccounts(g);
+  lookup::Lib_FrmCons3 dlg(g);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  EXPECT_EQ(QApplication::focusWidget(), dlg.box(0));
+  QTest::keyClicks(QApplication::focusWidget(), "caj");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(g.cell(g.selected, 2), "1101");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.list());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(g.ValorDevuelto, vb::Variant(std::string("1101")));
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
