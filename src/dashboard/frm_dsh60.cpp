@@ -578,7 +578,23 @@ void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
 }
 
 void frmDSH60::runWrite(const report::PageRequest& r) {
+  if (!datesAreValid()) return;  // the page shown stays
   if (!writer().writeHTML(r)) queued_ = r;  // a page is being written: run it afterwards
+}
+
+bool frmDSH60::datesAreValid() {
+  for (const char* name : {"fechaDesde", "fechaHasta"}) {
+    QLineEdit* e = field(name);
+    if (!e) continue;
+    const std::string text = vb::Trim(e->text().toStdString());
+    // An empty box keeps its old meaning: no lower bound, or no dated row.
+    if (text.empty() || startup::boxDateDayFirst(text)) continue;
+    platform::ui().msgBox("La fecha ingresada no es valida: " + text, platform::mb::Information,
+                          "Aviso al operador...");
+    e->setFocus();
+    return false;
+  }
+  return true;
 }
 
 void frmDSH60::MostrarPagina(const std::string& path) {

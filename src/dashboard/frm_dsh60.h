@@ -156,6 +156,9 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   void gatherSelections(std::vector<std::string>& units, std::vector<std::string>& centres);
   report::PageRequest requestFor(const std::string& titulo, const std::string& cuenta, bool esHoja);
   void runWrite(const report::PageRequest& r);
+  // False, after one notice, when a date box holds text that is no date
+  // (it would reach SQL as typed and give a near-empty page).
+  bool datesAreValid();
   void placeProgress();
   std::string fieldText(const std::string& dataField) const;
   // The box's text by field name; a missing box is error 9 (the old index -1).

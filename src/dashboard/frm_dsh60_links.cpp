@@ -48,6 +48,7 @@ void frmDSH60::accountLink(const std::string& code) {
 }
 
 void frmDSH60::popUpLink(const std::string& code) {
+  if (!datesAreValid()) return;
   std::optional<AccountTitle> t = lookUpTitle(linkTitleQuery(code), code, windowRs_);
   if (!t) return;
   if (!popUp_) {

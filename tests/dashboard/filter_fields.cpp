@@ -64,7 +64,7 @@ TEST_F(Fields, EnterChecksTheBox) {
       {5, " 345", "00000345", nullptr, false, 6},
       {4, "A1", "A1", nullptr, false, 5},
       {3, " fc ", " fc ", nullptr, false, 4},
-      {0, "1", "1", nullptr, false, 1},
+      {0, "1/2/2024", "1/2/2024", nullptr, false, 1},
       {2, "11", "11", "11", false, 3},
       {2, " 1110101001 ", "1110101001", "1110101001", false, 3},
       {2, "cc1", "1110101001", "1110101001", false, 3},  // the alternative code gives the main one
@@ -245,14 +245,14 @@ TEST_F(Fields, RefreshSendsTheScreenAsItIs) {
     r.pLetra = "A";
     r.pImpDesde = "1.000,50";
     r.pImpHasta = " ";
-    r.FechaDesde = "hola";
+    r.FechaDesde = "15/03/2024";
     cases.push_back({[&] {
                        win->ChkRama[2]->setChecked(true);
                        win->chkResumido->setChecked(true);
                        win->OptTipoListado[3]->setChecked(true);
                        for (auto [name, text] : std::vector<std::pair<const char*, const char*>>{
                                 {"TC", " FC "}, {"SUCURSAL", "12"}, {"NUMERO", "x' OR '1'='1"}, {"LETRA", "A"},
-                                {"IMPDESDE", "1.000,50"}, {"IMPHASTA", " "}, {"FECHADESDE", "hola"}})
+                                {"IMPDESDE", "1.000,50"}, {"IMPHASTA", " "}, {"FECHADESDE", "15/3/2024"}})
                          win->field(name)->setText(text);
                      },
                      r});
@@ -335,4 +335,26 @@ TEST_F(Fields, VoucherTypeLookupPadsEachCodeThroughTheDataLayer) {
   rs.MoveNext();
   EXPECT_EQ(vb::CStr(rs["codigo"]), "NC     ");
   sql("DELETE FROM TA_COMPROBANTES");
+}
+
+// A date box holding text that is no date would reach SQL as typed and give a
+// near-empty page without a word: one notice, no page, the page shown stays.
+TEST_F(Fields, ADateBoxHoldingNoDateGivesANoticeAndNoPage) {
+  shown();
+  for (const char* text : {"hola", "31/02/2024"}) {
+    box(0)->setText(text);
+    ui.expectMsgBox(platform::mb::OK, std::string("La fecha ingresada no es valida: ") + text);
+    writer->requests.clear();
+    win->TreeV_NodeClick(item("11"));
+    settle();
+    EXPECT_TRUE(writer->requests.empty()) << text;
+  }
+  // An empty box keeps its old meaning; a date in the locale's form writes the page.
+  for (const char* text : {"", "01/01/2024"}) {
+    box(0)->setText(text);
+    writer->requests.clear();
+    win->TreeV_NodeClick(item("11"));
+    settle();
+    EXPECT_EQ(writer->requests.size(), 1u) << text;
+  }
 }
