@@ -873,6 +873,13 @@ void frmDSH60::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  if (!shutDown_ && detailWindows_ && detailWindows_->writing()) {
+    // A document window opened from another one writes its page outside
+    // this window's gate: close once it is done, never under its queries.
+    QTimer::singleShot(50, this, [this] { close(); });
+    e->ignore();
+    return;
+  }
   if (!shutDown_) {
     shutDown_ = true;
     // The shutdown's statements each run with errors ignored, in their order:

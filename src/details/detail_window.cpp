@@ -284,6 +284,12 @@ void DetailWindows::closeVoucher() {
   if (DetailWindow* w = defaults_[size_t(DetailKind::Voucher)]) w->close();
 }
 
+bool DetailWindows::writing() const {
+  for (bool b : busy_)
+    if (b) return true;
+  return false;
+}
+
 std::unique_ptr<IDetailWindows> makeDetailWindows(DetailDeps deps) {
   return std::make_unique<DetailWindows>(std::move(deps));
 }

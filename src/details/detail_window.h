@@ -94,6 +94,7 @@ class DetailWindows : public IDetailWindows {
   void showEntry(std::string tc, std::string sucursal, std::string numero, std::string letra,
                  std::string cuenta) override;
   void closeVoucher() override;
+  bool writing() const override;
 
   // The kind's default instance, created on first use.
   DetailWindow* defaultInstance(DetailKind k);

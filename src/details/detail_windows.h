@@ -20,6 +20,9 @@ class IDetailWindows {
   // Unloads the voucher window's default instance when there is one (the
   // main window's close command); creates nothing, leaves the other kinds.
   virtual void closeVoucher() = 0;
+  // A document page is being written (its queries yield to the event loop):
+  // the shared connection must not be released until it is done.
+  virtual bool writing() const = 0;
 };
 
 }  // namespace details

@@ -3,6 +3,7 @@
 // dropped while a page is busy, and closing in the middle of a page.
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -318,6 +319,26 @@ TEST_F(Drilldown, CloseCommandUnloadsPopUpAndVoucherWindowFirst) {
   EXPECT_EQ(details->calls, std::vector<std::string>{"closeVoucher"});
   EXPECT_EQ(shutdownsAtClose, 0);
   EXPECT_FALSE(popUpOpenAtClose);
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(win->isVisible());
+}
+
+// A document window opened from another one writes its page outside the
+// main window's gate; closing the main window then waits for that page, so
+// the shared connection is never released under its queries.
+TEST_F(Drilldown, ClosingWhileADocumentPageIsWrittenWaitsForIt) {
+  started();
+  win->show();
+  click(report::voucherLinkAccount({"FC", "0001", "00000003", "A", "", "1120101", ""}));
+  details->busy = true;
+  win->close();
+  settle();
+  EXPECT_EQ(shutdowns, 0);
+  EXPECT_TRUE(win->isVisible());
+  details->busy = false;
+  QElapsedTimer t;
+  t.start();
+  while (shutdowns == 0 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(shutdowns, 1);
   EXPECT_FALSE(win->isVisible());
 }

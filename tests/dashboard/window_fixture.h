@@ -68,6 +68,8 @@ class FakeDetailWindows : public details::IDetailWindows {
     calls.push_back("closeVoucher");
     if (duringClose) duringClose();
   }
+  bool writing() const override { return busy; }
+  bool busy = false;
   std::vector<std::string> calls;
   std::function<void()> duringShow;
   std::function<void()> duringClose;
