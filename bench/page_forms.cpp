@@ -1,9 +1,10 @@
 // Every page mode and listing type on generated demo books, written with the
 // per-cell form (one statement per cell) and the batched form (one grouped
 // statement per kind of cell), beside one grouped query that reads the same
-// figures. Counters: statements and bytes per page.
+// figures. Counters: page_ms and floor_ms (best of the runs, the query's
+// after a warming run), ratio = page / floor, statements and bytes per page.
 //
-//   bench_page_forms [--scales=1,10] [--with-100] [benchmark flags]
+//   bench_page_forms [--scales=1,10] [--with-100] [--trace] [benchmark flags]
 //
 // Scale 100 is added by --with-100 (or named in --scales); its per-cell
 // pages run once and take minutes.
@@ -11,14 +12,16 @@
 #undef EOF
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <set>
-#include <string>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "data/db_dll.h"
-#include "demodb/demodb.h"
+#include "demo_bench.h"
 #include "platform/folders.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
@@ -44,20 +47,6 @@ std::string leafAccount(const PageKind& k) {
                         : "select top 1 cuenta, count(*) as n from mv_Asientos group by cuenta order by count(*) desc";
   data::gBase().AbrirRecordset(sql, rs);
   return rs.EOF() ? std::string() : vb::CStr(rs["cuenta"]);
-}
-
-void openDemo(const std::string& folder, int scale) {
-  static std::set<int> built;
-  platform::setDataFolder(folder);
-  if (built.insert(scale).second) {
-    demodb::Options o;
-    o.scale = scale;
-    demodb::buildDemo(folder, o);
-  }
-  auto& db = data::gBase();
-  if (db.gCnn().isOpen()) db.gCnn().Close();
-  db.gCnn().Open(demodb::connectionString());
-  db.gOpenFlag = true;
 }
 
 report::PageRequest request(const PageKind& k, const std::string& leaf) {
@@ -95,9 +84,12 @@ std::string floorQuery(const PageKind& k, const std::string& leaf) {
          " group by " + keys[k.tipo];
 }
 
+double msSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
 void registerScale(int scale) {
-  const std::string folder = platform::tempFolder() + "bench-forms-scale-" + std::to_string(scale) + "/";
-  ::mkdir(folder.c_str(), 0700);
+  const std::string folder = bench::demoFolder("bench", scale);
   const int iterations = scale >= 100 ? 1 : 3;
   std::vector<PageKind> kinds;
   const char* modes[] = {"next_level", "all_levels", "movements"};
@@ -111,30 +103,38 @@ void registerScale(int scale) {
     for (Form form : {Form::Batched, Form::PerCell}) {
       const std::string name = prefix + (form == Form::Batched ? "/batched" : "/per_cell");
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-        openDemo(folder, scale);
+        bench::openDemo(folder, scale);
+        const std::string leaf = leafAccount(k);
+        const std::string sql = floorQuery(k, leaf);
+        double floorMs = std::numeric_limits<double>::max();
+        for (int i = 0; i <= iterations; ++i) {  // the first run only warms
+          const auto t = std::chrono::steady_clock::now();
+          data::gBase().gCnn().query(sql);
+          if (i > 0) floorMs = std::min(floorMs, msSince(t));
+        }
         report::ClassHTML html;
         html.ColIVA = k.colIva;
         html.cellForm = form;
-        const auto r = request(k, leafAccount(k));
+        const auto r = request(k, leaf);
+        if (form == Form::Batched) html.writeHTML(r);  // warm: the catalog is read once
         long statements = 0;
+        double pageMs = std::numeric_limits<double>::max();
         for (auto _ : st) {
           data::gBase().gCnn().resetStatementCount();
+          const auto t = std::chrono::steady_clock::now();
           html.writeHTML(r);
+          pageMs = std::min(pageMs, msSince(t));
           statements = data::gBase().gCnn().statementCount();
         }
         struct stat sb {};
         ::stat(r.strNombreArchivo.c_str(), &sb);
+        st.counters["page_ms"] = pageMs;
+        st.counters["floor_ms"] = floorMs;
+        st.counters["ratio"] = floorMs > 0 ? pageMs / floorMs : 0;
         st.counters["statements"] = double(statements);
         st.counters["bytes"] = double(sb.st_size);
       })->Unit(benchmark::kMillisecond)->Iterations(iterations);
     }
-    benchmark::RegisterBenchmark((prefix + "/one_grouped_query").c_str(), [=](benchmark::State& st) {
-      openDemo(folder, scale);
-      const std::string sql = floorQuery(k, leafAccount(k));
-      long rows = 0;
-      for (auto _ : st) rows = long(data::gBase().gCnn().query(sql).rows.size());
-      st.counters["rows"] = double(rows);
-    })->Unit(benchmark::kMillisecond)->Iterations(iterations);
   }
 }
 
@@ -143,26 +143,10 @@ void registerScale(int scale) {
 int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
   startup::gCantidadDecimales = "2";
-  std::vector<int> scales = {1, 10};
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--with-100") {
-      scales.push_back(100);
-    } else if (a.rfind("--scales=", 0) == 0) {
-      scales.clear();
-      for (size_t p = 9; p < a.size();) {
-        size_t q = a.find(',', p);
-        scales.push_back(std::atoi(a.substr(p, q - p).c_str()));
-        p = q == std::string::npos ? a.size() : q + 1;
-      }
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  for (int s : scales) registerScale(s);
-  int n = int(rest.size());
-  benchmark::Initialize(&n, rest.data());
+  bench::Args args = bench::parseArgs(argc, argv);
+  for (int s : args.scales) registerScale(s);
+  int n = int(args.rest.size());
+  benchmark::Initialize(&n, args.rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

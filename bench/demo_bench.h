@@ -1,0 +1,125 @@
+#pragma once
+// What the page benches share: the demo book of a scale (built once per
+// run, reopened for every benchmark), the --scales flags, and a trace of
+// every statement a page sends with its time (--trace, on stderr), to see
+// where a page spends it.
+
+#undef EOF
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/db_dll.h"
+#include "demodb/demodb.h"
+#include "platform/folders.h"
+
+namespace bench {
+
+// The book of `scale` in its own folder under the temporary folder.
+inline std::string demoFolder(const std::string& name, int scale) {
+  const std::string folder = platform::tempFolder() + name + "-scale-" + std::to_string(scale) + "/";
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+// Builds the book of a scale the first time in this run, then (re)opens the
+// global connection on it.
+inline void openDemo(const std::string& folder, int scale) {
+  static std::set<std::string> built;
+  platform::setDataFolder(folder);
+  if (built.insert(folder).second) {
+    demodb::Options o;
+    o.scale = scale;
+    o.force = true;
+    demodb::buildDemo(folder, o);
+  }
+  auto& db = data::gBase();
+  if (db.gCnn().isOpen()) db.gCnn().Close();
+  db.gCnn().Open(demodb::connectionString());
+  db.gOpenFlag = true;
+}
+
+// Prints each statement's time and first characters; wraps every back end
+// opened after it is installed.
+class TracingBackend : public data::Backend {
+ public:
+  explicit TracingBackend(std::unique_ptr<data::Backend> inner) : in_(std::move(inner)) {}
+  void open(const data::BackendSpec& t) override { in_->open(t); }
+  void close() override { in_->close(); }
+  bool isOpen() const override { return in_->isOpen(); }
+  std::vector<data::ResultSet> run(const std::string& sql, long& affected) override {
+    return timed(sql, [&] { return in_->run(sql, affected); });
+  }
+  std::vector<data::ResultSet> runForUpdate(const std::string& sql, long& affected) override {
+    return timed(sql, [&] { return in_->runForUpdate(sql, affected); });
+  }
+  void beginTrans() override { in_->beginTrans(); }
+  void commitTrans() override { in_->commitTrans(); }
+  void rollbackTrans() override { in_->rollbackTrans(); }
+  data::ResultSet tables() override { return in_->tables(); }
+  data::ResultSet columns(const std::string& table) override { return in_->columns(table); }
+  int64_t lastInsertId() override { return in_->lastInsertId(); }
+  void insertRow(const std::string& table, const std::vector<std::string>& cols,
+                 const std::vector<vb::Variant>& values) override {
+    in_->insertRow(table, cols, values);
+  }
+  void updateRow(const std::string& table, const data::ResultSet& source, size_t row,
+                 const std::vector<std::string>& cols, const std::vector<vb::Variant>& values) override {
+    in_->updateRow(table, source, row, cols, values);
+  }
+  std::vector<data::ErrorEntry> takeWarnings() override { return in_->takeWarnings(); }
+
+ private:
+  template <class F>
+  std::vector<data::ResultSet> timed(const std::string& sql, F run) {
+    const auto t = std::chrono::steady_clock::now();
+    auto r = run();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    size_t rows = r.empty() ? 0 : r.front().rows.size();
+    std::fprintf(stderr, "  %9.3f ms %7zu rows  %s\n", ms, rows, sql.c_str());
+    return r;
+  }
+  std::unique_ptr<data::Backend> in_;
+};
+
+// Scales to run: 1 and 10 unless --scales=a,b,... names them; --scale100
+// (or --with-100) adds 100, whose book takes about 30 s to build. --trace
+// turns the statement trace on. Google Benchmark gets the other arguments.
+struct Args {
+  std::vector<int> scales = {1, 10};
+  std::vector<char*> rest;
+};
+
+inline Args parseArgs(int argc, char** argv) {
+  Args a;
+  for (int i = 0; i < argc; ++i) {
+    const std::string s = argv[i];
+    if (s.rfind("--scales=", 0) == 0) {
+      a.scales.clear();
+      for (size_t p = 9; p < s.size();) {
+        const size_t e = s.find(',', p);
+        a.scales.push_back(std::atoi(s.substr(p, e - p).c_str()));
+        p = e == std::string::npos ? s.size() : e + 1;
+      }
+    } else if (s == "--scale100" || s == "--with-100") {
+      if (std::find(a.scales.begin(), a.scales.end(), 100) == a.scales.end()) a.scales.push_back(100);
+    } else if (s == "--trace") {
+      data::Connection::setBackendWrapper(
+          [](std::unique_ptr<data::Backend> b) -> std::unique_ptr<data::Backend> {
+            return std::make_unique<TracingBackend>(std::move(b));
+          });
+    } else {
+      a.rest.push_back(argv[i]);
+    }
+  }
+  return a;
+}
+
+}  // namespace bench
