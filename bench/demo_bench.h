@@ -19,6 +19,7 @@
 #include "data/db_dll.h"
 #include "demodb/demodb.h"
 #include "platform/folders.h"
+#include "platform/vb.h"
 
 namespace bench {
 
@@ -46,11 +47,11 @@ inline void openDemo(const std::string& folder, int scale) {
   db.gOpenFlag = true;
 }
 
-// Prints each statement's time and first characters; wraps every back end
-// opened after it is installed.
+// Prints each statement's time and text (and its query plan, on request);
+// wraps every back end opened after it is installed.
 class TracingBackend : public data::Backend {
  public:
-  explicit TracingBackend(std::unique_ptr<data::Backend> inner) : in_(std::move(inner)) {}
+  TracingBackend(std::unique_ptr<data::Backend> inner, bool plans) : in_(std::move(inner)), plans_(plans) {}
   void open(const data::BackendSpec& t) override { in_->open(t); }
   void close() override { in_->close(); }
   bool isOpen() const override { return in_->isOpen(); }
@@ -84,14 +85,23 @@ class TracingBackend : public data::Backend {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
     size_t rows = r.empty() ? 0 : r.front().rows.size();
     std::fprintf(stderr, "  %9.3f ms %7zu rows  %s\n", ms, rows, sql.c_str());
+    if (plans_) {
+      long n = 0;
+      try {
+        for (const auto& set : in_->run("EXPLAIN QUERY PLAN " + sql, n))
+          for (const auto& row : set.rows) std::fprintf(stderr, "      plan: %s\n", vb::CStr(row.back()).c_str());
+      } catch (const data::DbFailure&) {
+      }
+    }
     return r;
   }
   std::unique_ptr<data::Backend> in_;
+  bool plans_;
 };
 
 // Scales to run: 1 and 10 unless --scales=a,b,... names them; --scale100
 // (or --with-100) adds 100, whose book takes about 30 s to build. --trace
-// turns the statement trace on. Google Benchmark gets the other arguments.
+// turns the statement trace on, --trace-plans adds each query plan. Google Benchmark gets the other arguments.
 struct Args {
   std::vector<int> scales = {1, 10};
   std::vector<char*> rest;
@@ -110,10 +120,11 @@ inline Args parseArgs(int argc, char** argv) {
       }
     } else if (s == "--scale100" || s == "--with-100") {
       if (std::find(a.scales.begin(), a.scales.end(), 100) == a.scales.end()) a.scales.push_back(100);
-    } else if (s == "--trace") {
+    } else if (s == "--trace" || s == "--trace-plans") {
+      const bool plans = s == "--trace-plans";
       data::Connection::setBackendWrapper(
-          [](std::unique_ptr<data::Backend> b) -> std::unique_ptr<data::Backend> {
-            return std::make_unique<TracingBackend>(std::move(b));
+          [plans](std::unique_ptr<data::Backend> b) -> std::unique_ptr<data::Backend> {
+            return std::make_unique<TracingBackend>(std::move(b), plans);
           });
     } else {
       a.rest.push_back(argv[i]);

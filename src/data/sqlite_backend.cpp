@@ -83,6 +83,15 @@ std::string encode(const std::vector<uint32_t>& cps, size_t from, size_t to) {
   return out;
 }
 
+// Money read as a double: the nearest double to an amount of at most four
+// decimals (below 1e11) prints as that amount, so its units need no
+// printing. nullopt for any other double, which goes the long way.
+std::optional<int64_t> moneyUnits(double d) {
+  const double units = std::nearbyint(d * 10000.0);
+  if (std::fabs(units) < 1e15 && units / 10000.0 == d) return int64_t(units);
+  return std::nullopt;
+}
+
 std::string_view rtrimBlanks(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
@@ -414,12 +423,9 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
   st->dsum += d;
   if (!st->exact) return;
   if (stored == SQLITE_FLOAT) {
-    // The nearest double to a value of at most four decimals (below 1e11)
-    // prints as that value, so the text below would give these units.
-    const double units = std::nearbyint(d * 10000.0);
-    int64_t raw = 0;
-    if (std::fabs(units) < 1e15 && units / 10000.0 == d) {
-      if (__builtin_add_overflow(st->csum.raw(), int64_t(units), &raw)) st->exact = false;
+    if (auto units = moneyUnits(d)) {  // what the text below would give
+      int64_t raw = 0;
+      if (__builtin_add_overflow(st->csum.raw(), *units, &raw)) st->exact = false;
       else st->csum = vb::Currency::fromRaw(raw);
       return;
     }
@@ -550,6 +556,7 @@ bool looksIsoDateTime(const std::string& s) {
 
 // A REAL read back as its 15-digit text; with at most four decimals it is money.
 vb::Variant realValue(sqlite3_stmt* st, int i) {
+  if (auto units = moneyUnits(sqlite3_column_double(st, i))) return vb::Currency::fromRaw(*units);
   std::string txt = columnText(st, i);
   size_t dot = txt.find('.');
   if (txt.find_first_of("eEnN") == std::string::npos && (dot == std::string::npos || txt.size() - dot - 1 <= 4))
@@ -571,6 +578,8 @@ vb::Variant readValue(sqlite3_stmt* st, int i, int adoType) {
     case ado::Currency:
     case ado::Numeric:
       if (t == SQLITE_INTEGER) return vb::Currency::fromInt(sqlite3_column_int64(st, i));
+      if (t == SQLITE_FLOAT)
+        if (auto units = moneyUnits(sqlite3_column_double(st, i))) return vb::Currency::fromRaw(*units);
       if (auto c = vb::Currency::parsePlain(columnText(st, i))) return *c;
       break;
     case ado::Boolean:

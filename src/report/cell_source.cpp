@@ -322,6 +322,10 @@ class BatchedSource : public CellSource {
   // The listed codes themselves while they fit in one `in` list (an index
   // reads them), else the condition they all satisfy (one scan).
   std::string codeCondition() const {
+    static const std::string byPrefix = "CODIGO like '";
+    if (scope_.codes.rfind(byPrefix, 0) == 0 && scope_.codes.size() > byPrefix.size() &&
+        scope_.codes[byPrefix.size()] != '%')
+      return scope_.codes;
     const auto lists = inLists(scope_.accounts);
     if (lists.size() == 1) return "CODIGO in " + lists.front();
     return scope_.codes;
