@@ -284,18 +284,22 @@ class BatchedSource : public CellSource {
         values.push_back(col);
         columns += ", " + col;
       }
-      // The months and voucher types of the page bound the book read: both
-      // are part of every line's own lookup. A page with few lines reads
-      // just their keys, each found through the voucher index.
-      const auto months = inLists(scope_.months, false);
-      const std::string vouchers = vatKeysCondition();
-      for (const auto& tcs : inLists(scope_.voucherTypes))
-        for (const auto& ms : months)
-          vat_.load(c,
-                    "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, TIPO_REG, " + columns +
-                        " FROM MV_ASIENTOS with(nolock) WHERE TC in " + tcs + vouchers + " AND MES_OPERATIVO in " + ms +
-                        " AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')",
-                    {"TC", "SUCURSAL", "NUMERO", "LETRA", "NUMERO ASIENTO", "MES_OPERATIVO", "TIPO_REG"}, values);
+      // A page with few lines reads just their keys, each found through the
+      // voucher index. Else the months and voucher types of the page bound
+      // the book read: both are part of every line's own lookup.
+      const std::string select = "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, TIPO_REG, " +
+                                 columns + " FROM MV_ASIENTOS with(nolock) WHERE ";
+      const std::string book = " AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')";
+      const std::vector<std::string> keys{"TC", "SUCURSAL", "NUMERO", "LETRA", "NUMERO ASIENTO", "MES_OPERATIVO",
+                                          "TIPO_REG"};
+      if (const std::string vouchers = vatKeysCondition(); !vouchers.empty()) {
+        vat_.load(c, select + vouchers + book, keys, values);
+      } else {
+        const auto months = inLists(scope_.months, false);
+        for (const auto& tcs : inLists(scope_.voucherTypes))
+          for (const auto& ms : months)
+            vat_.load(c, select + "TC in " + tcs + " AND MES_OPERATIVO in " + ms + book, keys, values);
+      }
     }
     auto rows = vat_.find(vatKey(l));
     if (!rows) return "";
@@ -341,7 +345,7 @@ class BatchedSource : public CellSource {
     return {vb::Trim(l.tc), l.sucursal, l.numero, vb::Trim(l.letra), wholeNumberText(l.numeroAsiento).value_or(""),
             wholeNumberText(l.mesOperativo).value_or(""), startup::gUtilidades().ValorATexto(l.tipoReg)};
   }
-  // " AND (key of line 1 OR ...)" over the lines that reach the book, while
+  // "(key of line 1 OR ...)" over the lines that reach the book, while
   // they are few; "" otherwise.
   std::string vatKeysCondition() const {
     std::set<std::vector<std::string>> seen;
@@ -360,7 +364,7 @@ class BatchedSource : public CellSource {
                "' AND [NUMERO ASIENTO] = " + key[4] + " AND MES_OPERATIVO = " + key[5] + " AND TIPO_REG = '" +
                sqlText(key[6]) + "')";
     }
-    return terms.empty() ? "" : " AND (" + terms + ")";
+    return terms.empty() ? "" : "(" + terms + ")";
   }
   static constexpr size_t kFewVatKeys = 100;
   void loadCentres(PageContext& c) {
