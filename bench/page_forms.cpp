@@ -1,8 +1,9 @@
 // Every page mode and listing type on generated demo books, written with the
 // per-cell form (one statement per cell) and the batched form (one grouped
-// statement per kind of cell), beside one grouped query that reads the same
-// figures. Counters: page_ms and floor_ms (best of the runs, the query's
-// after a warming run), ratio = page / floor, statements and bytes per page.
+// statement per kind of cell), beside its floor: the fewest grouped queries
+// that read the same figures. Counters: page_ms and floor_ms (best of the
+// runs, the floor's after a warming run), ratio = page / floor, statements
+// of the page and of its floor, bytes of the page.
 //
 //   bench_page_forms [--scales=1,10] [--with-100] [--trace] [benchmark flags]
 //
@@ -67,21 +68,46 @@ report::PageRequest request(const PageKind& k, const std::string& leaf) {
   return r;
 }
 
-// One grouped query over the figures the page shows.
-std::string floorQuery(const PageKind& k, const std::string& leaf) {
-  static const char* keys[] = {"codigo", "codigo, unegocio", "codigo, ccosto", "codigo, unegocio, ccosto"};
+// The floor: the fewest grouped queries that return every figure the page
+// shows over the same rows (period included), the account codes reached
+// through an index: one for the balance pages by account (and unit), a
+// second for the cost-centre cells, the movement lines and the account
+// band, and the VAT-book lines of their vouchers.
+std::vector<std::string> floorQueries(const PageKind& k, const std::string& leaf) {
+  const std::string period = " (fecha is null or (fecha >= '1900-01-01' and fecha <= '2100-12-31'))";
   if (k.mode == Mode::Movements) {
+    const std::string band = "select sum(saldo) from AC_SALDOSCTA where codigo = '" + leaf + "' and" + period;
     if (k.tipo >= 2)
-      return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, ccosto, [DEBE-HABER], importe, importecc, "
-             "porcentaje from VT_Asientos_CCosto where cuenta like '" + leaf + "%' order by fecha desc";
-    return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], sum(importe) as Importe "
-           "from mv_Asientos where cuenta like '" + leaf + "%' group by cuenta, fecha, tc, sucursal, numero, letra, "
-           "detalle, unegocio, [DEBE-HABER] order by fecha desc";
+      return {band,
+              "select cuenta, fecha, tc, sucursal, numero, letra, detalle, ccosto, [DEBE-HABER], importe, importecc, "
+              "porcentaje from VT_Asientos_CCosto where cuenta like '" + leaf + "%' and" + period +
+                  " order by fecha desc"};
+    const std::string lines = "from mv_Asientos where cuenta like '" + leaf + "%' and" + period;
+    std::vector<std::string> q{
+        band, "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
+              "mes_operativo, [numero asiento], sum(importe) as Importe " + lines +
+                  " group by cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
+                  "mes_operativo, [numero asiento] order by fecha desc"};
+    if (k.colIva)
+      q.push_back(
+          "select v.TC, v.SUCURSAL, v.NUMERO, v.LETRA, v.[NUMERO ASIENTO], v.MES_OPERATIVO, v.TIPO_REG, v.LIVA_TIPO, "
+          "v.LIVA_IMPNETOGRAV, v.LIVA_IMPNETONGRAV, v.LIVA_EXENTO, v.LIVA_IMPIVA, v.LIVA_IMPIVAREC, v.LIVA_RET_PERC, "
+          "v.LIVA_RET_IBTOS, v.LIVA_RET_GANANCIAS, v.LIVA_TOTAL, v.LIVA_IMPIVA2, v.LIVA_IMPIVA3, v.LIVA_IMPIVA4 "
+          "from (select distinct tc, sucursal, numero, letra, [numero asiento] as na, mes_operativo, tipo_reg " +
+          lines +
+          ") m join MV_ASIENTOS v on v.TC = m.tc and v.SUCURSAL = m.sucursal and v.NUMERO = m.numero and "
+          "v.LETRA = m.letra and v.[NUMERO ASIENTO] = m.na and v.MES_OPERATIVO = m.mes_operativo and "
+          "v.TIPO_REG = m.tipo_reg where v.ESRESUMEN = 0 and v.LIVA_TIPO in ('Compras', 'Ventas')");
+    return q;
   }
-  const std::string table = k.tipo >= 2 ? "AC_SALDOSCTACC" : "AC_SALDOSCTA";
-  const std::string len = k.mode == Mode::NextLevel ? "len(codigo) = 1" : "len(codigo) <= 6";
-  return std::string("select ") + keys[k.tipo] + ", sum(saldo) as Saldo from " + table + " where " + len +
-         " group by " + keys[k.tipo];
+  const std::string codes = k.mode == Mode::NextLevel ? "len(codigo) = 1" : "len(codigo) <= 6";
+  const std::string units = k.tipo == 1 || k.tipo == 3 ? ", unegocio" : "";
+  std::vector<std::string> q{"select codigo, descripcion" + units + ", sum(saldo) as Saldo from AC_SALDOSCTA where " +
+                             codes + " and" + period + " group by codigo, descripcion" + units};
+  if (k.tipo >= 2)
+    q.push_back("select codigo" + units + ", ccosto, sum(saldo) as Saldo from AC_SALDOSCTACC where " + codes + " and" +
+                period + " group by codigo" + units + ", ccosto");
+  return q;
 }
 
 double msSince(std::chrono::steady_clock::time_point t) {
@@ -105,11 +131,11 @@ void registerScale(int scale) {
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
         bench::openDemo(folder, scale);
         const std::string leaf = leafAccount(k);
-        const std::string sql = floorQuery(k, leaf);
+        const std::vector<std::string> floor = floorQueries(k, leaf);
         double floorMs = std::numeric_limits<double>::max();
         for (int i = 0; i <= iterations; ++i) {  // the first run only warms
           const auto t = std::chrono::steady_clock::now();
-          data::gBase().gCnn().query(sql);
+          for (const auto& sql : floor) data::gBase().gCnn().query(sql);
           if (i > 0) floorMs = std::min(floorMs, msSince(t));
         }
         report::ClassHTML html;
@@ -132,6 +158,7 @@ void registerScale(int scale) {
         st.counters["floor_ms"] = floorMs;
         st.counters["ratio"] = floorMs > 0 ? pageMs / floorMs : 0;
         st.counters["statements"] = double(statements);
+        st.counters["floor_statements"] = double(floor.size());
         st.counters["bytes"] = double(sb.st_size);
       })->Unit(benchmark::kMillisecond)->Iterations(iterations);
     }

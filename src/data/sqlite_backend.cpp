@@ -184,7 +184,20 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
 }
 
 std::string collationKey(std::string_view s) {
-  const auto cps = foldedCps(rtrimBlanks(s));
+  s = rtrimBlanks(s);
+  // Codes and most names are ASCII: their key is the text in lower case.
+  std::string key(s);
+  bool ascii = true;
+  for (char& ch : key) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80) {
+      ascii = false;
+      break;
+    }
+    ch = char(fold(b));
+  }
+  if (ascii) return key;
+  const auto cps = foldedCps(s);
   return encode(cps, 0, cps.size());
 }
 

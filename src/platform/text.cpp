@@ -55,6 +55,13 @@ std::string toCp1252Html(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     unsigned char b = (unsigned char)s[i];
+    if (b - 1u < 0x7Fu) {  // a run of plain ASCII, most of a page, goes as it is
+      size_t j = i + 1;
+      while (j < s.size() && (unsigned char)s[j] - 1u < 0x7Fu) ++j;
+      out.append(s.data() + i, j - i);
+      i = j;
+      continue;
+    }
     int n = b < 0x80 ? 0 : (b >= 0xC2 && b < 0xE0) ? 1 : (b >= 0xE0 && b < 0xF0) ? 2
                                                       : (b >= 0xF0 && b < 0xF5) ? 3 : -1;
     char32_t c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);

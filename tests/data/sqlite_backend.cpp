@@ -338,6 +338,12 @@ TEST(TsqlCollation, ComparesAsTheServer) {
   EXPECT_EQ(data::compareTsqlCi("Caja ÑANDÚ 1", "caja ñandú 1  "), 0);  // ASCII and Latin-1 mixed
   EXPECT_LT(data::compareTsqlCi("CAJA a", "caja á"), 0);
   EXPECT_LT(data::compareTsqlCi("ab", "abc"), 0);
+  // Batched cells match rows by key: equal keys exactly when the collation
+  // finds the texts equal.
+  const char* texts[] = {"", " ", "AB", "ab  ", " ab", "Ab1", "ñandú", "ÑANDÚ ", "nandu", "a\x80", "A\x80 ", "caja Ñ"};
+  for (const char* a : texts)
+    for (const char* b : texts)
+      EXPECT_EQ(data::collationKey(a) == data::collationKey(b), data::compareTsqlCi(a, b) == 0) << a << " / " << b;
 }
 
 }  // namespace
