@@ -289,6 +289,8 @@ void resultText(sqlite3_context* ctx, const std::string& s) {
 }
 
 int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) noexcept {
+  // Grouping and sorting compare equal keys most of the time.
+  if (n1 == n2 && std::memcmp(p1, p2, size_t(n1)) == 0) return 0;
   return compareTsqlCi(std::string_view(static_cast<const char*>(p1), size_t(n1)),
                        std::string_view(static_cast<const char*>(p2), size_t(n2)));
 }
