@@ -47,6 +47,27 @@ inline void openDemo(const std::string& folder, int scale) {
   db.gOpenFlag = true;
 }
 
+// Floor queries of a movements page over `lines` ("from MV_ASIENTOS where
+// ..." selecting its lines): the lines grouped as the page groups them, and
+// the VAT-book lines of all their vouchers in one join.
+inline std::string movementLinesFloor(const std::string& lines) {
+  return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
+         "mes_operativo, [numero asiento], sum(importe) as Importe " + lines +
+         " group by cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
+         "mes_operativo, [numero asiento] order by fecha desc";
+}
+
+inline std::string vatBookFloor(const std::string& lines) {
+  return "select v.TC, v.SUCURSAL, v.NUMERO, v.LETRA, v.[NUMERO ASIENTO], v.MES_OPERATIVO, v.TIPO_REG, v.LIVA_TIPO, "
+         "v.LIVA_IMPNETOGRAV, v.LIVA_IMPNETONGRAV, v.LIVA_EXENTO, v.LIVA_IMPIVA, v.LIVA_IMPIVAREC, v.LIVA_RET_PERC, "
+         "v.LIVA_RET_IBTOS, v.LIVA_RET_GANANCIAS, v.LIVA_TOTAL, v.LIVA_IMPIVA2, v.LIVA_IMPIVA3, v.LIVA_IMPIVA4 "
+         "from (select distinct tc, sucursal, numero, letra, [numero asiento] as na, mes_operativo, tipo_reg " +
+         lines +
+         ") m join MV_ASIENTOS v on v.TC = m.tc and v.SUCURSAL = m.sucursal and v.NUMERO = m.numero and "
+         "v.LETRA = m.letra and v.[NUMERO ASIENTO] = m.na and v.MES_OPERATIVO = m.mes_operativo and "
+         "v.TIPO_REG = m.tipo_reg where v.ESRESUMEN = 0 and v.LIVA_TIPO in ('Compras', 'Ventas')";
+}
+
 // Prints each statement's time and text (and its query plan, on request);
 // wraps every back end opened after it is installed.
 class TracingBackend : public data::Backend {

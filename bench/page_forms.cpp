@@ -83,21 +83,8 @@ std::vector<std::string> floorQueries(const PageKind& k, const std::string& leaf
               "porcentaje from VT_Asientos_CCosto where cuenta like '" + leaf + "%' and" + period +
                   " order by fecha desc"};
     const std::string lines = "from mv_Asientos where cuenta like '" + leaf + "%' and" + period;
-    std::vector<std::string> q{
-        band, "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
-              "mes_operativo, [numero asiento], sum(importe) as Importe " + lines +
-                  " group by cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
-                  "mes_operativo, [numero asiento] order by fecha desc"};
-    if (k.colIva)
-      q.push_back(
-          "select v.TC, v.SUCURSAL, v.NUMERO, v.LETRA, v.[NUMERO ASIENTO], v.MES_OPERATIVO, v.TIPO_REG, v.LIVA_TIPO, "
-          "v.LIVA_IMPNETOGRAV, v.LIVA_IMPNETONGRAV, v.LIVA_EXENTO, v.LIVA_IMPIVA, v.LIVA_IMPIVAREC, v.LIVA_RET_PERC, "
-          "v.LIVA_RET_IBTOS, v.LIVA_RET_GANANCIAS, v.LIVA_TOTAL, v.LIVA_IMPIVA2, v.LIVA_IMPIVA3, v.LIVA_IMPIVA4 "
-          "from (select distinct tc, sucursal, numero, letra, [numero asiento] as na, mes_operativo, tipo_reg " +
-          lines +
-          ") m join MV_ASIENTOS v on v.TC = m.tc and v.SUCURSAL = m.sucursal and v.NUMERO = m.numero and "
-          "v.LETRA = m.letra and v.[NUMERO ASIENTO] = m.na and v.MES_OPERATIVO = m.mes_operativo and "
-          "v.TIPO_REG = m.tipo_reg where v.ESRESUMEN = 0 and v.LIVA_TIPO in ('Compras', 'Ventas')");
+    std::vector<std::string> q{band, bench::movementLinesFloor(lines)};
+    if (k.colIva) q.push_back(bench::vatBookFloor(lines));
     return q;
   }
   const std::string codes = k.mode == Mode::NextLevel ? "len(codigo) = 1" : "len(codigo) <= 6";

@@ -103,7 +103,7 @@ struct Page {
   std::string name;
   report::PageRequest request;
   bool colIva = false;
-  std::vector<std::string> floor;  // its statements
+  std::vector<std::string> floor = {};  // its statements
 };
 
 report::PageRequest baseRequest(const Window& w, int tipo) {
@@ -171,19 +171,9 @@ std::vector<std::string> movementsFloor(const Window& w, const std::string& code
       "select sum(saldo) from AC_SALDOSCTA where codigo = " + q(code) + " and " + unitsIn(w, "unegocio") +
           periodOf(w),
       // the lines
-      "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
-      "mes_operativo, [numero asiento], sum(importe) " + lines +
-          " group by cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
-          "mes_operativo, [numero asiento] order by fecha desc",
+      bench::movementLinesFloor(lines),
       // the VAT-book lines of their vouchers, all at once
-      "select v.TC, v.SUCURSAL, v.NUMERO, v.LETRA, v.[NUMERO ASIENTO], v.MES_OPERATIVO, v.TIPO_REG, v.LIVA_TIPO, "
-      "v.LIVA_IMPNETOGRAV, v.LIVA_IMPNETONGRAV, v.LIVA_EXENTO, v.LIVA_IMPIVA, v.LIVA_IMPIVAREC, v.LIVA_RET_PERC, "
-      "v.LIVA_RET_IBTOS, v.LIVA_RET_GANANCIAS, v.LIVA_TOTAL, v.LIVA_IMPIVA2, v.LIVA_IMPIVA3, v.LIVA_IMPIVA4 "
-      "from (select distinct tc, sucursal, numero, letra, [numero asiento] as na, mes_operativo, tipo_reg " +
-          lines +
-          ") m join MV_ASIENTOS v on v.TC = m.tc and v.SUCURSAL = m.sucursal and v.NUMERO = m.numero and "
-          "v.LETRA = m.letra and v.[NUMERO ASIENTO] = m.na and v.MES_OPERATIVO = m.mes_operativo and "
-          "v.TIPO_REG = m.tipo_reg where v.ESRESUMEN = 0 and v.LIVA_TIPO in ('Compras', 'Ventas')"};
+      bench::vatBookFloor(lines)};
 }
 
 std::vector<Page> pagesOfTheBook() {
