@@ -103,7 +103,7 @@ double msSince(std::chrono::steady_clock::time_point t) {
 
 void registerScale(int scale) {
   const std::string folder = bench::demoFolder("bench", scale);
-  const int iterations = scale >= 100 ? 1 : 3;
+  const int iterations = scale >= 100 ? 1 : 5;  // best of these
   std::vector<PageKind> kinds;
   const char* modes[] = {"next_level", "all_levels", "movements"};
   for (int m = 0; m < 3; ++m)

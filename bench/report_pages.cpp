@@ -214,7 +214,7 @@ void registerScale(int scale) {
   const std::string folder = bench::demoFolder("bench", scale);
   bench::openDemo(folder, scale);
   const std::vector<Page> pages = pagesOfTheBook();
-  const int iterations = scale >= 100 ? 1 : 3;
+  const int iterations = scale >= 100 ? 2 : 10;  // best of these; small pages are noisy
   for (const Page& p : pages) {
     const std::string name = "scale" + std::to_string(scale) + "/" + p.name;
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {

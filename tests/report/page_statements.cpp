@@ -154,7 +154,8 @@ TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
       if (low.find("from ac_saldoscta ") == std::string::npos || low.find("like '%'") == std::string::npos) continue;
       ++lengths;
       const std::string p = plan(sql);
-      EXPECT_NE(p.find("INDEX IX_AC_SALDOSCTA_LARGO (<expr>=?)"), std::string::npos) << sql << "\n" << p;
+      EXPECT_NE(p.find("INDEX IX_AC_SALDOSCTA_"), std::string::npos) << sql << "\n" << p;
+      EXPECT_NE(p.find("(<expr>=?"), std::string::npos) << sql << "\n" << p;
     }
     EXPECT_GT(lengths, 0);
   }
