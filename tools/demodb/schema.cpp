@@ -320,10 +320,11 @@ CREATE VIEW VT_PROVEEDORES AS
 // lookup of every movement line compares all seven.
 // The balance pages filter by code length (LEN(CODIGO)=n, <=n) and group by
 // code, description, unit and centre: the balance indexes hold every column
-// those statements read (no table lookups), in the order they group by, and
-// the _LARGO ones lead with the length, so a whole-chart page reads its
-// chapters' rows only. _UNIDAD gives a page's unit list without reading
-// every row of each unit.
+// those statements read (no table lookups), in the order they group by
+// (code and description; code and unit; code, unit and centre), and the
+// _LARGO ones lead with the length, so a whole-chart page reads its
+// chapters' rows only. _UNIDAD and _CENTRO give a page's unit and centre
+// lists without reading every row of each unit or centre.
 const char* mainIndexSql() {
   return R"SQL(
 CREATE INDEX IX_MV_ASIENTOS_CUENTA_FECHA ON MV_ASIENTOS (CUENTA, FECHA);
@@ -331,9 +332,11 @@ CREATE INDEX IX_MV_ASIENTOS_CPTE ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, [N
 CREATE INDEX IX_MV_ASIENTOS_CABCUENTA ON MV_ASIENTOS (CABCUENTA);
 CREATE INDEX IX_AC_SALDOSCTA ON AC_SALDOSCTA (CODIGO, DESCRIPCION, UNEGOCIO, FECHA, SALDO);
 CREATE INDEX IX_AC_SALDOSCTA_LARGO ON AC_SALDOSCTA (len(CODIGO), CODIGO, DESCRIPCION, UNEGOCIO, FECHA, SALDO);
+CREATE INDEX IX_AC_SALDOSCTA_CUENTA_UNIDAD ON AC_SALDOSCTA (CODIGO, UNEGOCIO, FECHA, SALDO);
 CREATE INDEX IX_AC_SALDOSCTA_UNIDAD ON AC_SALDOSCTA (len(CODIGO), UNEGOCIO, CODIGO, FECHA);
-CREATE INDEX IX_AC_SALDOSCTACC ON AC_SALDOSCTACC (CODIGO, FECHA, CCOSTO, UNEGOCIO, DESCRIPCION, SALDO);
+CREATE INDEX IX_AC_SALDOSCTACC ON AC_SALDOSCTACC (CODIGO, UNEGOCIO, CCOSTO, DESCRIPCION, FECHA, SALDO);
 CREATE INDEX IX_AC_SALDOSCTACC_LARGO ON AC_SALDOSCTACC (len(CODIGO), CODIGO, CCOSTO, UNEGOCIO, DESCRIPCION, FECHA, SALDO);
+CREATE INDEX IX_AC_SALDOSCTACC_CENTRO ON AC_SALDOSCTACC (len(CODIGO), CCOSTO, CODIGO, FECHA);
 CREATE INDEX IX_V_MV_CPTE ON V_MV_CPTE (TC, IDCOMPROBANTE);
 CREATE INDEX IX_V_MV_CPTEINSUMOS ON V_MV_CPTEINSUMOS (TC, IDCOMPROBANTE);
 CREATE INDEX IX_V_MV_CPTETAREAS ON V_MV_CPTETAREAS (TC, IDCOMPROBANTE);
