@@ -323,8 +323,10 @@ class BatchedSource : public CellSource {
     const vb::Variant& v = rows->front()[0];
     return v.isNull() ? vb::Variant(0) : v;
   }
-  // The listed codes themselves while they fit in one `in` list (an index
-  // reads them), else the condition they all satisfy (one scan).
+  // The condition every listed code satisfies when it starts with an
+  // account's literal start: one index range on either server, cheaper than
+  // a seek per code. Else the listed codes themselves while they fit in one
+  // `in` list (an index reads them), else that condition (one scan).
   std::string codeCondition() const {
     static const std::string byPrefix = "CODIGO like '";
     if (scope_.codes.rfind(byPrefix, 0) == 0 && scope_.codes.size() > byPrefix.size() &&
