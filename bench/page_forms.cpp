@@ -1,9 +1,11 @@
 // Every page mode and listing type on generated demo books, written with the
 // per-cell form (one statement per cell) and the batched form (one grouped
-// statement per kind of cell), beside one grouped query that reads the same
-// figures. Counters: statements and bytes per page.
+// statement per kind of cell), beside its floor: the fewest grouped queries
+// that read the same figures. Counters: page_ms and floor_ms (best of the
+// runs, the floor's after a warming run), ratio = page / floor, statements
+// of the page and of its floor, bytes of the page.
 //
-//   bench_page_forms [--scales=1,10] [--with-100] [benchmark flags]
+//   bench_page_forms [--scales=1,10] [--with-100] [--trace] [benchmark flags]
 //
 // Scale 100 is added by --with-100 (or named in --scales); its per-cell
 // pages run once and take minutes.
@@ -11,14 +13,16 @@
 #undef EOF
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <set>
-#include <string>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "data/db_dll.h"
-#include "demodb/demodb.h"
+#include "demo_bench.h"
 #include "platform/folders.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
@@ -46,20 +50,6 @@ std::string leafAccount(const PageKind& k) {
   return rs.EOF() ? std::string() : vb::CStr(rs["cuenta"]);
 }
 
-void openDemo(const std::string& folder, int scale) {
-  static std::set<int> built;
-  platform::setDataFolder(folder);
-  if (built.insert(scale).second) {
-    demodb::Options o;
-    o.scale = scale;
-    demodb::buildDemo(folder, o);
-  }
-  auto& db = data::gBase();
-  if (db.gCnn().isOpen()) db.gCnn().Close();
-  db.gCnn().Open(demodb::connectionString());
-  db.gOpenFlag = true;
-}
-
 report::PageRequest request(const PageKind& k, const std::string& leaf) {
   report::PageRequest r;
   r.TituloListado = "Listado";
@@ -78,27 +68,42 @@ report::PageRequest request(const PageKind& k, const std::string& leaf) {
   return r;
 }
 
-// One grouped query over the figures the page shows.
-std::string floorQuery(const PageKind& k, const std::string& leaf) {
-  static const char* keys[] = {"codigo", "codigo, unegocio", "codigo, ccosto", "codigo, unegocio, ccosto"};
+// The floor: the fewest grouped queries that return every figure the page
+// shows over the same rows (period included), the account codes reached
+// through an index: one for the balance pages by account (and unit), a
+// second for the cost-centre cells, the movement lines and the account
+// band, and the VAT-book lines of their vouchers.
+std::vector<std::string> floorQueries(const PageKind& k, const std::string& leaf) {
+  const std::string period = " (fecha is null or (fecha >= '1900-01-01' and fecha <= '2100-12-31'))";
   if (k.mode == Mode::Movements) {
+    const std::string band = "select sum(saldo) from AC_SALDOSCTA where codigo = '" + leaf + "' and" + period;
     if (k.tipo >= 2)
-      return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, ccosto, [DEBE-HABER], importe, importecc, "
-             "porcentaje from VT_Asientos_CCosto where cuenta like '" + leaf + "%' order by fecha desc";
-    return "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], sum(importe) as Importe "
-           "from mv_Asientos where cuenta like '" + leaf + "%' group by cuenta, fecha, tc, sucursal, numero, letra, "
-           "detalle, unegocio, [DEBE-HABER] order by fecha desc";
+      return {band,
+              "select cuenta, fecha, tc, sucursal, numero, letra, detalle, ccosto, [DEBE-HABER], importe, importecc, "
+              "porcentaje from VT_Asientos_CCosto where cuenta like '" + leaf + "%' and" + period +
+                  " order by fecha desc"};
+    const std::string lines = "from mv_Asientos where cuenta like '" + leaf + "%' and" + period;
+    std::vector<std::string> q{band, bench::movementLinesFloor(lines)};
+    if (k.colIva) q.push_back(bench::vatBookFloor(lines));
+    return q;
   }
-  const std::string table = k.tipo >= 2 ? "AC_SALDOSCTACC" : "AC_SALDOSCTA";
-  const std::string len = k.mode == Mode::NextLevel ? "len(codigo) = 1" : "len(codigo) <= 6";
-  return std::string("select ") + keys[k.tipo] + ", sum(saldo) as Saldo from " + table + " where " + len +
-         " group by " + keys[k.tipo];
+  const std::string codes = k.mode == Mode::NextLevel ? "len(codigo) = 1" : "len(codigo) <= 6";
+  const std::string units = k.tipo == 1 || k.tipo == 3 ? ", unegocio" : "";
+  std::vector<std::string> q{"select codigo, descripcion" + units + ", sum(saldo) as Saldo from AC_SALDOSCTA where " +
+                             codes + " and" + period + " group by codigo, descripcion" + units};
+  if (k.tipo >= 2)
+    q.push_back("select codigo" + units + ", ccosto, sum(saldo) as Saldo from AC_SALDOSCTACC where " + codes + " and" +
+                period + " group by codigo" + units + ", ccosto");
+  return q;
+}
+
+double msSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 void registerScale(int scale) {
-  const std::string folder = platform::tempFolder() + "bench-forms-scale-" + std::to_string(scale) + "/";
-  ::mkdir(folder.c_str(), 0700);
-  const int iterations = scale >= 100 ? 1 : 3;
+  const std::string folder = bench::demoFolder("bench", scale);
+  const int iterations = scale >= 100 ? 1 : 5;  // best of these
   std::vector<PageKind> kinds;
   const char* modes[] = {"next_level", "all_levels", "movements"};
   for (int m = 0; m < 3; ++m)
@@ -111,30 +116,39 @@ void registerScale(int scale) {
     for (Form form : {Form::Batched, Form::PerCell}) {
       const std::string name = prefix + (form == Form::Batched ? "/batched" : "/per_cell");
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-        openDemo(folder, scale);
+        bench::openDemo(folder, scale);
+        const std::string leaf = leafAccount(k);
+        const std::vector<std::string> floor = floorQueries(k, leaf);
+        double floorMs = std::numeric_limits<double>::max();
+        for (int i = 0; i <= iterations; ++i) {  // the first run only warms
+          const auto t = std::chrono::steady_clock::now();
+          for (const auto& sql : floor) data::gBase().gCnn().query(sql);
+          if (i > 0) floorMs = std::min(floorMs, msSince(t));
+        }
         report::ClassHTML html;
         html.ColIVA = k.colIva;
         html.cellForm = form;
-        const auto r = request(k, leafAccount(k));
+        const auto r = request(k, leaf);
+        if (form == Form::Batched) html.writeHTML(r);  // warm: the catalog is read once
         long statements = 0;
+        double pageMs = std::numeric_limits<double>::max();
         for (auto _ : st) {
           data::gBase().gCnn().resetStatementCount();
+          const auto t = std::chrono::steady_clock::now();
           html.writeHTML(r);
+          pageMs = std::min(pageMs, msSince(t));
           statements = data::gBase().gCnn().statementCount();
         }
         struct stat sb {};
         ::stat(r.strNombreArchivo.c_str(), &sb);
+        st.counters["page_ms"] = pageMs;
+        st.counters["floor_ms"] = floorMs;
+        st.counters["ratio"] = floorMs > 0 ? pageMs / floorMs : 0;
         st.counters["statements"] = double(statements);
+        st.counters["floor_statements"] = double(floor.size());
         st.counters["bytes"] = double(sb.st_size);
       })->Unit(benchmark::kMillisecond)->Iterations(iterations);
     }
-    benchmark::RegisterBenchmark((prefix + "/one_grouped_query").c_str(), [=](benchmark::State& st) {
-      openDemo(folder, scale);
-      const std::string sql = floorQuery(k, leafAccount(k));
-      long rows = 0;
-      for (auto _ : st) rows = long(data::gBase().gCnn().query(sql).rows.size());
-      st.counters["rows"] = double(rows);
-    })->Unit(benchmark::kMillisecond)->Iterations(iterations);
   }
 }
 
@@ -143,26 +157,10 @@ void registerScale(int scale) {
 int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
   startup::gCantidadDecimales = "2";
-  std::vector<int> scales = {1, 10};
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--with-100") {
-      scales.push_back(100);
-    } else if (a.rfind("--scales=", 0) == 0) {
-      scales.clear();
-      for (size_t p = 9; p < a.size();) {
-        size_t q = a.find(',', p);
-        scales.push_back(std::atoi(a.substr(p, q - p).c_str()));
-        p = q == std::string::npos ? a.size() : q + 1;
-      }
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  for (int s : scales) registerScale(s);
-  int n = int(rest.size());
-  benchmark::Initialize(&n, rest.data());
+  bench::Args args = bench::parseArgs(argc, argv);
+  for (int s : args.scales) registerScale(s);
+  int n = int(args.rest.size());
+  benchmark::Initialize(&n, args.rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -12,7 +12,7 @@
 // Counters: page_ms and floor_ms (best of the runs), ratio = page / floor,
 // statements of the page and of its floor, bytes of the page file.
 //
-//   bench_report_pages [--scales=1,10] [--scale100] [benchmark flags]
+//   bench_report_pages [--scales=1,10] [--scale100] [--trace] [benchmark flags]
 //
 // Scale 100 (about 30 s to build, 950 k entry lines) only with --scale100
 // or when named in --scales.
@@ -25,17 +25,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "data/db_dll.h"
 #include "data/sqlite_backend.h"
-#include "demodb/demodb.h"
+#include "demo_bench.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -54,22 +52,6 @@ std::vector<std::vector<vb::Variant>> rows(const std::string& sql) { return cn()
 std::string text(const vb::Variant& v) { return v.isNull() ? std::string() : vb::CStr(v); }
 
 std::string q(const std::string& s) { return "'" + platform::sqlQuote(s) + "'"; }
-
-// Builds the book of a scale once, then reopens it for every benchmark.
-void openDemo(const std::string& folder, int scale) {
-  static std::set<int> built;
-  platform::setDataFolder(folder);
-  if (built.insert(scale).second) {
-    demodb::Options o;
-    o.scale = scale;
-    o.force = true;
-    demodb::buildDemo(folder, o);
-  }
-  auto& db = data::gBase();
-  if (db.gCnn().isOpen()) db.gCnn().Close();
-  db.gCnn().Open(demodb::connectionString());
-  db.gOpenFlag = true;
-}
 
 // What the window sends: every unit as its list gives the code (numbers
 // zero-filled, text blank-filled to four), every cost centre, the fiscal year.
@@ -121,7 +103,7 @@ struct Page {
   std::string name;
   report::PageRequest request;
   bool colIva = false;
-  std::vector<std::string> floor;  // its statements
+  std::vector<std::string> floor = {};  // its statements
 };
 
 report::PageRequest baseRequest(const Window& w, int tipo) {
@@ -189,19 +171,9 @@ std::vector<std::string> movementsFloor(const Window& w, const std::string& code
       "select sum(saldo) from AC_SALDOSCTA where codigo = " + q(code) + " and " + unitsIn(w, "unegocio") +
           periodOf(w),
       // the lines
-      "select cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
-      "mes_operativo, [numero asiento], sum(importe) " + lines +
-          " group by cuenta, fecha, tc, sucursal, numero, letra, detalle, unegocio, [DEBE-HABER], tipo_reg, "
-          "mes_operativo, [numero asiento] order by fecha desc",
+      bench::movementLinesFloor(lines),
       // the VAT-book lines of their vouchers, all at once
-      "select v.TC, v.SUCURSAL, v.NUMERO, v.LETRA, v.[NUMERO ASIENTO], v.MES_OPERATIVO, v.TIPO_REG, v.LIVA_TIPO, "
-      "v.LIVA_IMPNETOGRAV, v.LIVA_IMPNETONGRAV, v.LIVA_EXENTO, v.LIVA_IMPIVA, v.LIVA_IMPIVAREC, v.LIVA_RET_PERC, "
-      "v.LIVA_RET_IBTOS, v.LIVA_RET_GANANCIAS, v.LIVA_TOTAL, v.LIVA_IMPIVA2, v.LIVA_IMPIVA3, v.LIVA_IMPIVA4 "
-      "from (select distinct tc, sucursal, numero, letra, [numero asiento] as na, mes_operativo, tipo_reg " +
-          lines +
-          ") m join MV_ASIENTOS v on v.TC = m.tc and v.SUCURSAL = m.sucursal and v.NUMERO = m.numero and "
-          "v.LETRA = m.letra and v.[NUMERO ASIENTO] = m.na and v.MES_OPERATIVO = m.mes_operativo and "
-          "v.TIPO_REG = m.tipo_reg where v.ESRESUMEN = 0 and v.LIVA_TIPO in ('Compras', 'Ventas')"};
+      bench::vatBookFloor(lines)};
 }
 
 std::vector<Page> pagesOfTheBook() {
@@ -239,15 +211,14 @@ double msSince(Clock::time_point t) {
 }
 
 void registerScale(int scale) {
-  const std::string folder = platform::tempFolder() + "bench-scale-" + std::to_string(scale) + "/";
-  ::mkdir(folder.c_str(), 0700);
-  openDemo(folder, scale);
+  const std::string folder = bench::demoFolder("bench", scale);
+  bench::openDemo(folder, scale);
   const std::vector<Page> pages = pagesOfTheBook();
-  const int iterations = scale >= 100 ? 1 : 3;
+  const int iterations = scale >= 100 ? 2 : 10;  // best of these; small pages are noisy
   for (const Page& p : pages) {
     const std::string name = "scale" + std::to_string(scale) + "/" + p.name;
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-      openDemo(folder, scale);
+      bench::openDemo(folder, scale);
       double floorMs = std::numeric_limits<double>::max();
       long floorRows = 0;
       for (int i = 0; i <= iterations; ++i) {  // the first run only warms
@@ -289,26 +260,10 @@ int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
   startup::gCantidadDecimales = "2";
   startup::gPeriodo = 2024;
-  std::vector<int> scales = {1, 10};
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--scales=", 0) == 0) {
-      scales.clear();
-      for (size_t p = 9; p < a.size();) {
-        size_t e = a.find(',', p);
-        scales.push_back(std::atoi(a.substr(p, e - p).c_str()));
-        p = e == std::string::npos ? a.size() : e + 1;
-      }
-    } else if (a == "--scale100") {
-      if (std::find(scales.begin(), scales.end(), 100) == scales.end()) scales.push_back(100);
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  for (int s : scales) registerScale(s);
-  int n = int(rest.size());
-  benchmark::Initialize(&n, rest.data());
+  bench::Args args = bench::parseArgs(argc, argv);
+  for (int s : args.scales) registerScale(s);
+  int n = int(args.rest.size());
+  benchmark::Initialize(&n, args.rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (cn().isOpen()) cn().Close();

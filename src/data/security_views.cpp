@@ -20,6 +20,7 @@ constexpr std::array<Context, 5> kContexts{
 template <size_t N>
 void substitute(std::string& text, std::string_view name, std::string_view view,
                 const std::array<Context, N>& contexts) {
+  if (vb::InStrCI(text, name) == 0) return;  // most statements name none of the views' tables
   for (const auto& [before, after] : contexts) {
     std::string find, repl;
     find.push_back(before);

@@ -83,6 +83,15 @@ std::string encode(const std::vector<uint32_t>& cps, size_t from, size_t to) {
   return out;
 }
 
+// Money read as a double: the nearest double to an amount of at most four
+// decimals (below 1e11) prints as that amount, so its units need no
+// printing. nullopt for any other double, which goes the long way.
+std::optional<int64_t> moneyUnits(double d) {
+  const double units = std::nearbyint(d * 10000.0);
+  if (std::fabs(units) < 1e15 && units / 10000.0 == d) return int64_t(units);
+  return std::nullopt;
+}
+
 std::string_view rtrimBlanks(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
@@ -159,7 +168,14 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
   auto pb = reinterpret_cast<const unsigned char*>(b.data());
   auto eb = pb + b.size();
   while (pa < ea && pb < eb) {
-    uint32_t x = fold(nextCp(pa, ea)), y = fold(nextCp(pb, eb));
+    uint32_t x, y;
+    if (*pa < 0x80 && *pb < 0x80) {  // codes and most names: no decoding
+      x = fold(*pa++);
+      y = fold(*pb++);
+    } else {
+      x = fold(nextCp(pa, ea));
+      y = fold(nextCp(pb, eb));
+    }
     if (x != y) return x < y ? -1 : 1;
   }
   if (pa < ea) return 1;
@@ -168,11 +184,39 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
 }
 
 std::string collationKey(std::string_view s) {
-  const auto cps = foldedCps(rtrimBlanks(s));
+  s = rtrimBlanks(s);
+  // Codes and most names are ASCII: their key is the text in lower case.
+  std::string key(s);
+  bool ascii = true;
+  for (char& ch : key) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80) {
+      ascii = false;
+      break;
+    }
+    ch = char(fold(b));
+  }
+  if (ascii) return key;
+  const auto cps = foldedCps(s);
   return encode(cps, 0, cps.size());
 }
 
 bool likeTsql(std::string_view pattern, std::string_view text, int escape) {
+  // The pages' own patterns, "%" alone or an ASCII literal start and then
+  // "%": compared byte by byte, as decoding would give the same answer.
+  const size_t wild = pattern.find('%');
+  if (escape < 0 && wild != std::string_view::npos &&
+      pattern.find_first_not_of('%', wild) == std::string_view::npos) {
+    const std::string_view start = pattern.substr(0, wild);
+    bool plain = true;
+    for (unsigned char c : start) plain = plain && c < 0x80 && c != '_' && c != '[';
+    if (plain) {
+      if (text.size() < start.size()) return false;
+      for (size_t i = 0; i < start.size(); ++i)
+        if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(start[i]))) return false;
+      return true;
+    }
+  }
   return likeAt(foldedCps(pattern), foldedCps(text), escape >= 0 ? int(fold(uint32_t(escape))) : -1);
 }
 
@@ -245,13 +289,31 @@ void resultText(sqlite3_context* ctx, const std::string& s) {
 }
 
 int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) noexcept {
+  // Grouping and sorting compare equal keys most of the time.
+  if (n1 == n2 && std::memcmp(p1, p2, size_t(n1)) == 0) return 0;
   return compareTsqlCi(std::string_view(static_cast<const char*>(p1), size_t(n1)),
                        std::string_view(static_cast<const char*>(p2), size_t(n2)));
 }
 
+// The value's text in SQLite's own buffer, valid until the value changes.
+std::string_view valueView(sqlite3_value* v) {
+  const unsigned char* t = sqlite3_value_text(v);
+  return t ? std::string_view(reinterpret_cast<const char*>(t), size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+// Runs on every balance row of a whole-chart page: counts code points in
+// place instead of copying and decoding the text.
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** a) {
   if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  sqlite3_result_int64(ctx, int64_t(rawCps(rtrimBlanks(valueText(a[0]))).size()));
+  const std::string_view s = rtrimBlanks(valueView(a[0]));
+  auto p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto e = p + s.size();
+  int64_t n = 0;
+  for (; p < e; ++n) {
+    if (*p < 0x80) ++p;
+    else nextCp(p, e);
+  }
+  sqlite3_result_int64(ctx, n);
 }
 
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, platform::now().iso()); }
@@ -337,7 +399,7 @@ void fnLike(sqlite3_context* ctx, int n, sqlite3_value** a) {
     if (e.size() != 1) return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
     esc = int(e[0]);
   }
-  sqlite3_result_int(ctx, likeTsql(valueText(a[0]), valueText(a[1]), esc) ? 1 : 0);
+  sqlite3_result_int(ctx, likeTsql(valueView(a[0]), valueView(a[1]), esc) ? 1 : 0);
 }
 
 // Exact decimal sum: money adds up to the cent (0.10 + 0.20 = 0.30). Values
@@ -355,6 +417,7 @@ struct SumState {
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
   auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
   if (!st) return sqlite3_result_error_nomem(ctx);
+  const int stored = sqlite3_value_type(a[0]);
   int t = sqlite3_value_numeric_type(a[0]);
   if (t == SQLITE_NULL) return;
   if (!st->any) *st = SumState{};
@@ -374,6 +437,14 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
   double d = sqlite3_value_double(a[0]);
   st->dsum += d;
   if (!st->exact) return;
+  if (stored == SQLITE_FLOAT) {
+    if (auto units = moneyUnits(d)) {  // what the text below would give
+      int64_t raw = 0;
+      if (__builtin_add_overflow(st->csum.raw(), *units, &raw)) st->exact = false;
+      else st->csum = vb::Currency::fromRaw(raw);
+      return;
+    }
+  }
   std::string txt = valueText(a[0]);
   size_t dot = txt.find('.');
   bool plain = txt.find_first_of("eE") == std::string::npos && (dot == std::string::npos || txt.size() - dot - 1 <= 4);
@@ -500,6 +571,7 @@ bool looksIsoDateTime(const std::string& s) {
 
 // A REAL read back as its 15-digit text; with at most four decimals it is money.
 vb::Variant realValue(sqlite3_stmt* st, int i) {
+  if (auto units = moneyUnits(sqlite3_column_double(st, i))) return vb::Currency::fromRaw(*units);
   std::string txt = columnText(st, i);
   size_t dot = txt.find('.');
   if (txt.find_first_of("eEnN") == std::string::npos && (dot == std::string::npos || txt.size() - dot - 1 <= 4))
@@ -521,6 +593,8 @@ vb::Variant readValue(sqlite3_stmt* st, int i, int adoType) {
     case ado::Currency:
     case ado::Numeric:
       if (t == SQLITE_INTEGER) return vb::Currency::fromInt(sqlite3_column_int64(st, i));
+      if (t == SQLITE_FLOAT)
+        if (auto units = moneyUnits(sqlite3_column_double(st, i))) return vb::Currency::fromRaw(*units);
       if (auto c = vb::Currency::parsePlain(columnText(st, i))) return *c;
       break;
     case ado::Boolean:
@@ -1003,22 +1077,22 @@ class SqliteBackend final : public Backend {
     return true;
   }
 
+  // The catalog as it stands for one statement: read (or checked) once,
+  // not once per literal and column the rewriter asks about.
   DateColumns schemaInfo() {
+    const Catalog* cat = &catalog();
     DateColumns d;
-    d.isDate = [this](std::string_view c) {
-      const auto& m = catalog().date;
-      auto it = m.find(lowerAscii(std::string(c)));
-      return it != m.end() && it->second;
+    d.isDate = [cat](std::string_view c) {
+      auto it = cat->date.find(lowerAscii(std::string(c)));
+      return it != cat->date.end() && it->second;
     };
-    d.isText = [this](std::string_view c) {
-      const auto& m = catalog().text;
-      auto it = m.find(lowerAscii(std::string(c)));
-      return it != m.end() && it->second;
+    d.isText = [cat](std::string_view c) {
+      auto it = cat->text.find(lowerAscii(std::string(c)));
+      return it != cat->text.end() && it->second;
     };
-    d.columnsOf = [this](std::string_view t) {
-      const auto& m = catalog().columns;
-      auto it = m.find(lowerAscii(std::string(t)));
-      return it == m.end() ? std::vector<std::string>() : it->second;
+    d.columnsOf = [cat](std::string_view t) {
+      auto it = cat->columns.find(lowerAscii(std::string(t)));
+      return it == cat->columns.end() ? std::vector<std::string>() : it->second;
     };
     return d;
   }
@@ -1037,6 +1111,8 @@ class SqliteBackend final : public Backend {
 std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
 
 long sqlitePrepareCount() { return gPrepares.load(); }
+
+void registerSqliteFunctions(sqlite3* db) { registerAll(db); }
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct sqlite3;
+
 namespace data {
 
 // The server's case-insensitive comparison: ASCII and Latin-1 letters fold,
@@ -42,6 +44,11 @@ namespace data {
 // Statements prepared by every SQLite connection of the process so far
 // (tests check that a read is prepared once).
 long sqlitePrepareCount();
+
+// Registers the key collation and the server's functions (LEN, LIKE, ...)
+// on a handle opened outside this back end, such as the demo builder's, so
+// that indexes over them can be built there and stay valid here.
+void registerSqliteFunctions(sqlite3* db);
 
 // Creates an empty SQLite database file (the only path that may create one:
 // the demo builder and test fixtures). An existing file is left as it is.

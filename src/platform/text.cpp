@@ -49,6 +49,13 @@ static std::string encode1252(std::string_view s, bool html) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
+    if ((unsigned char)s[i] - 1u < 0x7Fu) {  // a run of plain ASCII, most of a page, goes as it is
+      size_t j = i + 1;
+      while (j < s.size() && (unsigned char)s[j] - 1u < 0x7Fu) ++j;
+      out.append(s.data() + i, j - i);
+      i = j;
+      continue;
+    }
     char32_t c = 0;
     size_t n = utf8At(s, i, c);
     if (n == 0) {

@@ -284,20 +284,24 @@ class BatchedSource : public CellSource {
         values.push_back(col);
         columns += ", " + col;
       }
-      // The months and voucher types of the page bound the book read: both
-      // are part of every line's own lookup.
-      const auto months = inLists(scope_.months, false);
-      for (const auto& tcs : inLists(scope_.voucherTypes))
-        for (const auto& ms : months)
-          vat_.load(c,
-                    "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, TIPO_REG, " + columns +
-                        " FROM MV_ASIENTOS with(nolock) WHERE TC in " + tcs + " AND MES_OPERATIVO in " + ms +
-                        " AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')",
-                    {"TC", "SUCURSAL", "NUMERO", "LETRA", "NUMERO ASIENTO", "MES_OPERATIVO", "TIPO_REG"}, values);
+      // A page with few lines reads just their keys, each found through the
+      // voucher index. Else the months and voucher types of the page bound
+      // the book read: both are part of every line's own lookup.
+      const std::string select = "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, TIPO_REG, " +
+                                 columns + " FROM MV_ASIENTOS with(nolock) WHERE ";
+      const std::string book = " AND (ESRESUMEN = 0) AND (LIVA_TIPO = 'Compras' or LIVA_TIPO = 'Ventas')";
+      const std::vector<std::string> keys{"TC", "SUCURSAL", "NUMERO", "LETRA", "NUMERO ASIENTO", "MES_OPERATIVO",
+                                          "TIPO_REG"};
+      if (const std::string vouchers = vatKeysCondition(); !vouchers.empty()) {
+        vat_.load(c, select + vouchers + book, keys, values);
+      } else {
+        const auto months = inLists(scope_.months, false);
+        for (const auto& tcs : inLists(scope_.voucherTypes))
+          for (const auto& ms : months)
+            vat_.load(c, select + "TC in " + tcs + " AND MES_OPERATIVO in " + ms + book, keys, values);
+      }
     }
-    auto rows = vat_.find({vb::Trim(l.tc), l.sucursal, l.numero, vb::Trim(l.letra),
-                           wholeNumberText(l.numeroAsiento).value_or(""), wholeNumberText(l.mesOperativo).value_or(""),
-                           startup::gUtilidades().ValorATexto(l.tipoReg)});
+    auto rows = vat_.find(vatKey(l));
     if (!rows) return "";
     // The first row that matches decides; when the matching rows disagree,
     // their order does too, and the lookup itself is asked.
@@ -319,9 +323,15 @@ class BatchedSource : public CellSource {
     const vb::Variant& v = rows->front()[0];
     return v.isNull() ? vb::Variant(0) : v;
   }
-  // The listed codes themselves while they fit in one `in` list (an index
-  // reads them), else the condition they all satisfy (one scan).
+  // The condition every listed code satisfies when it starts with an
+  // account's literal start: one index range on either server, cheaper than
+  // a seek per code. Else the listed codes themselves while they fit in one
+  // `in` list (an index reads them), else that condition (one scan).
   std::string codeCondition() const {
+    static const std::string byPrefix = "CODIGO like '";
+    if (scope_.codes.rfind(byPrefix, 0) == 0 && scope_.codes.size() > byPrefix.size() &&
+        scope_.codes[byPrefix.size()] != '%')
+      return scope_.codes;
     const auto lists = inLists(scope_.accounts);
     if (lists.size() == 1) return "CODIGO in " + lists.front();
     return scope_.codes;
@@ -332,6 +342,33 @@ class BatchedSource : public CellSource {
       if (data::collationKey(x) == k) return true;
     return false;
   }
+  // What the VAT-book lookup of a line compares, in the batch's key order.
+  static std::vector<std::string> vatKey(const VatLine& l) {
+    return {vb::Trim(l.tc), l.sucursal, l.numero, vb::Trim(l.letra), wholeNumberText(l.numeroAsiento).value_or(""),
+            wholeNumberText(l.mesOperativo).value_or(""), startup::gUtilidades().ValorATexto(l.tipoReg)};
+  }
+  // "(key of line 1 OR ...)" over the lines that reach the book, while
+  // they are few; "" otherwise.
+  std::string vatKeysCondition() const {
+    std::set<std::vector<std::string>> seen;
+    std::string terms;
+    for (const auto& l : scope_.vatLines) {
+      if (!startup::sqlValidaTC(l.tc, l.sucursal, l.numero, l.letra, l.tipoReg, l.numeroAsiento, l.mesOperativo))
+        continue;
+      auto k = vatKey(l);
+      for (auto& part : k) part = data::collationKey(part);
+      if (!seen.insert(k).second) continue;
+      if (seen.size() > kFewVatKeys) return "";
+      const auto key = vatKey(l);
+      if (key[4].empty() || key[5].empty()) return "";
+      terms += std::string(terms.empty() ? "" : " OR ") + "(TC = '" + sqlText(key[0]) + "' AND SUCURSAL = '" +
+               sqlText(key[1]) + "' AND NUMERO = '" + sqlText(key[2]) + "' AND LETRA = '" + sqlText(key[3]) +
+               "' AND [NUMERO ASIENTO] = " + key[4] + " AND MES_OPERATIVO = " + key[5] + " AND TIPO_REG = '" +
+               sqlText(key[6]) + "')";
+    }
+    return terms.empty() ? "" : "(" + terms + ")";
+  }
+  static constexpr size_t kFewVatKeys = 100;
   void loadCentres(PageContext& c) {
     if (x2_.loaded) return;
     x2_.loaded = true;

@@ -17,24 +17,25 @@ namespace report {
 
 class PageContext;
 
+// A movement line as the VAT-book lookup reads it.
+struct VatLine {
+  std::string tc, sucursal, numero, letra, cuenta;
+  vb::Variant tipoReg, numeroAsiento, mesOperativo;
+  vb::Currency importe;
+};
+
 // What the cells of a page range over, set before the rows are written:
 // a condition every listed account code satisfies (quoted SQL over CODIGO,
 // e.g. "CODIGO like '1%' and len(CODIGO)<=6"), the listed codes themselves
 // and the column lists. Movement pages with the VAT column give the
-// operating months and voucher types of their lines instead.
+// operating months, voucher types and lines of the page instead.
 struct CellScope {
   std::string codes;
   std::vector<std::string> accounts;
   std::vector<std::string> units;
   std::vector<std::string> centres;
   std::vector<std::string> months, voucherTypes;
-};
-
-// A movement line as the VAT-book lookup reads it.
-struct VatLine {
-  std::string tc, sucursal, numero, letra, cuenta;
-  vb::Variant tipoReg, numeroAsiento, mesOperativo;
-  vb::Currency importe;
+  std::vector<VatLine> vatLines;
 };
 
 // The keys of one voucher line in a share lookup.

@@ -22,14 +22,16 @@ std::string movementsQuery(const PageContext& c, const std::string& filtro, bool
          (ordered ? " order by FECHA desc" : "");
 }
 
-// The months and voucher types of the page's lines bound the VAT-book read.
+// The months, voucher types and lines of the page bound the VAT-book read.
 void scopeVatLines(PageContext& c) {
   std::set<std::string> months, tcs;
+  CellScope scope;
   for (c.rs.MoveFirst(); !c.rs.EOF(); c.rs.MoveNext()) {
     if (auto m = wholeNumberText(c.value("Mes_Operativo"))) months.insert(*m);
     tcs.insert(vb::Trim(c.text("TC")));
+    scope.vatLines.push_back({c.text("TC"), c.text("Sucursal"), c.text("Numero"), c.text("Letra"), c.text("Cuenta"),
+                              c.value("Tipo_Reg"), c.value("numero asiento"), c.value("Mes_Operativo"), {}});
   }
-  CellScope scope;
   scope.months.assign(months.begin(), months.end());
   scope.voucherTypes.assign(tcs.begin(), tcs.end());
   c.cells().setScope(scope);

@@ -132,6 +132,50 @@ TEST(LikeTsql, PatternsAsOnTheServer) {
     EXPECT_EQ(data::likeTsql(c.pattern, c.text, c.escape), c.match) << c.pattern << " / " << c.text;
 }
 
+// An ASCII literal start and then "%" only is matched without decoding; a
+// one-letter class in front ("[a]b%") means the same and takes the general
+// matcher, so both must agree on every text.
+TEST(LikeTsql, LiteralStartsAgreeWithTheGeneralMatcher) {
+  const char* starts[] = {"", "1", "11", "ab", "AB", "a b", "11 ", "x]"};
+  const char* ends[] = {"%", "%%"};
+  const char* texts[] = {"",       "1",        "11",       "110",  "11 ",        "1 1", "ab",   "ABc",
+                         "aB\xc3\xb1", "\xc3\xa1b", "a b", "A B ", "a\x80b", "x]", "X]y", " ab"};
+  for (const char* start : starts)
+    for (const char* end : ends)
+      for (const char* text : texts) {
+        const std::string plain = std::string(start) + end;
+        if (!*start) {
+          EXPECT_TRUE(data::likeTsql(plain, text)) << plain << " / " << text;
+          continue;
+        }
+        const std::string general = std::string("[") + start[0] + "]" + (start + 1) + end;
+        EXPECT_EQ(data::likeTsql(plain, text), data::likeTsql(general, text)) << plain << " / " << text;
+      }
+}
+
+// Money comes back from SQLite as a double; an amount of at most four
+// decimals must still read and add up exactly, anything else as a double.
+TEST_F(SqliteBackendTest, MoneyReadAndSummedExactly) {
+  struct Case {
+    const char* sql;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"select IMPORTE from MV where TC = 'NC'", vb::Currency::fromRaw(10000005000)},
+      {"select sum(v) from (select 0.1 as v union all select 0.2 union all select -0.3)", vb::Currency()},
+      {"select sum(v) from (select 99999999999.9999 as v union all select 0.0001)", vb::Currency::fromRaw(1000000000000000)},
+      {"select 12.5 as v", vb::Currency::fromRaw(125000)},
+      // beyond 1e11 the printed value decides, as before
+      {"select sum(v) from (select 123456789012.5 as v union all select 1)", vb::Currency::fromRaw(1234567890135000)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
+  for (const char* sql : {"select 0.12345 as v", "select sum(v) from (select 0.12345 as v union all select 1)"}) {
+    const Variant v = scalar(sql);
+    EXPECT_TRUE(v.isDouble()) << sql;
+  }
+  EXPECT_DOUBLE_EQ(vb::CDbl(scalar("select sum(v) from (select 0.12345 as v union all select 1)")), 1.12345);
+}
+
 TEST_F(SqliteBackendTest, ConstraintErrorsUseServerNumbers) {
   struct Case {
     const char* sql;
@@ -291,6 +335,15 @@ TEST(TsqlCollation, ComparesAsTheServer) {
   EXPECT_LT(data::compareTsqlCi("abc", "ABD"), 0);
   EXPECT_GT(data::compareTsqlCi("b", "A"), 0);
   EXPECT_NE(data::compareTsqlCi("a", "á"), 0);
+  EXPECT_EQ(data::compareTsqlCi("Caja ÑANDÚ 1", "caja ñandú 1  "), 0);  // ASCII and Latin-1 mixed
+  EXPECT_LT(data::compareTsqlCi("CAJA a", "caja á"), 0);
+  EXPECT_LT(data::compareTsqlCi("ab", "abc"), 0);
+  // Batched cells match rows by key: equal keys exactly when the collation
+  // finds the texts equal.
+  const char* texts[] = {"", " ", "AB", "ab  ", " ab", "Ab1", "ñandú", "ÑANDÚ ", "nandu", "a\x80", "A\x80 ", "caja Ñ"};
+  for (const char* a : texts)
+    for (const char* b : texts)
+      EXPECT_EQ(data::collationKey(a) == data::collationKey(b), data::compareTsqlCi(a, b) == 0) << a << " / " << b;
 }
 
 }  // namespace

@@ -92,3 +92,49 @@ TEST(HostileText, CodesWithWildcardsMatchOnlyThemselves) {
   }
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
+
+// The batched VAT column reads the book by each line's own voucher key:
+// quotes in those keys reach SQL quoted, and the page equals the one the
+// per-line lookups write.
+TEST(HostileText, VatColumnWithQuotesInTheVoucherKeys) {
+  vb::Locale::setCurrent(vb::Locale::esAR());
+  startup::gCantidadDecimales = "2";
+  if (data::gBase().gCnn().State() != data::ado::adStateClosed) data::gBase().gCnn().Close();
+  testpages::openDashboardBook("HOSTILIVA");
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped(ui);
+
+  demodb::Line l;
+  l.mes = 5;
+  l.asiento = 78;
+  l.tipoReg = "C'";
+  l.fecha = "2024-05-02";
+  l.tc = "F'C";
+  l.sucursal = "0'01";
+  l.numero = "00'00001";
+  l.letra = "'";
+  l.cuenta = "1110101001";
+  l.importe = "121";
+  l.detalle = "compra";
+  demodb::insertLine(data::gBase().gCnn(), l);
+  data::gBase().gCnn().Execute(
+      "UPDATE MV_ASIENTOS SET LIVA_TIPO = 'Compras', LIVA_IMPNETOGRAV = 100, LIVA_IMPIVA = 21, LIVA_TOTAL = 121 "
+      "WHERE [NUMERO ASIENTO] = 78 AND MES_OPERATIVO = 5");
+
+  report::PageRequest r = testpages::startupWholeChartRequest(platform::pageFolder() + "DSH60.htm");
+  r.Cuenta = l.cuenta;
+  r.Titulo = "1110101001 - Caja central";
+  r.EsHoja = true;
+  std::string pages[2];
+  for (auto form : {report::ClassHTML::CellForm::Batched, report::ClassHTML::CellForm::PerCell}) {
+    report::ClassHTML html;
+    html.ColIVA = true;
+    html.cellForm = form;
+    ASSERT_TRUE(html.writeHTML(r));
+    pages[form == report::ClassHTML::CellForm::Batched ? 0 : 1] = testpages::readFile(r.strNombreArchivo);
+  }
+  EXPECT_NE(pages[0].find("0&#39;01-00&#39;00001 &#39;"), std::string::npos);
+  EXPECT_NE(pages[0].find("<TD CLASS=TableRow align=right> C</TD>"), std::string::npos);  // found in the book
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}

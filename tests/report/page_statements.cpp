@@ -135,3 +135,44 @@ TEST_F(PageStatements, EveryStatementOfAPageIsPreparedOnce) {
   EXPECT_EQ(data::sqlitePrepareCount() - before, 2);
   EXPECT_EQ(rs.result().rowids.size(), rs.result().rows.size());
 }
+
+// The whole chart filters its balance rows by code length only: the demo's
+// index on LEN(CODIGO) serves those statements, in every listing type.
+// A small movements page reads the VAT book by its own voucher keys, each
+// found through the voucher index.
+TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
+  auto r = testpages::startupWholeChartRequest(platform::tempFolder() + "DSH60.htm");
+  for (int tipo = 0; tipo <= 3; ++tipo) {
+    SCOPED_TRACE(tipo);
+    r.eTipoListado = tipo;
+    report::ClassHTML html;
+    faults_->clearStatements();
+    html.writeHTML(r);
+    int lengths = 0;
+    for (const std::string& sql : faults_->statements()) {
+      const std::string low = vb::LCase(sql);
+      if (low.find("from ac_saldoscta ") == std::string::npos || low.find("like '%'") == std::string::npos) continue;
+      ++lengths;
+      const std::string p = plan(sql);
+      EXPECT_NE(p.find("INDEX IX_AC_SALDOSCTA_"), std::string::npos) << sql << "\n" << p;
+      EXPECT_NE(p.find("(<expr>=?"), std::string::npos) << sql << "\n" << p;
+    }
+    EXPECT_GT(lengths, 0);
+  }
+  const auto leaf = requests().back();
+  report::ClassHTML html;
+  html.ColIVA = true;
+  faults_->clearStatements();
+  html.writeHTML(leaf);
+  int vatReads = 0;
+  for (const std::string& sql : faults_->statements()) {
+    if (sql.rfind("SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO]", 0) != 0) continue;
+    ++vatReads;
+    const std::string p = plan(sql);
+    EXPECT_NE(p.find("INDEX IX_MV_ASIENTOS_CPTE (TC=? AND SUCURSAL=? AND NUMERO=? AND LETRA=? AND "
+                     "NUMERO ASIENTO=? AND MES_OPERATIVO=? AND TIPO_REG=?)"),
+              std::string::npos)
+        << sql << "\n" << p;
+  }
+  EXPECT_EQ(vatReads, 1);
+}

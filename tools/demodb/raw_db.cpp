@@ -9,11 +9,6 @@
 namespace demodb {
 namespace {
 
-int collate(void*, int n1, const void* p1, int n2, const void* p2) {
-  return compareKeys(std::string_view(static_cast<const char*>(p1), size_t(n1)),
-                     std::string_view(static_cast<const char*>(p2), size_t(n2)));
-}
-
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   std::string msg = what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
   vb::raise(vb::err::E_FAIL, msg, "dsh60-demo-db");
@@ -23,9 +18,7 @@ int collate(void*, int n1, const void* p1, int n2, const void* p2) {
 
 int compareKeys(std::string_view a, std::string_view b) { return data::compareTsqlCi(a, b); }
 
-void registerKeyCollation(sqlite3* db) {
-  sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collate);
-}
+void registerKeyCollation(sqlite3* db) { data::registerSqliteFunctions(db); }
 
 RawDb::RawDb(const std::string& path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=

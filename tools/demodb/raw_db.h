@@ -16,8 +16,9 @@ namespace demodb {
 
 using Val = std::optional<std::string>;   // nullopt = Null
 
-// Registers TSQL_CI on a raw handle with the data layer's own comparison, so
-// indexes built here stay valid for its connections.
+// Registers TSQL_CI and the server's functions on a raw handle with the data
+// layer's own code, so indexes built here (on keys and on LEN) stay valid for
+// its connections.
 void registerKeyCollation(sqlite3* db);
 
 // The same comparison, for tests and in-memory grouping.
