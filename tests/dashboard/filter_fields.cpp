@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dashboard/filter_fields.h"
@@ -356,5 +358,57 @@ TEST_F(Fields, ADateBoxHoldingNoDateGivesANoticeAndNoPage) {
     win->TreeV_NodeClick(item("11"));
     settle();
     EXPECT_EQ(writer->requests.size(), 1u) << text;
+  }
+}
+
+// The account check (Enter) and F5's picker query the book outside any page,
+// and the data layer lets events run. A close arriving then waits until they
+// are done: the shared connection is not released under their queries, and
+// the window (deleted on close, as the application sets it) is not deleted
+// while its own code is still running.
+TEST_F(Fields, ClosingDuringTheCheckOrThePickerWaitsForThem) {
+  for (bool picker : {false, true}) {
+    SCOPED_TRACE(picker ? "picker" : "check");
+    win = std::make_unique<dashboard::frmDSH60>(fakeDeps());
+    shutdowns = 0;
+    shown();
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<dashboard::frmDSH60> alive(win.release());
+    // The close comes in as an event while the first query lets events run.
+    bool asked = false;
+    auto closeNow = [&] {
+      if (asked) return;
+      asked = true;
+      QTimer::singleShot(0, alive.data(), [&alive] { alive->close(); });
+    };
+    platform::setDoEventsHook([&] {
+      if (!picker) closeNow();
+      QCoreApplication::processEvents();
+    });
+    lookup->searchAnswer = "11";
+    lookup->duringSearch = [&] {
+      closeNow();
+      QCoreApplication::processEvents();  // a query of the picker
+      EXPECT_EQ(shutdowns, 0);
+    };
+    int shutdownsAtPage = -1;
+    bool aliveAtPage = false;
+    writer->duringWrite = [&] {
+      shutdownsAtPage = shutdowns;
+      aliveAtPage = bool(alive);
+    };
+    QLineEdit* cuenta = alive->txtFields[2];
+    cuenta->setText("11");
+    cuenta->setFocus();
+    QTest::keyClick(cuenta, picker ? Qt::Key_F5 : Qt::Key_Return);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shutdownsAtPage, 0);
+    EXPECT_TRUE(aliveAtPage);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_FALSE(alive);
+    platform::setDoEventsHook(nullptr);
+    lookup->duringSearch = nullptr;
   }
 }
