@@ -11,6 +11,7 @@
 #include "dashboard/account_title.h"
 #include "dashboard/filter_fields.h"
 #include "dashboard/frm_dsh60.h"
+#include "details/detail_windows.h"
 #include "data/db_dll.h"
 #include "lookup/lookup_service.h"
 #include "platform/trap.h"
@@ -110,7 +111,9 @@ void frmDSH60::CampoValida(QLineEdit* texto) {
 }
 
 void frmDSH60::ConsultaCampo() {
-  if (gate_.busy()) return;  // the pickers are modal: never over a page being written
+  // The pickers are modal: never over a page being written, this window's or
+  // a document window's (whose queries let this window's events run).
+  if (gate_.busy() || (detailWindows_ && detailWindows_->writing())) return;
   platform::Trap trap([](const vb::Error& e) {
     startup::MuestraError(e, std::nullopt, "ConsultaCampo");
     return platform::Action::Leave;

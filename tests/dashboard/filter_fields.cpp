@@ -179,6 +179,15 @@ TEST_F(Fields, F5FillsTheBoxThroughTheLookupService) {
   writer->duringWrite = [&] { QTest::keyClick(box(3), Qt::Key_F5); };
   win->TreeV_NodeClick(item("11"));
   EXPECT_TRUE(lookup->calls.empty());
+  // Nor while a document window writes its page (opened from another one,
+  // outside this window's pages): the picker would stand over it half written.
+  writer->duringWrite = nullptr;
+  browser->click(win->tempFolder(), "_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A");
+  settle();
+  details->busy = true;
+  f5(2);
+  EXPECT_TRUE(lookup->calls.empty());
+  details->busy = false;
   platform::setClock(nullptr);
 }
 
