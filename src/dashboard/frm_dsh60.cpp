@@ -689,6 +689,7 @@ void frmDSH60::ChkRama_Click(int index) {
 void frmDSH60::cmdClose_Click() {
   if (gate_.busy()) {
     Cancelado = true;
+    closeRequested_ = true;
     gate_.deferClose([this] { cmdClose_Click(); });
     return;
   }
@@ -753,8 +754,9 @@ bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
 bool frmDSH60::beginPage() {
   if (writing_) return false;
   writing_ = true;
-  // A close that arrived during the action's queries cancels its page too.
-  Cancelado = gate_.closePending() || closeAfterPage_;
+  // A close of this window that arrived during the action's queries cancels
+  // its page too (the pop-up's close cancels only the pop-up's own page).
+  Cancelado = closeRequested_ || closeAfterPage_;
   treeHadFocus_ = treeHadFocus_ || TreeV->hasFocus();
   Pic->reset();
   placeProgress();
@@ -866,6 +868,7 @@ void frmDSH60::closeEvent(QCloseEvent* e) {
     // Closing mid-page cancels it and closes once the action has returned,
     // so the connection is never released under the writer.
     Cancelado = true;
+    closeRequested_ = true;
     if (gate_.busy())
       gate_.deferClose([this] { close(); });
     else

@@ -298,6 +298,25 @@ TEST_F(Drilldown, ClosingDuringAPageWaitsForIt) {
   EXPECT_FALSE(win->isVisible());
 }
 
+// The pop-up closed while the main window writes a page of its own: the
+// close waits for that page but does not cut it.
+TEST_F(Drilldown, ClosingThePopUpDuringAMainPageLeavesThatPageWhole) {
+  started();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> p = win->popUp();
+  ASSERT_TRUE(p);
+  bool cancelled = true;
+  writer->duringWrite = [&] {
+    p->close();
+    cancelled = win->cancelled();
+  };
+  win->TreeV_NodeClick(item("11"));
+  EXPECT_FALSE(cancelled);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(p);
+}
+
 // "Cerrar" unloads the pop-up and the voucher window before the window's own
 // unload: both are gone while the program is still up.
 TEST_F(Drilldown, CloseCommandUnloadsPopUpAndVoucherWindowFirst) {
