@@ -546,6 +546,7 @@ void frmDSH60::AsignarDatos() {
 }
 
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
+  if (shutDown_) return;  // queued behind the close: the connection is gone
   if (gate_.busy()) {
     // Another action is between its decision and its page: this click runs after it.
     QString key = node ? node->data(0, Qt::UserRole).toString() : QString();
@@ -644,6 +645,7 @@ void frmDSH60::downloadComplete() {
 
 // ---------------------------------------------------------------- commands
 void frmDSH60::CmdActualizar_Click() {
+  if (shutDown_) return;  // queued behind the close: the connection is gone
   if (gate_.busy()) {
     // Runs once the page being written is done, reading the screen then.
     gate_.queue([this] { CmdActualizar_Click(); });
