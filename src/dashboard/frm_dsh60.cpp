@@ -117,6 +117,10 @@ frmDSH60::frmDSH60(DashboardDeps deps, QWidget* parent)
       gate_([this](PageGate::Action a) {
         QTimer::singleShot(0, this, [a = std::move(a)] { startup::guardSlot("MostrarPagina", a); });
       }) {
+  // A load that ended during an action which then showed no page of its own.
+  gate_.onRelease([this] {
+    if (loadedDuringAction_) downloadComplete();
+  });
   setObjectName("frmDSH60");
   setWindowTitle("Tablero de Control");
   setWindowIcon(QIcon::fromTheme("x-office-spreadsheet", QIcon::fromTheme("accessories-calculator")));
@@ -599,7 +603,9 @@ bool frmDSH60::datesAreValid() {
 }
 
 void frmDSH60::MostrarPagina(const std::string& path) {
-  if (!path.empty()) browser_->show(path);
+  if (path.empty()) return;
+  loadedDuringAction_ = false;  // this display brings its own load
+  browser_->show(path);
 }
 
 // ---------------------------------------------------------------- links
@@ -627,12 +633,18 @@ bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
 
 void frmDSH60::onLoadFinished(bool) {
   // A stale load can arrive while a page action is busy (queries and the
-  // writer let events run); that action's own display brings the next one.
-  if (gate_.busy() || writing_) return;
+  // writer let events run); that action's own display brings the next one,
+  // or, when it shows none, its end completes this one.
+  if (writing_) return;
+  if (gate_.busy()) {
+    loadedDuringAction_ = true;
+    return;
+  }
   downloadComplete();
 }
 
 void frmDSH60::downloadComplete() {
+  loadedDuringAction_ = false;
   Pic->hide();
   CmdCancelar->hide();
   TreeV->setEnabled(true);

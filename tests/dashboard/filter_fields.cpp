@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "dashboard/filter_fields.h"
+#include "dashboard/progress_box.h"
 #include "platform/environment.h"
 #include "report/link_parser.h"
 #include "startup/params.h"
@@ -420,4 +421,29 @@ TEST_F(Fields, ClosingDuringTheCheckOrThePickerWaitsForThem) {
     platform::setDoEventsHook(nullptr);
     lookup->duringSearch = nullptr;
   }
+}
+
+// The load of the page shown last can finish while the check of a box runs
+// its queries; a check that shows no page of its own still ends that load
+// (progress hidden, tree back).
+TEST_F(Fields, APageLoadEndingDuringTheCheckIsNotLost) {
+  shown();
+  win->TreeV_NodeClick(item("11"));
+  ASSERT_FALSE(win->TreeV->isEnabled());
+  bool finished = false;
+  platform::setDoEventsHook([&] {
+    if (!finished) {
+      finished = true;
+      browser->finish(true);
+    }
+    QCoreApplication::processEvents();
+  });
+  ui.expectMsgBox(platform::mb::OK, std::string(kNotice), platform::mb::Information,
+                  std::string("Aviso al operador..."));
+  box(2)->setText("999");
+  enter(2);
+  platform::setDoEventsHook(nullptr);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  EXPECT_TRUE(win->Pic->isHidden());
 }
