@@ -117,6 +117,10 @@ frmDSH60::frmDSH60(DashboardDeps deps, QWidget* parent)
       gate_([this](PageGate::Action a) {
         QTimer::singleShot(0, this, [a = std::move(a)] { startup::guardSlot("MostrarPagina", a); });
       }) {
+  // A load that ended during an action which then showed no page of its own.
+  gate_.onRelease([this] {
+    if (loadedDuringAction_) downloadComplete();
+  });
   setObjectName("frmDSH60");
   setWindowTitle("Tablero de Control");
   setWindowIcon(QIcon::fromTheme("x-office-spreadsheet", QIcon::fromTheme("accessories-calculator")));
@@ -546,6 +550,7 @@ void frmDSH60::AsignarDatos() {
 }
 
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
+  if (shutDown_) return;  // queued behind the close: the connection is gone
   if (gate_.busy()) {
     // Another action is between its decision and its page: this click runs after it.
     QString key = node ? node->data(0, Qt::UserRole).toString() : QString();
@@ -598,7 +603,9 @@ bool frmDSH60::datesAreValid() {
 }
 
 void frmDSH60::MostrarPagina(const std::string& path) {
-  if (!path.empty()) browser_->show(path);
+  if (path.empty()) return;
+  loadedDuringAction_ = false;  // this display brings its own load
+  browser_->show(path);
 }
 
 // ---------------------------------------------------------------- links
@@ -626,12 +633,18 @@ bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
 
 void frmDSH60::onLoadFinished(bool) {
   // A stale load can arrive while a page action is busy (queries and the
-  // writer let events run); that action's own display brings the next one.
-  if (gate_.busy() || writing_) return;
+  // writer let events run); that action's own display brings the next one,
+  // or, when it shows none, its end completes this one.
+  if (writing_) return;
+  if (gate_.busy()) {
+    loadedDuringAction_ = true;
+    return;
+  }
   downloadComplete();
 }
 
 void frmDSH60::downloadComplete() {
+  loadedDuringAction_ = false;
   Pic->hide();
   CmdCancelar->hide();
   TreeV->setEnabled(true);
@@ -644,6 +657,7 @@ void frmDSH60::downloadComplete() {
 
 // ---------------------------------------------------------------- commands
 void frmDSH60::CmdActualizar_Click() {
+  if (shutDown_) return;  // queued behind the close: the connection is gone
   if (gate_.busy()) {
     // Runs once the page being written is done, reading the screen then.
     gate_.queue([this] { CmdActualizar_Click(); });
@@ -689,6 +703,7 @@ void frmDSH60::ChkRama_Click(int index) {
 void frmDSH60::cmdClose_Click() {
   if (gate_.busy()) {
     Cancelado = true;
+    closeRequested_ = true;
     gate_.deferClose([this] { cmdClose_Click(); });
     return;
   }
@@ -753,8 +768,9 @@ bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
 bool frmDSH60::beginPage() {
   if (writing_) return false;
   writing_ = true;
-  // A close that arrived during the action's queries cancels its page too.
-  Cancelado = gate_.closePending() || closeAfterPage_;
+  // A close of this window that arrived during the action's queries cancels
+  // its page too (the pop-up's close cancels only the pop-up's own page).
+  Cancelado = closeRequested_ || closeAfterPage_;
   treeHadFocus_ = treeHadFocus_ || TreeV->hasFocus();
   Pic->reset();
   placeProgress();
@@ -866,6 +882,7 @@ void frmDSH60::closeEvent(QCloseEvent* e) {
     // Closing mid-page cancels it and closes once the action has returned,
     // so the connection is never released under the writer.
     Cancelado = true;
+    closeRequested_ = true;
     if (gate_.busy())
       gate_.deferClose([this] { close(); });
     else

@@ -183,6 +183,8 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   std::string pagePath_;
   bool writing_ = false;
   bool closeAfterPage_ = false;
+  bool closeRequested_ = false;
+  bool loadedDuringAction_ = false;  // the last load ended while an action was busy  // this window's close waits for the action in progress
   bool shutDown_ = false;
   std::optional<report::PageRequest> queued_;
   std::vector<std::string> unidades_, centros_;  // selection arrays of the last gathering

@@ -11,6 +11,7 @@
 #include "dashboard/account_title.h"
 #include "dashboard/filter_fields.h"
 #include "dashboard/frm_dsh60.h"
+#include "details/detail_windows.h"
 #include "data/db_dll.h"
 #include "lookup/lookup_service.h"
 #include "platform/trap.h"
@@ -64,6 +65,11 @@ void frmDSH60::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {
 
 void frmDSH60::CampoValida(QLineEdit* texto) {
   invalid_ = false;
+  // The check's queries let events run: under the gate a close waits until
+  // the check (and its page) is done. Entered during another action, the
+  // box is checked and the page left alone.
+  const bool free = !gate_.busy();
+  PageGate::Scope scope(gate_);
   platform::Trap trap([](const vb::Error& e) {
     startup::MuestraError(e, std::nullopt, "CampoValida");
     return platform::Action::Leave;
@@ -95,9 +101,7 @@ void frmDSH60::CampoValida(QLineEdit* texto) {
   if (!trap([&] {
         gatherSelections(unidades_, centros_);
         std::optional<AccountTitle> t = lookUpTitle(checkTitleQuery(v), v, rs);
-        // Busy with another page: the box is checked, the page is left alone.
-        if (t && ChkRama[1]->isChecked() && !gate_.busy()) {
-          PageGate::Scope scope(gate_);
+        if (t && ChkRama[1]->isChecked() && free) {
           runWrite(requestFor(t->titulo, v, t->esHoja));
           MostrarPagina(pagePath_);
         }
@@ -107,7 +111,9 @@ void frmDSH60::CampoValida(QLineEdit* texto) {
 }
 
 void frmDSH60::ConsultaCampo() {
-  if (gate_.busy()) return;  // the pickers are modal: never over a page being written
+  // The pickers are modal: never over a page being written, this window's or
+  // a document window's (whose queries let this window's events run).
+  if (gate_.busy() || (detailWindows_ && detailWindows_->writing())) return;
   platform::Trap trap([](const vb::Error& e) {
     startup::MuestraError(e, std::nullopt, "ConsultaCampo");
     return platform::Action::Leave;
@@ -119,6 +125,9 @@ void frmDSH60::ConsultaCampo() {
   if (kind == LookupKind::None) return;
   std::string result;
   bool apply = false;  // nothing to take when the service is missing or the table has no key
+  // The pickers query the book and run modally: a close meanwhile waits for
+  // them. The gate is free again for the check that follows.
+  std::optional<PageGate::Scope> scope(std::in_place, gate_);
   if (!trap([&] {
         lookup::ILookupService* svc = kind == LookupKind::Date ? nullptr : lookupService();
         if (kind != LookupKind::Date && !svc) return;
@@ -149,6 +158,7 @@ void frmDSH60::ConsultaCampo() {
         apply = true;
       }))
     return;
+  scope.reset();
   if (!apply) return;
   box->setText(QString::fromStdString(vb::Trim(result)));
   txtFields_KeyDown(index, kKeyEnter, 0);

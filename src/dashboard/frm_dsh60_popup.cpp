@@ -68,9 +68,18 @@ void FrmDSH60PopUp::Mostrar(const std::string&, const std::string& titulo, const
   eCentrosCostos = centros;
   eCantidadNiveles = niveles;
   writer().writeStyleCSS(folder_);
-  report::PageRequest r = request(Titulo, Cuenta, EsHoja);
-  writer().writeHTML(r);
+  writePage(request(Titulo, Cuenta, EsHoja));
   MostrarPagina(pagePath_);
+}
+
+void FrmDSH60PopUp::writePage(const report::PageRequest& r) {
+  if (closing_) return;  // the page would be cut at once
+  writing_ = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{writing_};
+  writer().writeHTML(r);
 }
 
 report::PageRequest FrmDSH60PopUp::request(const std::string& titulo, const std::string& cuenta, bool esHoja) const {
@@ -122,8 +131,7 @@ void FrmDSH60PopUp::accountLink(const std::string& code) {
   // No whole-chart case here: an empty code is looked up like any other.
   std::optional<AccountTitle> t = lookUpTitle(linkTitleQuery(code), code, rs_);
   if (!t) return;
-  report::PageRequest r = request(t->titulo, code, t->esHoja);
-  writer().writeHTML(r);
+  writePage(request(t->titulo, code, t->esHoja));
   MostrarPagina(pagePath_);
   owner_.downloadComplete();
 }
@@ -137,9 +145,11 @@ void FrmDSH60PopUp::voucherLink(const report::Link& l) {
 
 void FrmDSH60PopUp::closeEvent(QCloseEvent* e) {
   if (owner_.gate().busy()) {
-    // Never unloaded under its own writer: the page is cancelled and the
-    // close comes back once the outermost action has returned.
-    owner_.cancelPage();
+    // Never unloaded under its own writer: its page is cancelled (a page of
+    // the main window is left alone) and the close comes back once the
+    // outermost action has returned.
+    closing_ = true;
+    if (writing_) owner_.cancelPage();
     QPointer<FrmDSH60PopUp> self(this);
     owner_.gate().deferClose([self] {
       if (self) self->close();

@@ -76,6 +76,8 @@ class FrmDSH60PopUp : public QWidget {
   void accountLink(const std::string& code);
   void voucherLink(const report::Link& l);
   report::ClassHTML& writer();
+  // Writes a page of the pop-up, unless its close is waiting.
+  void writePage(const report::PageRequest& r);
   // A page of the pop-up: its own file, the stored filters, next-level mode.
   report::PageRequest request(const std::string& titulo, const std::string& cuenta, bool esHoja) const;
 
@@ -86,6 +88,8 @@ class FrmDSH60PopUp : public QWidget {
   data::Recordset rs_;
   std::string folder_, pagePath_;
   bool unloaded_ = false;
+  bool writing_ = false;   // its own page is being written
+  bool closing_ = false;   // its close waits for the action in progress
 };
 
 }  // namespace dashboard

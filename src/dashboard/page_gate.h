@@ -39,9 +39,12 @@ class PageGate {
   // A close that arrived while busy; every one is kept (main window, pop-up).
   void deferClose(Action a) { closes_.push_back(std::move(a)); }
   bool closePending() const { return !closes_.empty(); }
+  // Run at once when the outermost action returns, before anything queued.
+  void onRelease(Action a) { released_ = std::move(a); }
 
  private:
   void release() {
+    if (released_) released_();
     // Closes first: a command queued behind the main window's close finds
     // the window shut and does nothing.
     auto closes = std::move(closes_);
@@ -57,6 +60,7 @@ class PageGate {
   std::function<void(Action)> post_;
   int depth_ = 0;
   Action pending_;
+  Action released_;
   std::vector<Action> closes_;
 };
 

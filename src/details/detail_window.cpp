@@ -39,8 +39,10 @@ void reported(const char* rutina, F&& f) {
 }
 
 // Shown, on top and active, as the old Show made a modeless window: a window
-// already open behind another comes forward with the keyboard.
-void present(QWidget* w) {
+// already open behind another comes forward with the keyboard. One closed
+// during the page it was asked to show stays closed.
+void present(DetailWindow* w) {
+  if (w->closed()) return;
   w->show();
   w->raise();
   w->activateWindow();

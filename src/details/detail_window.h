@@ -55,6 +55,8 @@ class DetailWindow : public QWidget {
   webview::IBrowser* browser() { return browser_.get(); }
   const std::string& pagePath() const { return rutaPagina_; }
   const std::string& cuenta() const { return iCuenta_; }
+  // Closed while its page was written: hidden, to be deleted, never shown again.
+  bool closed() const { return deleteAfterPage_; }
   // Statements of the last page, as written (tests).
   const std::vector<std::string>& lastStatements() const { return sent_; }
   static const char* pageFileName(DetailKind k);

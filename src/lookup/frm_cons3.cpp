@@ -406,6 +406,7 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(TreePicker& picker, QWidget* parent) : QDialo
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, accept);
   connect(cancelar, &QPushButton::clicked, this, [this] { reject(); });
   connect(nueva, &QPushButton::clicked, this, [this] {
+    if (p_.loading) return;  // the tree shown is being replaced
     p_.CmdNueva();
     refresh();
   });
@@ -417,6 +418,7 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(TreePicker& picker, QWidget* parent) : QDialo
     }
   });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
+    if (p_.loading) return;  // a node of the old tree: its index means nothing in the new one
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i] == cur) p_.selected = int(i);
   });
@@ -472,6 +474,7 @@ bool Lib_FrmCons3Tree::eventFilter(QObject* o, QEvent* e) {
   if (o == box_ && e->type() == QEvent::KeyPress) {
     const OldKey k = mapKey(*static_cast<QKeyEvent*>(e));
     if (k.code == 116) {
+      if (p_.loading) return true;
       startup::guardSlot("CmbSearch_KeyDown", [this] {
         const std::string t = box_->text().toStdString();
         {

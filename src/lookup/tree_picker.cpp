@@ -42,6 +42,7 @@ int TreePicker::addNode(const std::string& key, const std::string& t, int parent
 }
 
 void TreePicker::Load() {
+  if (loading) return;
   Valores = nuevaColeccion();
   nodes.clear();
   byKey_.clear();
@@ -51,6 +52,12 @@ void TreePicker::Load() {
 
 void TreePicker::build(const std::string& rutina, const std::string& sql,
                        const std::function<void(const std::vector<vb::Variant>&)>& add) {
+  if (loading) return;
+  loading = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{loading};
   platform::Trap trap(reportAs(rutina));
   data::Recordset rs;
   if (!trap([&] { start(); })) return;
@@ -124,6 +131,7 @@ void TreePicker::search(const std::string& t) {
 }
 
 void TreePicker::filtrar(const std::string& t) {
+  if (loading) return;
   tail_.clear();
   const size_t p = vb::InStrCI(SQL, "order by");
   if (p > 0) {
@@ -141,7 +149,7 @@ void TreePicker::filtrar(const std::string& t) {
 }
 
 void TreePicker::check(int node, bool state) {
-  if (node < 0 || node >= int(nodes.size())) return;
+  if (loading || node < 0 || node >= int(nodes.size())) return;
   nodes[size_t(node)].checked = state;
   // Six levels below the node take their parent's state.
   std::vector<std::pair<int, int>> stack{{node, 0}};
@@ -158,6 +166,7 @@ void TreePicker::check(int node, bool state) {
 }
 
 void TreePicker::CmdAceptar() {
+  if (loading) return;
   platform::Trap trap(reportAs("CmdAceptar_Click"));
   auto lookUp = [&](const std::string& c, std::string& out) {
     data::Recordset rs;
@@ -202,6 +211,7 @@ void TreePicker::CmdAceptar() {
 }
 
 void TreePicker::CmdCancelar() {
+  if (loading) return;
   ValorDevuelto = std::string();
   CmpsDevueltos.reset();
   Valores.reset();
@@ -209,6 +219,7 @@ void TreePicker::CmdCancelar() {
 }
 
 void TreePicker::CmdNueva() {
+  if (loading) return;
   if (containsText(SQL, "v_ta_familias")) ArmarTreeVFamilias();
   else ArmarTreeVAutomatico();
 }

@@ -39,6 +39,9 @@ class TreePicker {
   std::vector<TreeNode> nodes;
   int selected = 0;
   bool visible = false;
+  // The open lets events run: while set, reloads, accept, cancel and checks
+  // that arrive are ignored (they would act on a tree half built).
+  bool loading = false;
   std::string searchText;
 
   void Load();

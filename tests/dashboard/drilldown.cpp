@@ -298,6 +298,51 @@ TEST_F(Drilldown, ClosingDuringAPageWaitsForIt) {
   EXPECT_FALSE(win->isVisible());
 }
 
+// The pop-up closed while the main window writes a page of its own: the
+// close waits for that page but does not cut it.
+TEST_F(Drilldown, ClosingThePopUpDuringAMainPageLeavesThatPageWhole) {
+  started();
+  click("CUENTAPOPUP_11");
+  QPointer<dashboard::FrmDSH60PopUp> p = win->popUp();
+  ASSERT_TRUE(p);
+  bool cancelled = true;
+  writer->duringWrite = [&] {
+    p->close();
+    cancelled = win->cancelled();
+  };
+  win->TreeV_NodeClick(item("11"));
+  EXPECT_FALSE(cancelled);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(p);
+}
+
+// A click and a Refresh queued behind a close during a page find the window
+// shut: no query and no page after the shutdown.
+TEST_F(Drilldown, CommandsQueuedBehindTheCloseDoNothing) {
+  for (bool refresh : {false, true}) {
+    SCOPED_TRACE(refresh ? "refresh" : "click");
+    win = std::make_unique<dashboard::frmDSH60>(fakeDeps());
+    shutdowns = 0;
+    started();
+    win->show();
+    writer->duringWrite = [&] {
+      if (refresh)
+        win->CmdActualizar->click();
+      else
+        win->TreeV_NodeClick(item("1"));
+      win->close();
+    };
+    win->TreeV_NodeClick(item("11"));
+    writer->duringWrite = nullptr;
+    const long before = statements();
+    settle();
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_EQ(writer->requests.size(), 1u);
+    EXPECT_EQ(statements(), before);
+  }
+}
+
 // "Cerrar" unloads the pop-up and the voucher window before the window's own
 // unload: both are gone while the program is still up.
 TEST_F(Drilldown, CloseCommandUnloadsPopUpAndVoucherWindowFirst) {

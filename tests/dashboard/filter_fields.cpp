@@ -6,11 +6,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dashboard/filter_fields.h"
+#include "dashboard/progress_box.h"
 #include "platform/environment.h"
 #include "report/link_parser.h"
 #include "startup/params.h"
@@ -177,6 +180,15 @@ TEST_F(Fields, F5FillsTheBoxThroughTheLookupService) {
   writer->duringWrite = [&] { QTest::keyClick(box(3), Qt::Key_F5); };
   win->TreeV_NodeClick(item("11"));
   EXPECT_TRUE(lookup->calls.empty());
+  // Nor while a document window writes its page (opened from another one,
+  // outside this window's pages): the picker would stand over it half written.
+  writer->duringWrite = nullptr;
+  browser->click(win->tempFolder(), "_TC_FC_SUCURSAL_1_NUMERO_2_LETRA_A");
+  settle();
+  details->busy = true;
+  f5(2);
+  EXPECT_TRUE(lookup->calls.empty());
+  details->busy = false;
   platform::setClock(nullptr);
 }
 
@@ -357,4 +369,81 @@ TEST_F(Fields, ADateBoxHoldingNoDateGivesANoticeAndNoPage) {
     settle();
     EXPECT_EQ(writer->requests.size(), 1u) << text;
   }
+}
+
+// The account check (Enter) and F5's picker query the book outside any page,
+// and the data layer lets events run. A close arriving then waits until they
+// are done: the shared connection is not released under their queries, and
+// the window (deleted on close, as the application sets it) is not deleted
+// while its own code is still running.
+TEST_F(Fields, ClosingDuringTheCheckOrThePickerWaitsForThem) {
+  for (bool picker : {false, true}) {
+    SCOPED_TRACE(picker ? "picker" : "check");
+    win = std::make_unique<dashboard::frmDSH60>(fakeDeps());
+    shutdowns = 0;
+    shown();
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<dashboard::frmDSH60> alive(win.release());
+    // The close comes in as an event while the first query lets events run.
+    bool asked = false;
+    auto closeNow = [&] {
+      if (asked) return;
+      asked = true;
+      QTimer::singleShot(0, alive.data(), [&alive] { alive->close(); });
+    };
+    platform::setDoEventsHook([&] {
+      if (!picker) closeNow();
+      QCoreApplication::processEvents();
+    });
+    lookup->searchAnswer = "11";
+    lookup->duringSearch = [&] {
+      closeNow();
+      QCoreApplication::processEvents();  // a query of the picker
+      EXPECT_EQ(shutdowns, 0);
+    };
+    int shutdownsAtPage = -1;
+    bool aliveAtPage = false;
+    writer->duringWrite = [&] {
+      shutdownsAtPage = shutdowns;
+      aliveAtPage = bool(alive);
+    };
+    QLineEdit* cuenta = alive->txtFields[2];
+    cuenta->setText("11");
+    cuenta->setFocus();
+    QTest::keyClick(cuenta, picker ? Qt::Key_F5 : Qt::Key_Return);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shutdownsAtPage, 0);
+    EXPECT_TRUE(aliveAtPage);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_FALSE(alive);
+    platform::setDoEventsHook(nullptr);
+    lookup->duringSearch = nullptr;
+  }
+}
+
+// The load of the page shown last can finish while the check of a box runs
+// its queries; a check that shows no page of its own still ends that load
+// (progress hidden, tree back).
+TEST_F(Fields, APageLoadEndingDuringTheCheckIsNotLost) {
+  shown();
+  win->TreeV_NodeClick(item("11"));
+  ASSERT_FALSE(win->TreeV->isEnabled());
+  bool finished = false;
+  platform::setDoEventsHook([&] {
+    if (!finished) {
+      finished = true;
+      browser->finish(true);
+    }
+    QCoreApplication::processEvents();
+  });
+  ui.expectMsgBox(platform::mb::OK, std::string(kNotice), platform::mb::Information,
+                  std::string("Aviso al operador..."));
+  box(2)->setText("999");
+  enter(2);
+  platform::setDoEventsHook(nullptr);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  EXPECT_TRUE(win->Pic->isHidden());
 }

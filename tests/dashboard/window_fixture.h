@@ -88,6 +88,7 @@ class ScriptedLookup : public lookup::ILookupService {
   std::string search(const std::string& source, const std::string& campo) override {
     calls.push_back("search " + source + " " + campo);
     if (throwNext) throw vb::Error(5, "picker failed");
+    if (duringSearch) duringSearch();
     return searchAnswer;
   }
   std::optional<std::string> resolve(const std::string& tabla) override {
@@ -98,6 +99,7 @@ class ScriptedLookup : public lookup::ILookupService {
   std::string searchAnswer;
   std::optional<std::string> resolveAnswer;
   bool throwNext = false;
+  std::function<void()> duringSearch;  // the picker's queries and dialog let events run
 };
 
 class Window : public ::testing::Test {

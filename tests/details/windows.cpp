@@ -252,6 +252,23 @@ TEST_F(DetailWindowsTest, CloseDuringThePage) {
   EXPECT_FALSE(v);
 }
 
+// Closed while its page is written by a show call: the call does not bring
+// it back once the page is done; it stays hidden until deleted.
+TEST_F(DetailWindowsTest, ClosedDuringThePageIsNotShownAgain) {
+  QPointer<DetailWindow> v;
+  platform::setDoEventsHook([&] {
+    if (!v && (v = windows_->currentDefault(DetailKind::Voucher))) v->close();
+    QCoreApplication::processEvents();
+  });
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(v->isVisible());
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(v);
+}
+
 // A link's window that fails before its page is written: reported from the
 // event loop, the page it stands on is untouched.
 TEST_F(DetailWindowsTest, FailureOfALinkedWindowIsReported) {

@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "lookup/frm_cons3.h"
+#include "platform/environment.h"
 #include "lookup_kit.h"
 
 namespace {
@@ -168,6 +170,47 @@ TEST_F(Dialogs, TreeSearchFilterAndCascade) {
   QTest::keyClick(dlg.box(), Qt::Key_F5);
   EXPECT_EQ(dlg.tree()->topLevelItem(0)->childCount(), 1);  // AB1, with ab12 under it
   EXPECT_EQ(dlg.box()->text(), "");
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+// F5 and "Nueva Busqueda" reload the tree through a query that lets events
+// run. Clicks that arrive meanwhile (a node of the old tree, Aceptar, a
+// second reload) are ignored: the dialog stays, and the new tree is built
+// once, whole, with a valid selection.
+TEST_F(Dialogs, TreeIgnoresClicksWhileItReloads) {
+  lookup::TreePicker t;
+  t.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS ORDER BY CODIGO";
+  t.Load();
+  t.visible = true;
+  lookup::Lib_FrmCons3Tree dlg(t);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  for (const char* during : {"CmdAceptar", "CmdNueva"}) {
+    SCOPED_TRACE(during);
+    bool clicked = false;
+    platform::setDoEventsHook([&] {
+      if (!clicked) {
+        clicked = true;
+        const auto old = dlg.tree()->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive);
+        dlg.tree()->setCurrentItem(old.back());
+        dlg.findChild<QPushButton*>(during)->click();
+      }
+      QCoreApplication::processEvents();
+    });
+    dlg.box()->setText("tras");
+    QTest::keyClick(dlg.box(), Qt::Key_F5);
+    platform::setDoEventsHook(nullptr);
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(t.visible);
+    EXPECT_EQ(t.nodes.size(), 3u);  // the root, AB1 and ab12 under it
+    EXPECT_EQ(dlg.tree()->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive).size(), 3);
+    ASSERT_GE(t.selected, 0);
+    ASSERT_LT(size_t(t.selected), t.nodes.size());
+    EXPECT_EQ(dlg.tree()->currentItem()->text(0).toStdString(), t.nodes[size_t(t.selected)].text);
+    // Back to the whole tree for the next round.
+    dlg.findChild<QPushButton*>("CmdNueva")->click();
+  }
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
