@@ -259,8 +259,10 @@ void topToLimit(std::vector<Token>& v) {
       if (vb::Val(count) >= 100) continue;
       std::string body = "SELECT";
       for (size_t j = i + 1; j < at; ++j) body += v[j].text;
+      // The body's dates are rewritten already; reading every day-first
+      // literal as a date again would count other rows than it returns.
       count = "(SELECT CAST((COUNT(*) * " + count + " + 99.9999) / 100 AS INTEGER) FROM (" +
-              rewriteForSqlite(body) + "))";
+              rewriteForSqlite(body, DateColumns{}) + "))";
     }
     std::vector<Token> ins = {{Kind::Space, " "}, {Kind::Word, "LIMIT"}, {Kind::Space, " "},
                               {Kind::Number, count}};

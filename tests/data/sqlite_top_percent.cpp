@@ -36,4 +36,16 @@ TEST(SqliteTopPercent, Rows) {
   }
 }
 
+// The share is counted over the same rows: a text column's day-first text
+// stays text in the count as in the statement.
+TEST(SqliteTopPercent, CountsTheRowsTheStatementReads) {
+  kit::makeSqliteDb("PCT2", "CREATE TABLE U (a INTEGER, s VARCHAR(10), d DATETIME);\n"
+                            "INSERT INTO U VALUES (1,'01/02/2024','2024-02-01 00:00:00'),(2,'01/02/2024','2024-02-01 00:00:00'),"
+                            "(3,'x','2024-02-01 00:00:00'),(4,'01/02/2024','2024-02-02 00:00:00');\n");
+  data::Connection cn;
+  cn.Open(kit::sqliteConnString("PCT2"));
+  EXPECT_EQ(cn.query("SELECT TOP 50 PERCENT a FROM U WHERE s = '01/02/2024' ORDER BY a").rows.size(), 2u);
+  EXPECT_EQ(cn.query("SELECT TOP 50 PERCENT a FROM U WHERE d = '01/02/2024' ORDER BY a").rows.size(), 2u);
+}
+
 }  // namespace
