@@ -69,6 +69,9 @@ void PageFile::close() {
   } catch (const vb::Error&) {
     ok = false;
   }
+  // A write that failed earlier (raised from writeLine) leaves the stream's
+  // error set: the page is incomplete and must not replace the previous one.
+  if (std::ferror(f_)) ok = false;
   if (std::fclose(f_) != 0) ok = false;
   f_ = nullptr;
   // A failed write leaves the previous page in place.

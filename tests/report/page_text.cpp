@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -125,6 +127,43 @@ TEST(PageFile, ReplacesThePageWholeAndNeverWritesThroughALink) {
     closedir(d);
   }
   EXPECT_EQ(temps, 0);
+}
+
+// A page whose writing failed part way (a full disk, here a file size
+// limit) is not put in place by the close that follows: the previous page stays.
+TEST(PageFile, AFailedWriteKeepsThePreviousPageThroughClose) {
+  const std::string path = platform::tempFolder() + "full.htm";
+  {
+    std::ofstream t(path, std::ios::binary);
+    t << "keep";
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{100 * 1024, 100 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(2);
+    int raised = 0;
+    {
+      report::PageFile f;
+      f.open(path);
+      try {
+        for (int i = 0; i < 4000; ++i) f.writeLine(std::string(100, 'x'));
+      } catch (const vb::Error& e) {
+        raised = e.number;
+      }
+      try {
+        f.close();
+      } catch (const vb::Error&) {
+      }
+    }
+    _exit(raised == 57 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(readFile(path) == "keep") << "a truncated page was put in place";
 }
 
 TEST(StyleSheet, TwentyNineExactLinesBesideThePages) {
