@@ -59,7 +59,9 @@ DB_Dll::Recuperacion DB_Dll::RecuperarConexion(int& contador, Variante v) {
 void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, Recordset& LRCS, Connection* Conexionactiva,
                             int CursorType, int LockType, int /*Options*/, bool ConvOracle) {
   int contador = 2;
+  bool failed = false;  // an error reached the user (or a lock wait was cancelled)
   platform::Trap trap([&](const vb::Error& e) {
+    failed = true;
     if ((e.number == vb::err::E_FAIL || e.number == vb::err::ConnectionClosed) &&
         gCnn().errors().Count() > 0) {
       if (RecuperarConexion(contador) == Recuperacion::Reintentar) return platform::Action::Retry;
@@ -72,11 +74,13 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, Recordset& LRCS, Connecti
     }
     return platform::actionFromAnswer(TratamientoErrores(e, 0, "AbrirRecordset"));
   });
-  // Whatever happens below, the user has been told when the recordset stays closed.
+  // Whatever happens below, the user has been told when a failure leaves the
+  // recordset closed; a statement without rows leaves it closed with no news.
   struct Shown {
     Recordset& rs;
-    ~Shown() { platform::noteQueryFailureShown(!rs.isOpen()); }
-  } shown{LRCS};
+    const bool& failed;
+    ~Shown() { platform::noteQueryFailureShown(failed && !rs.isOpen()); }
+  } shown{LRCS, failed};
   std::string source;
   if (!trap([&] { CierraRecordset(LRCS); })) return;
   if (!trap([&] { SentenciaSQL = SS_TSinonimos(SentenciaSQL); })) return;
@@ -89,7 +93,10 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, Recordset& LRCS, Connecti
     return;
   // The user cancelled waiting for a lock a moment ago: this action's
   // further queries are dropped rather than each waiting and asking again.
-  if (platform::queriesRefused()) return;
+  if (platform::queriesRefused()) {
+    failed = true;
+    return;
+  }
   if (!trap([&] { LRCS.Open(source, Conexionactiva ? *Conexionactiva : gCnn(), CursorType, LockType); }))
     return;
   trap([] { platform::DoEvents(); });

@@ -101,4 +101,26 @@ TEST_F(Lookups, ClosedConnection) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
+// Only a failure the user was shown makes the "object is closed" that follows
+// an echo without a dialog; a statement that simply returns no rows leaves
+// the recordset closed without any failure, and its 3704 is reported.
+TEST_F(Lookups, ClosedAfterAStatementWithoutRowsIsNoEcho) {
+  auto& b = gBase();
+  const vb::Error closed{vb::err::ObjectClosed, "Operation is not allowed when the object is closed.", "ADODB.Recordset"};
+  data::Recordset rs;
+  std::string failing = "SELECT * FROM no_such_table";
+  ui.expectMsgBox(platform::mb::Abort);
+  b.AbrirRecordset(failing, rs);
+  EXPECT_FALSE(rs.isOpen());
+  EXPECT_EQ(b.TratamientoErrores(closed), platform::mb::Abort);  // the echo: no dialog
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+
+  std::string update = "UPDATE ma_cuentas SET nivel = nivel WHERE codigo = '12'";
+  b.AbrirRecordset(update, rs);
+  EXPECT_FALSE(rs.isOpen());
+  ui.expectMsgBox(platform::mb::Ignore);
+  EXPECT_EQ(b.TratamientoErrores(closed), platform::mb::Ignore);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 }  // namespace
