@@ -612,6 +612,23 @@ std::string literalOf(const std::string& text) {
 // whole condition, so the parentheses change no precedence.
 void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
   static const std::set<std::string> leads = {"where", "and", "or", "not", "on", "when", "having"};
+  // A derived table or a WITH may give a number the name of a text column:
+  // the catalog cannot tell, and a number never falls inside a text range.
+  // Names that follow AS, or an expression with no AS, are such names.
+  static const std::set<std::string> notExpr = {"select", "distinct", "all", "where", "and", "or", "not",
+                                                "on", "by", "when", "then", "else", "having", "set",
+                                                "join", "from", "case", "into", "update", "like", "in"};
+  std::set<std::string> aliases;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!significant(v[i])) continue;
+    long p = prevSig(v, long(i));
+    if (isWord(v[i], "with") && p < 0) return;
+    if (p < 0 || (v[i].kind != Kind::Word && v[i].kind != Kind::Quoted)) continue;
+    const Token& q = v[size_t(p)];
+    if (isWord(q, "as") || isPunct(q, ")") || q.kind == Kind::Number || q.kind == Kind::Quoted ||
+        (q.kind == Kind::Word && !notExpr.count(vb::LCase(q.text))))
+      aliases.insert(vb::LCase(unquoted(v[i])));
+  }
   for (size_t i = 0; i < v.size(); ++i) {
     if (!isWord(v[i], "like")) continue;
     long col = prevSig(v, long(i));
@@ -635,7 +652,7 @@ void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
     if (after != std::string::npos && (isPunct(v[after], "||") || isPunct(v[after], "+") ||
                                        isWord(v[after], "escape") || isWord(v[after], "collate")))
       continue;
-    if (!isText(unquoted(v[size_t(col)]))) continue;
+    if (!isText(unquoted(v[size_t(col)])) || aliases.count(vb::LCase(unquoted(v[size_t(col)])))) continue;
     auto range = likePrefixRange(literalText(v[lit]));
     if (!range) continue;
     std::string column;

@@ -371,3 +371,12 @@ TEST_F(SqliteBackendTest, TextColumnsKeepDateShapedTextByteForByte) {
   EXPECT_EQ(scalar("select CUANDO from NUEVA"), Variant(vb::Date{2024, 12, 31, 0, 0, 0}));
   EXPECT_EQ(scalar("select TEXTO from NUEVA"), Variant("31/12/2024"));
 }
+
+// A number named after a text column in a derived table keeps every row its
+// LIKE matches.
+TEST_F(SqliteBackendTest, LikeOnADerivedNumberNamedAsATextColumn) {
+  EXPECT_EQ(scalar("select count(*) from (select ID + 0 as CODIGO from MV) x where CODIGO like '1%'"),
+            Variant(int64_t(1)));
+  EXPECT_EQ(scalar("with x as (select ID + 0 as CUENTA from MV) select count(*) from x where CUENTA like '1%'"),
+            Variant(int64_t(1)));
+}

@@ -93,6 +93,11 @@ TEST(SqliteDialect, LikeOnATextColumnGainsTheRangeOfItsLiteralStart) {
       {"select cuenta like '1%' from t", "select cuenta like '1%' from t"},  // a value, not a condition
       {"where x + cuenta like '1%'", "where x + cuenta like '1%'"},
       {"where cuenta like @p", "where cuenta like @p"},
+      // a derived table or WITH may name a number after a text column
+      {"select * from (select n as cuenta from t) x where cuenta like '1%'",
+       "select * from (select n as cuenta from t) x where cuenta like '1%'"},
+      {"with c as (select n cuenta from t) select * from c where cuenta like '1%'",
+       "with c as (select n cuenta from t) select * from c where cuenta like '1%'"},
   };
   for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in, text), c.out) << c.in;
   EXPECT_EQ(rewriteForSqlite("where cuenta like '11%'"), "where cuenta like '11%'");  // no catalog, no range
