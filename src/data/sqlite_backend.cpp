@@ -1027,7 +1027,8 @@ class SqliteBackend final : public Backend {
     if (sqlite3_step(schemaVersion_) == SQLITE_ROW) version = sqlite3_column_int64(schemaVersion_, 0);
     sqlite3_reset(schemaVersion_);
     if (version < 0) {
-      catalog_ = {};
+      // Locked: the statement waits for the lock, and the schema read before
+      // is still the best knowledge of its date columns. Checked again next time.
       schemaSeen_ = -1;
       return catalog_;
     }

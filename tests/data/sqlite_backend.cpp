@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "data/connection.h"
 #include "data/fault_backend.h"
 #include "kit/sqlite_fixture.h"
@@ -380,3 +383,20 @@ TEST_F(SqliteBackendTest, LikeOnADerivedNumberNamedAsATextColumn) {
   EXPECT_EQ(scalar("with x as (select ID + 0 as CUENTA from MV) select count(*) from x where CUENTA like '1%'"),
             Variant(int64_t(1)));
 }
+
+// A statement that meets another program's lock waits for it; the catalog,
+// read without waiting, must not lose the date columns meanwhile.
+TEST_F(SqliteBackendTest, DateLiteralsUnderALockReleasedWhileTheStatementWaits) {
+  EXPECT_EQ(scalar("select count(*) from MV"), Variant(int64_t(4)));
+  data::Connection other;
+  other.Open(cs_);
+  other.Execute("BEGIN EXCLUSIVE");  // readers wait too
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.Execute("ROLLBACK");
+  });
+  cn_.Execute("INSERT INTO MV (CUENTA,FECHA,IMPORTE,TC) VALUES ('11101','07/03/2024',1,'FC')");
+  release.join();
+  EXPECT_EQ(scalar("select FECHA from MV where IMPORTE = 1"), Variant(vb::Date{2024, 3, 7, 0, 0, 0}));
+}
+
