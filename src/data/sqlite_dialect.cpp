@@ -623,8 +623,10 @@ void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
     if (!significant(v[i])) continue;
     long p = prevSig(v, long(i));
     if (isWord(v[i], "with") && p < 0) return;
-    if (p < 0 || (v[i].kind != Kind::Word && v[i].kind != Kind::Quoted)) continue;
+    if (p < 0) continue;
     const Token& q = v[size_t(p)];
+    if (v[i].kind == Kind::String && isWord(q, "as")) aliases.insert(vb::LCase(literalText(v[i])));  // AS 'name'
+    if (v[i].kind != Kind::Word && v[i].kind != Kind::Quoted) continue;
     if (isWord(q, "as") || isPunct(q, ")") || q.kind == Kind::Number || q.kind == Kind::Quoted ||
         (q.kind == Kind::Word && !notExpr.count(vb::LCase(q.text))))
       aliases.insert(vb::LCase(unquoted(v[i])));

@@ -96,6 +96,8 @@ TEST(SqliteDialect, LikeOnATextColumnGainsTheRangeOfItsLiteralStart) {
       // a derived table or WITH may name a number after a text column
       {"select * from (select n as cuenta from t) x where cuenta like '1%'",
        "select * from (select n as cuenta from t) x where cuenta like '1%'"},
+      {"select * from (select n as 'Cuenta' from t) x where cuenta like '1%'",
+       "select * from (select n as 'Cuenta' from t) x where cuenta like '1%'"},
       {"with c as (select n cuenta from t) select * from c where cuenta like '1%'",
        "with c as (select n cuenta from t) select * from c where cuenta like '1%'"},
   };
