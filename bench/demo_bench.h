@@ -73,7 +73,7 @@ inline std::string vatBookFloor(const std::string& lines) {
 class TracingBackend : public data::Backend {
  public:
   TracingBackend(std::unique_ptr<data::Backend> inner, bool plans) : in_(std::move(inner)), plans_(plans) {}
-  void open(const data::BackendSpec& t) override { in_->open(t); }
+  void open(const data::BackendTarget& t) override { in_->open(t); }
   void close() override { in_->close(); }
   bool isOpen() const override { return in_->isOpen(); }
   std::vector<data::ResultSet> run(const std::string& sql, long& affected) override {

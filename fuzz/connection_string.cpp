@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string s(reinterpret_cast<const char*>(data), size);
   data::parseConnectionString(s);
   try {
-    data::BackendSpec spec = data::backendSpecFor(s, "usuario", "clave");
+    data::BackendTarget target = data::backendTargetFor(s, "usuario", "clave");
     // A local file is never outside the data folder.
-    if (spec.kind == data::BackendSpec::Kind::SQLite && spec.path.find("/../") != std::string::npos)
+    if (target.kind == data::BackendTarget::Kind::SQLite && target.path.find("/../") != std::string::npos)
       __builtin_trap();
   } catch (const data::DbFailure&) {
   } catch (const vb::Error&) {

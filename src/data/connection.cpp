@@ -157,7 +157,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   errors_.Clear();
   backend_.reset();
   try {
-    BackendSpec target = backendSpecFor(ConnectionString, user, password);
+    BackendTarget target = backendTargetFor(ConnectionString, user, password);
     std::unique_ptr<Backend> be = makeBackend(target);
     if (wrapper()) be = wrapper()(std::move(be));
     be->setCommandTimeout(CommandTimeout);

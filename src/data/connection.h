@@ -93,7 +93,7 @@ struct DbFailure {
 };
 
 // What a back end needs to open.
-struct BackendSpec {
+struct BackendTarget {
   enum class Kind { SQLite, Odbc } kind = Kind::SQLite;
   std::string path;          // SQLite: the database file
   std::string odbc;          // ODBC: the driver connection string
@@ -105,7 +105,7 @@ struct BackendSpec {
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual void open(const BackendSpec& target) = 0;  // throws DbFailure
+  virtual void open(const BackendTarget& target) = 0;  // throws DbFailure
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
   // Runs a statement or batch; returns every result set it produced and adds

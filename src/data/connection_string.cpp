@@ -102,7 +102,7 @@ std::map<std::string, std::string> parseConnectionString(const std::string& s) {
   return out;
 }
 
-BackendSpec backendSpecFor(const std::string& connectionString, const std::string& user,
+BackendTarget backendTargetFor(const std::string& connectionString, const std::string& user,
                            const std::string& password) {
   auto m = parseConnectionString(connectionString);
   std::string provider = get(m, {"PROVIDER"});
@@ -113,10 +113,10 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
   std::string pwd = has(m, {"PWD", "PASSWORD"}) ? get(m, {"PWD", "PASSWORD"}) : password;
   std::string up = upperNoBlanks(provider);
 
-  BackendSpec target;
+  BackendTarget target;
   if (up.find("JET.OLEDB") != std::string::npos) {
     // A local file named by path: opened read-write, never created.
-    target.kind = BackendSpec::Kind::SQLite;
+    target.kind = BackendTarget::Kind::SQLite;
     target.jet = true;
     if (dataSource.empty()) refuse("3044", "'' is not a valid path.", 3044);
     struct stat st {};
@@ -127,7 +127,7 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
     return target;
   }
   if (up.rfind("ORAOLEDB", 0) == 0) {
-    target.kind = BackendSpec::Kind::Odbc;
+    target.kind = BackendTarget::Kind::Odbc;
     target.oracle = true;
     target.odbc = "DRIVER={" + envOr("DSH60_ODBC_ORACLE_DRIVER", "Oracle") + "};DBQ=" + odbcValue(dataSource) +
                 ";UID=" + odbcValue(uid) + ";PWD=" + odbcValue(pwd) + ";";
@@ -135,7 +135,7 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
   }
   std::string host = server.empty() ? dataSource : server;
   if (vb::EqualsCI(trimBlanks(host), "(sqlite)")) {
-    target.kind = BackendSpec::Kind::SQLite;
+    target.kind = BackendTarget::Kind::SQLite;
     if (database.empty() || database.find_first_of("/\\") != std::string::npos ||
         database.find("..") != std::string::npos)
       refuse("08001", "Invalid database name '" + database + "'.");
@@ -148,7 +148,7 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
       target.path = platform::joinPath(folder, file);
     return target;
   }
-  target.kind = BackendSpec::Kind::Odbc;
+  target.kind = BackendTarget::Kind::Odbc;
   std::string port;
   size_t sep = host.find_last_of(",:");
   if (sep != std::string::npos) {
@@ -163,8 +163,8 @@ BackendSpec backendSpecFor(const std::string& connectionString, const std::strin
   return target;
 }
 
-std::unique_ptr<Backend> makeBackend(const BackendSpec& target) {
-  return target.kind == BackendSpec::Kind::SQLite ? makeSqliteBackend() : makeOdbcBackend();
+std::unique_ptr<Backend> makeBackend(const BackendTarget& target) {
+  return target.kind == BackendTarget::Kind::SQLite ? makeSqliteBackend() : makeOdbcBackend();
 }
 
 }  // namespace data

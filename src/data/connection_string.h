@@ -19,11 +19,11 @@ std::map<std::string, std::string> parseConnectionString(const std::string& s);
 // the string has none. Pure apart from looking the SQLite file up in the data
 // folder. Throws DbFailure (SQLState "08001", "3024", "3044") for strings
 // that can never open.
-BackendSpec backendSpecFor(const std::string& connectionString, const std::string& user = {},
+BackendTarget backendTargetFor(const std::string& connectionString, const std::string& user = {},
                            const std::string& password = {});
 
 // A new, closed back end of the given kind.
-std::unique_ptr<Backend> makeBackend(const BackendSpec& target);
+std::unique_ptr<Backend> makeBackend(const BackendTarget& target);
 
 // Builds one Errors entry for an open that failed.
 ErrorEntry openError(const std::string& sqlState, const std::string& description, int32_t native = 0);

@@ -74,7 +74,7 @@ DbFailure lostLinkFailure() {
   return f;
 }
 
-void FaultBackend::open(const BackendSpec& target) {
+void FaultBackend::open(const BackendTarget& target) {
   if (control_->takeOpen(target.path.empty() ? target.odbc : target.path)) throw control_->openFailure();
   inner_->open(target);
 }

@@ -94,7 +94,7 @@ class FaultBackend final : public Backend {
  public:
   FaultBackend(std::unique_ptr<Backend> inner, std::shared_ptr<FaultControl> control)
       : inner_(std::move(inner)), control_(std::move(control)) {}
-  void open(const BackendSpec& target) override;
+  void open(const BackendTarget& target) override;
   void close() override { inner_->close(); }
   bool isOpen() const override { return inner_->isOpen(); }
   std::vector<ResultSet> run(const std::string& sql, long& affected) override;

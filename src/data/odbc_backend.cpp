@@ -272,7 +272,7 @@ class OdbcBackend : public Backend {
  public:
   ~OdbcBackend() override { close(); }
 
-  void open(const BackendSpec& target) override {
+  void open(const BackendTarget& target) override {
     close();
     dialect_ = target.oracle ? Dialect::Oracle : Dialect::SqlServer;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {

@@ -697,7 +697,7 @@ class SqliteBackend final : public Backend {
  public:
   ~SqliteBackend() override { close(); }
 
-  void open(const BackendSpec& target) override {
+  void open(const BackendTarget& target) override {
     close();
     target_ = target;
     struct stat st {};
@@ -1102,7 +1102,7 @@ class SqliteBackend final : public Backend {
   sqlite3_stmt* schemaVersion_ = nullptr;
   int64_t schemaSeen_ = -1;
   Catalog catalog_;
-  BackendSpec target_;
+  BackendTarget target_;
   static constexpr int kLockWaitMs = 2000;
   int timeoutMs_ = kLockWaitMs;
 };
@@ -1117,7 +1117,7 @@ void registerSqliteFunctions(sqlite3* db) { registerAll(db); }
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;
-  BackendSpec target;
+  BackendTarget target;
   target.path = path;
   target.mustExist = false;
   be.open(target);

@@ -93,9 +93,9 @@ namespace {
 std::string missingSuiteTables(data::DB_Dll& base) {
   std::string file;
   try {
-    data::BackendSpec spec = data::backendSpecFor(base.gCnn().ConnectionString);
-    if (spec.kind != data::BackendSpec::Kind::SQLite) return {};
-    file = spec.path;
+    data::BackendTarget target = data::backendTargetFor(base.gCnn().ConnectionString);
+    if (target.kind != data::BackendTarget::Kind::SQLite) return {};
+    file = target.path;
   } catch (const std::exception&) {
     return {};
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using data::BackendSpec;
+using data::BackendTarget;
 
 bool exists(const std::string& p) {
   struct stat st {};
@@ -36,45 +36,45 @@ TEST(ConnectionString, ChoosesTheBackEnd) {
   unsetenv("DSH60_ODBC_DRIVER");
   struct Case {
     std::string in, user, pwd;
-    BackendSpec::Kind kind;
+    BackendTarget::Kind kind;
     bool oracle;
     std::string odbc;  // expected ODBC string, or the expected SQLite file name
   };
   const Case cases[] = {
-      {"PROVIDER=SQLOLEDB;Server=srv;Database =Conta;UId=ana;Pwd=pw;", "", "", BackendSpec::Kind::Odbc, false,
+      {"PROVIDER=SQLOLEDB;Server=srv;Database =Conta;UId=ana;Pwd=pw;", "", "", BackendTarget::Kind::Odbc, false,
        "DRIVER={FreeTDS};Server=srv;Database=Conta;UID=ana;PWD=pw;ClientCharset=UTF-8;TDS_Version=7.4;"},
-      {"PROVIDER=SQLOLEDB;Server=10.0.0.5,1433;Database =Conta;UId=ana;Pwd=pw;", "", "", BackendSpec::Kind::Odbc,
+      {"PROVIDER=SQLOLEDB;Server=10.0.0.5,1433;Database =Conta;UId=ana;Pwd=pw;", "", "", BackendTarget::Kind::Odbc,
        false, "DRIVER={FreeTDS};Server=10.0.0.5;Port=1433;Database=Conta;UID=ana;PWD=pw;ClientCharset=UTF-8;TDS_Version=7.4;"},
-      {"PROVIDER=SQLOLEDB;Server=host:2000;Database =Conta;", "bob", "s;x", BackendSpec::Kind::Odbc, false,
+      {"PROVIDER=SQLOLEDB;Server=host:2000;Database =Conta;", "bob", "s;x", BackendTarget::Kind::Odbc, false,
        "DRIVER={FreeTDS};Server=host;Port=2000;Database=Conta;UID=bob;PWD={s;x};ClientCharset=UTF-8;TDS_Version=7.4;"},
       // user/password from the caller only when the string has none
-      {"PROVIDER=SQLOLEDB;Server=srv;Database =Conta;UId=ana;Pwd=;", "bob", "x", BackendSpec::Kind::Odbc, false,
+      {"PROVIDER=SQLOLEDB;Server=srv;Database =Conta;UId=ana;Pwd=;", "bob", "x", BackendTarget::Kind::Odbc, false,
        "DRIVER={FreeTDS};Server=srv;Database=Conta;UID=ana;PWD=;ClientCharset=UTF-8;TDS_Version=7.4;"},
-      {"Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=u;Password=p;", "", "", BackendSpec::Kind::Odbc, true,
+      {"Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=u;Password=p;", "", "", BackendTarget::Kind::Odbc, true,
        "DRIVER={Oracle};DBQ=ORCL;UID=u;PWD=p;"},
-      {"PROVIDER=SQLOLEDB;Server=(SQLite);Database =Demo;UId=x;Pwd=x;", "", "", BackendSpec::Kind::SQLite, false,
+      {"PROVIDER=SQLOLEDB;Server=(SQLite);Database =Demo;UId=x;Pwd=x;", "", "", BackendTarget::Kind::SQLite, false,
        "Demo.sqlite"},
   };
   for (const Case& c : cases) {
-    BackendSpec s = data::backendSpecFor(c.in, c.user, c.pwd);
+    BackendTarget s = data::backendTargetFor(c.in, c.user, c.pwd);
     EXPECT_EQ(s.kind, c.kind) << c.in;
     EXPECT_EQ(s.oracle, c.oracle) << c.in;
-    if (c.kind == BackendSpec::Kind::Odbc) EXPECT_EQ(s.odbc, c.odbc) << c.in;
+    if (c.kind == BackendTarget::Kind::Odbc) EXPECT_EQ(s.odbc, c.odbc) << c.in;
     else EXPECT_EQ(s.path, platform::joinPath(platform::dataFolder(), c.odbc)) << c.in;
     EXPECT_TRUE(s.mustExist);
   }
   setenv("DSH60_ODBC_DRIVER", "ODBC Driver 18 for SQL Server", 1);
-  EXPECT_EQ(data::backendSpecFor("PROVIDER=SQLOLEDB;Server=s;Database =d;UId=u;Pwd=p;").odbc,
+  EXPECT_EQ(data::backendTargetFor("PROVIDER=SQLOLEDB;Server=s;Database =d;UId=u;Pwd=p;").odbc,
             "DRIVER={ODBC Driver 18 for SQL Server};Server=s;Database=d;UID=u;PWD=p;ClientCharset=UTF-8;TDS_Version=7.4;");
   unsetenv("DSH60_ODBC_DRIVER");
 }
 
 TEST(ConnectionString, SqliteNameMatchedIgnoringCaseAndNeverAPath) {
   kit::makeSqliteDb("MiBase", "CREATE TABLE T (A INTEGER)");
-  EXPECT_EQ(data::backendSpecFor("Server=(sqlite);Database =MIBASE;").path, kit::sqliteDbPath("MiBase"));
+  EXPECT_EQ(data::backendTargetFor("Server=(sqlite);Database =MIBASE;").path, kit::sqliteDbPath("MiBase"));
   for (const char* bad : {"../x", "a/b", "a\\b", "..", ""}) {
     try {
-      data::backendSpecFor(std::string("Server=(sqlite);Database =") + bad + ";");
+      data::backendTargetFor(std::string("Server=(sqlite);Database =") + bad + ";");
       ADD_FAILURE() << bad;
     } catch (const data::DbFailure& f) {
       ASSERT_EQ(f.entries.size(), 1u);

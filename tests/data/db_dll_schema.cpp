@@ -87,7 +87,7 @@ class NamelessCatalog final : public data::Backend {
  public:
   explicit NamelessCatalog(std::unique_ptr<data::Backend> inner) : inner_(std::move(inner)) {}
   static inline bool active = false;
-  void open(const data::BackendSpec& s) override { inner_->open(s); }
+  void open(const data::BackendTarget& s) override { inner_->open(s); }
   void close() override { inner_->close(); }
   bool isOpen() const override { return inner_->isOpen(); }
   std::vector<data::ResultSet> run(const std::string& sql, long& n) override { return inner_->run(sql, n); }

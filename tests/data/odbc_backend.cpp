@@ -134,8 +134,8 @@ class OdbcSqlite : public ::testing::Test {
     path = (std::filesystem::current_path() / "odbc_test.db").string();
     std::filesystem::remove(path);
     be = data::makeOdbcBackend();
-    data::BackendSpec target;
-    target.kind = data::BackendSpec::Kind::Odbc;
+    data::BackendTarget target;
+    target.kind = data::BackendTarget::Kind::Odbc;
     target.odbc = "Driver=SQLite3;Database=" + path + ";";
     be->open(target);
     for (const char* sql : {
@@ -243,8 +243,8 @@ TEST_F(OdbcSqlite, RefusedStatementsCarryTheirDiagnostics) {
 
 TEST_F(OdbcSqlite, OpenFailureIsAConnectionFailure) {
   auto other = data::makeOdbcBackend();
-  data::BackendSpec target;
-  target.kind = data::BackendSpec::Kind::Odbc;
+  data::BackendTarget target;
+  target.kind = data::BackendTarget::Kind::Odbc;
   target.odbc = "Driver=NoSuchDriverAtAll;Database=x;";
   try {
     other->open(target);
@@ -292,8 +292,8 @@ TEST_F(OdbcSqlite, TransactionsCommitAndRollBack) {
   be->commitTrans();
   run("INSERT INTO MAXCUENTAS VALUES (3)");  // back in autocommit
   be->close();
-  data::BackendSpec target;
-  target.kind = data::BackendSpec::Kind::Odbc;
+  data::BackendTarget target;
+  target.kind = data::BackendTarget::Kind::Odbc;
   target.odbc = "Driver=SQLite3;Database=" + path + ";";
   be->open(target);
   EXPECT_EQ(count("MAXCUENTAS"), 2);

@@ -72,7 +72,7 @@ struct Recorder : data::Backend {
   int execs = 0;
   bool open_ = false;
   explicit Recorder(std::vector<std::string>* c, int f) : calls(c), failAt(f) {}
-  void open(const data::BackendSpec&) override { open_ = true; }
+  void open(const data::BackendTarget&) override { open_ = true; }
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
   std::vector<data::ResultSet> run(const std::string& sql, long& affected) override {

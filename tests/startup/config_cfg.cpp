@@ -16,7 +16,7 @@ class RecordingBackend : public data::Backend {
  public:
   RecordingBackend(std::unique_ptr<data::Backend> in, std::vector<std::string>* log)
       : in_(std::move(in)), log_(log) {}
-  void open(const data::BackendSpec& s) override { in_->open(s); }
+  void open(const data::BackendTarget& s) override { in_->open(s); }
   void close() override { in_->close(); }
   bool isOpen() const override { return in_->isOpen(); }
   std::vector<data::ResultSet> run(const std::string& sql, long& affected) override {
