@@ -11,6 +11,7 @@
 #include "dashboard/account_title.h"
 #include "dashboard/filter_fields.h"
 #include "dashboard/frm_dsh60.h"
+#include "platform/twips.h"
 #include "details/detail_windows.h"
 #include "data/db_dll.h"
 #include "lookup/lookup_service.h"
@@ -26,7 +27,7 @@ namespace dashboard {
 namespace {
 
 // Configuration colours are Windows BGR values.
-QColor fromBGR(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor fromBGR(int32_t c) { return QColor::fromRgb(QRgb(platform::rgbFromBgr(c & 0xFFFFFF))); }
 
 void setBoxColours(QLineEdit* box, const QColor& back, const QColor& fore) {
   QPalette p = box->palette();

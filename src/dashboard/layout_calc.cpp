@@ -51,7 +51,5 @@ void LayoutCalc::toggleTree() {
   }
 }
 
-int twipsToPx(double twips, double dpi) { return int(std::lround(twips * dpi / 1440.0)); }
-double pxToTwips(int px, double dpi) { return px * 1440.0 / dpi; }
 
 }  // namespace dashboard

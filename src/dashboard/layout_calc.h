@@ -4,6 +4,8 @@
 // read back from the widgets, which report their own rounding). The window
 // converts to pixels when it applies the result.
 
+#include "platform/twips.h"
+
 namespace dashboard {
 
 struct TwipsRect {
@@ -46,7 +48,7 @@ class LayoutCalc {
 };
 
 // Pixels for twips at the given dots per inch.
-int twipsToPx(double twips, double dpi);
-double pxToTwips(int px, double dpi);
+using platform::pxToTwips;
+using platform::twipsToPx;
 
 }  // namespace dashboard

@@ -27,7 +27,7 @@ long bgrToRgb(const std::string& colour) {
   auto n = vb::parseCurrency(t, vb::Locale::enUS());
   if (!n) return -1;
   long v = long(vb::roundHalfEven(n->toDouble()));
-  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+  return platform::rgbFromBgr(v);
 }
 
 }  // namespace lookup

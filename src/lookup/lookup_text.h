@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/trap.h"
+#include "platform/twips.h"
 
 namespace lookup {
 
@@ -30,8 +31,7 @@ platform::Trap::Handler reportAs(const std::string& rutina);
 // Old colour number (0x00BBGGRR) as 0xRRGGBB; nullopt-like -1 when not a number.
 long bgrToRgb(const std::string& colour);
 
-// Twips at the given horizontal dots per inch.
-inline int twipsToPx(double twips, double dpi) { return int(twips * dpi / 1440.0 + 0.5); }
-inline double pxToTwips(int px, double dpi) { return px * 1440.0 / dpi; }
+using platform::pxToTwips;
+using platform::twipsToPx;
 
 }  // namespace lookup
