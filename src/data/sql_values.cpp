@@ -1,6 +1,7 @@
 #include "data/sql_values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "platform/text.h"
@@ -89,6 +90,27 @@ std::string StripFileName(const std::string& path) {
   auto p = path.rfind('\\');
   if (p == std::string::npos) return {};
   return path.substr(0, p);
+}
+
+std::optional<std::string> wholeNumberText(const vb::Variant& v) {
+  if (v.isInteger()) return std::to_string(v.get<int64_t>());
+  if (v.isCurrency()) {
+    const vb::Currency c = v.get<vb::Currency>();
+    if (c.raw() % vb::Currency::Scale != 0) return std::nullopt;
+    return std::to_string(c.raw() / vb::Currency::Scale);
+  }
+  if (v.isDouble()) {
+    double d = v.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9e15) return std::nullopt;
+    return std::to_string(int64_t(d));
+  }
+  if (!v.isString()) return std::nullopt;
+  std::string t = vb::Trim(v.get<std::string>());
+  size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+  if (i == t.size() || t.size() - i > 18) return std::nullopt;
+  for (size_t j = i; j < t.size(); ++j)
+    if (t[j] < '0' || t[j] > '9') return std::nullopt;
+  return std::to_string(std::stoll(t));
 }
 
 }  // namespace data

@@ -2,6 +2,7 @@
 // SQL literals and object-name text helpers. DB_Dll exposes each of these as
 // a member of the same name; they keep no state.
 
+#include <optional>
 #include <string>
 
 #include "platform/vb.h"
@@ -40,5 +41,9 @@ std::string StripFileName(const std::string& rsFileName);
 // Value as the outside library shows it: Null and Empty -> "", else CStr
 // under the current locale.
 std::string valorATexto(const vb::Variant& v);
+
+// A whole number as decimal digits, for SQL text that takes it unquoted;
+// nullopt for anything else (Null, fractions, text that is no integer).
+std::optional<std::string> wholeNumberText(const vb::Variant& v);
 
 }  // namespace data

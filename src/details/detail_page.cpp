@@ -161,15 +161,5 @@ std::string voucherLink(const std::string& tc, const std::string& suc, const std
          report::linkField(num) + "_LETRA_" + report::linkField(letra);
 }
 
-std::optional<std::string> integerText(const vb::Variant& v) {
-  if (v.isInteger()) return std::to_string(v.get<int64_t>());
-  std::string t = vb::Trim(data::valorATexto(v));
-  if (t.empty() || t.size() > 18) return std::nullopt;
-  size_t i = (t[0] == '-') ? 1 : 0;
-  if (i == t.size()) return std::nullopt;
-  for (; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return std::nullopt;
-  return t;
-}
 
 }  // namespace details

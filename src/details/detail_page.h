@@ -109,7 +109,5 @@ std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cu
 // "_TC_..._SUCURSAL_..._NUMERO_..._LETRA_..." with the fields encoded.
 std::string voucherLink(const std::string& tc, const std::string& suc, const std::string& num,
                         const std::string& letra);
-// An integer text for unquoted SQL, or nullopt when the value is not a whole number.
-std::optional<std::string> integerText(const vb::Variant& v);
 
 }  // namespace details

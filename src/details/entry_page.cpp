@@ -103,7 +103,7 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
       if (c.test([&] { return !first.EOF(); })) c.step([&] { numeroAsiento = fieldText(first, "numero asiento"); });
       // Without an entry number the lines of the whole voucher are shown,
       // as the VAT book and cost centres do, rather than a broken statement.
-      auto n = integerText(vb::Variant(vb::Trim(numeroAsiento)));
+      auto n = data::wholeNumberText(vb::Variant(vb::Trim(numeroAsiento)));
       if (!n) numeroAsiento.clear();
       c.open(lines, n ? select + "' and [NUMERO ASIENTO]=" + *n + " ORDER BY SECUENCIA" : select + "' ORDER BY SECUENCIA");
     }
@@ -203,8 +203,8 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
         std::optional<std::string> mes, numero;
         std::string periodo, tipoReg;
         c.step([&] {
-          mes = integerText(rs["Mes_Operativo"]);
-          numero = integerText(rs["numero asiento"]);
+          mes = data::wholeNumberText(rs["Mes_Operativo"]);
+          numero = data::wholeNumberText(rs["numero asiento"]);
           periodo = fieldText(rs, "Periodo");
           tipoReg = fieldText(rs, "Tipo_Reg");
         });

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "data/sql_values.h"
 #include "details/detail_pages.h"
 #include "platform/vb.h"
 #include "report/link_parser.h"
@@ -267,7 +268,7 @@ void Voucher::history() {
                                            q(k.numero) + "' AND LETRA ='" + q(k.letra) + "' AND CABCUENTA='" +
                                            q(cuenta) + "'");
     // Unquoted in the statement: only a whole number goes in.
-    auto n = integerText(vb::Variant(vb::Trim(asiento)));
+    auto n = data::wholeNumberText(vb::Variant(vb::Trim(asiento)));
     sql = n ? campos + " and NUMEROASIENTO=" + *n : campos;
   }
   data::Recordset rs;
@@ -326,7 +327,7 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
              "V_TA_UnidadNegocio ON C_MV_Cpte.UNEGOCIO = V_TA_UnidadNegocio.Codigo WHERE  CUENTA = '" +
                  q(cuenta) + "' AND TC='" + q(v.tc4) + "' and idcomprobante='" + q(k.id()) + "'");
     if (c.hasRows(v.hdr)) {
-      if (esVenta) c.step([&] { v.complemento = integerText(v.hdr["IdComplemento"]); });
+      if (esVenta) c.step([&] { v.complemento = data::wholeNumberText(v.hdr["IdComplemento"]); });
       v.header();
       v.items();
       v.tasks();

@@ -387,18 +387,6 @@ class BatchedSource : public CellSource {
 
 }  // namespace
 
-std::optional<std::string> wholeNumberText(const vb::Variant& v) {
-  try {
-    if (v.isNull() || v.isEmpty()) return std::nullopt;
-    if (v.isInteger()) return std::to_string(v.get<int64_t>());
-    const double d = vb::CDbl(v.isString() ? vb::Variant(vb::Trim(v.get<std::string>())) : v);
-    if (d != double(int64_t(d))) return std::nullopt;
-    return std::to_string(int64_t(d));
-  } catch (const vb::Error&) {
-    return std::nullopt;
-  }
-}
-
 vb::Variant exactSum(const std::vector<vb::Variant>& values) {
   bool allInt = true;
   int64_t isum = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/sql_values.h"
 #include "platform/vb.h"
 
 namespace report {
@@ -86,8 +87,6 @@ std::unique_ptr<CellSource> makeBatchedSource();
 // whole, anything else adds up to the cent and comes back as a double.
 vb::Variant exactSum(const std::vector<vb::Variant>& values);
 
-// Decimal digits of a whole number (an entry number, a month); nullopt for
-// anything else.
-std::optional<std::string> wholeNumberText(const vb::Variant& v);
+using data::wholeNumberText;
 
 }  // namespace report

@@ -7,6 +7,7 @@
 #include "data/db_dll.h"
 #include "platform/text.h"
 #include "platform/trap.h"
+#include "data/sql_values.h"
 #include "startup/error_report.h"
 #include "startup/globals.h"
 
@@ -14,27 +15,6 @@ namespace startup {
 
 namespace {
 
-// A whole number as decimal digits; nullopt for anything else (Null included).
-std::optional<std::string> entero(const vb::Variant& v) {
-  if (v.isInteger()) return std::to_string(v.get<int64_t>());
-  if (v.isCurrency()) {
-    const vb::Currency c = v.get<vb::Currency>();
-    if (c.raw() % vb::Currency::Scale != 0) return std::nullopt;
-    return std::to_string(c.raw() / vb::Currency::Scale);
-  }
-  if (v.isDouble()) {
-    double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9e15) return std::nullopt;
-    return std::to_string(int64_t(d));
-  }
-  if (!v.isString()) return std::nullopt;
-  std::string t = vb::Trim(v.get<std::string>());
-  size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-  if (i == t.size() || t.size() - i > 18) return std::nullopt;
-  for (size_t j = i; j < t.size(); ++j)
-    if (t[j] < '0' || t[j] > '9') return std::nullopt;
-  return std::to_string(std::stoll(t));
-}
 
 constexpr std::array<const char*, 12> kColumnas = {
     "LIVA_ImpNetoGrav",   "LIVA_ImpNetoNGrav", "Liva_Exento", "Liva_ImpIva",
@@ -83,8 +63,8 @@ std::optional<std::string> sqlValidaTC(const std::string& tc, const std::string&
                                        const std::string& numero, const std::string& letra,
                                        const vb::Variant& tipoReg, const vb::Variant& numeroAsiento,
                                        const vb::Variant& mesOperativo) {
-  auto asiento = entero(numeroAsiento);
-  auto mes = entero(mesOperativo);
+  auto asiento = data::wholeNumberText(numeroAsiento);
+  auto mes = data::wholeNumberText(mesOperativo);
   if (!asiento || !mes) return std::nullopt;
   using platform::sqlQuote;
   return "SELECT * FROM MV_ASIENTOS with(nolock) WHERE TC = '" + sqlQuote(vb::Trim(tc)) +

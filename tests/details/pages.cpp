@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "data/sql_values.h"
 #include "details/detail_pages.h"
 #include "details/details_book.h"
 #include "platform/environment.h"
@@ -215,11 +216,11 @@ TEST(DetailPageText, HoursAndEntryNumbers) {
     EXPECT_EQ(e.haberText(), c.haber);
   }
   // Unquoted numbers in SQL: whole numbers only.
-  EXPECT_EQ(details::integerText(vb::Variant(45)), "45");
-  EXPECT_EQ(details::integerText(vb::Variant(" 7 ")), "7");
-  EXPECT_FALSE(details::integerText(vb::Variant(vb::Null{})));
-  EXPECT_FALSE(details::integerText(vb::Variant("7 OR 1=1")));
-  EXPECT_FALSE(details::integerText(vb::Variant("")));
+  EXPECT_EQ(data::wholeNumberText(vb::Variant(45)), "45");
+  EXPECT_EQ(data::wholeNumberText(vb::Variant(" 7 ")), "7");
+  EXPECT_FALSE(data::wholeNumberText(vb::Variant(vb::Null{})));
+  EXPECT_FALSE(data::wholeNumberText(vb::Variant("7 OR 1=1")));
+  EXPECT_FALSE(data::wholeNumberText(vb::Variant("")));
   EXPECT_EQ(details::entryNumberText("3", "45"), "03-00000045");
   EXPECT_EQ(details::entryNumberText("123", "1234567890"), "23-34567890");
   EXPECT_EQ(details::actionWord("a"), "ALTA");
