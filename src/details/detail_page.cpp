@@ -12,15 +12,6 @@
 
 namespace details {
 
-DetailContext::DetailContext(report::ClassHTML& writer)
-    : html(writer), trap_([this](const vb::Error& e) {
-        try {
-          file.close();
-        } catch (const vb::Error&) {
-        }
-        return platform::actionFromAnswer(startup::gUtilidades().MostrarError(e, "Generar"));
-      }) {}
-
 void DetailContext::open(data::Recordset& rs, const std::string& sql) {
   sent.push_back(sql);
   step([&] {

@@ -13,6 +13,7 @@
 
 #include "data/connection.h"
 #include "platform/trap.h"
+#include "report/page_steps.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
 #include "report/page_file.h"
@@ -26,33 +27,16 @@ struct DetailKey {
   friend bool operator==(const DetailKey&, const DetailKey&) = default;
 };
 
-// Thrown to leave Generar when the error dialog said so.
-struct PageLeft {};
+using report::PageLeft;
 
-class DetailContext {
+class DetailContext : public report::PageSteps {
  public:
-  explicit DetailContext(report::ClassHTML& writer);
+  explicit DetailContext(report::ClassHTML& writer) : html(writer) {}
 
   report::ClassHTML& html;
-  report::PageFile file;
   // Every statement sent through open(), in order, before any rewriting.
   std::vector<std::string> sent;
 
-  // One statement under the trap.
-  template <class F>
-  void step(F&& f) {
-    if (!trap_(std::forward<F>(f))) throw PageLeft{};
-  }
-  // A test under the trap; a test that fails under "next" counts as true.
-  template <class F>
-  bool test(F&& f) {
-    std::optional<bool> r = trap_.test(std::forward<F>(f));
-    if (!r) throw PageLeft{};
-    return *r;
-  }
-  void line(std::string_view text) {
-    step([&] { file.writeLine(text); });
-  }
   // One line whose text is built and written as one statement.
   template <class F>
   void put(F&& build) {
@@ -67,9 +51,6 @@ class DetailContext {
   bool hasRows(data::Recordset& rs) {
     return test([&] { return !rs.BOF(); });
   }
-
- private:
-  platform::Trap trap_;  // closes the file, then asks (4 again, 5 next, else leave)
 };
 
 // Field text: Null gives "", numbers and dates in the current regional form.

@@ -181,7 +181,7 @@ void PageContext::progressIndex(size_t i, size_t ubound) {
 
 std::string PageContext::text(std::string_view field) { return plainText(rs[field]); }
 
-bool PageContext::onError(const vb::Error& e) {
+bool PageSteps::onError(const vb::Error& e) {
   try {
     file.close();
   } catch (const vb::Error&) {

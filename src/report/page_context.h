@@ -13,17 +13,17 @@
 
 #include "data/connection.h"
 #include "platform/vb.h"
+#include "report/page_steps.h"
 #include "report/cell_source.h"
 #include "report/class_html.h"
 #include "report/page_file.h"
 
 namespace report {
 
-// Thrown to leave writeHTML: cancel exit, or the error dialog said leave.
+// Thrown to leave writeHTML on a cancel (PageLeft, page_steps.h, when the error dialog said leave).
 struct PageCancelled {};
-struct PageLeft {};
 
-class PageContext {
+class PageContext : public PageSteps {
  public:
   PageContext(ClassHTML& writer, const PageRequest& request, IPageHost& pageHost)
       : html(writer), r(request), host(pageHost) {}
@@ -31,40 +31,10 @@ class PageContext {
   ClassHTML& html;
   const PageRequest& r;
   IPageHost& host;
-  PageFile file;
   std::string filtroCpte;   // voucher filter text, "" without filter
   data::Recordset rs;       // the one recordset of the call
   std::unique_ptr<CellSource> cellSource;  // balance cells and lookups of the page
 
-  // Runs one statement under the "Generar" trap: on an error the page file
-  // is closed, then the dialog decides (4 again, 5 next, else leave).
-  template <class F>
-  void step(F&& f) {
-    for (;;) {
-      try {
-        f();
-        return;
-      } catch (const vb::Error& e) {
-        if (onError(e)) continue;
-        return;
-      }
-    }
-  }
-  // A loop or branch test under the trap; a test that fails under "next" is true.
-  template <class F>
-  bool test(F&& f) {
-    for (;;) {
-      try {
-        return bool(f());
-      } catch (const vb::Error& e) {
-        if (onError(e)) continue;
-        return true;
-      }
-    }
-  }
-  void line(std::string_view text) {
-    step([&] { file.writeLine(text); });
-  }
   void open(std::string sql);   // AbrirRecordset on the shared connection
   void open(std::string sql, data::Recordset& target);  // the same on another recordset
   CellSource& cells() { return *cellSource; }
@@ -91,10 +61,6 @@ class PageContext {
   // Field text: Null gives "".
   std::string text(std::string_view field);
   vb::Variant value(std::string_view field) { return rs[field]; }
-
- private:
-  // true: run again; false: go on. Throws PageLeft to leave.
-  bool onError(const vb::Error& e);
 };
 
 // Shared pieces of the bodies.
