@@ -25,10 +25,7 @@ int cp1252Byte(char32_t c) {
 
 }  // namespace
 
-// The code point of the UTF-8 sequence at `i` and its length in bytes; 0
-// when the bytes there are no UTF-8 (overlong forms, surrogates and values
-// past U+10FFFF included).
-static size_t utf8At(std::string_view s, size_t i, char32_t& c) {
+size_t utf8At(std::string_view s, size_t i, char32_t& c) {
   unsigned char b = (unsigned char)s[i];
   int n = b < 0x80 ? 0 : (b >= 0xC2 && b < 0xE0) ? 1 : (b >= 0xE0 && b < 0xF0) ? 2
                                                     : (b >= 0xF0 && b < 0xF5) ? 3 : -1;

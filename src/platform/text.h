@@ -16,6 +16,11 @@ std::string fromCp1252(std::string_view bytes);
 // already, NUL is dropped.
 std::string toCp1252Html(std::string_view utf8);
 
+// The code point of the UTF-8 sequence at `i` (i < s.size()) and its length
+// in bytes; 0 when the bytes there are no UTF-8 (overlong forms, surrogates
+// and values past U+10FFFF included).
+size_t utf8At(std::string_view s, size_t i, char32_t& c);
+
 // Doubles single quotes: every value from users, links or the database that
 // goes into SQL text passes here.
 std::string sqlQuote(std::string_view s);

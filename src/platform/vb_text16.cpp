@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include "platform/text.h"
 #include "platform/vb.h"
 
 namespace vb {
@@ -36,20 +37,9 @@ std::u16string toUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    const unsigned char b = (unsigned char)s[i];
-    int more = 0;
-    char32_t c = 0, min = 0;
-    if (b < 0x80) { out += char16_t(b); ++i; continue; }
-    if (b >= 0xC2 && b <= 0xDF) { more = 1; c = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { more = 2; c = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { more = 3; c = b & 0x07; min = 0x10000; }
-    else { out += u'\uFFFD'; ++i; continue; }
-    size_t j = i + 1;
-    for (int k = 0; k < more; ++k, ++j) {
-      if (j >= s.size() || ((unsigned char)s[j] & 0xC0) != 0x80) break;
-      c = (c << 6) | ((unsigned char)s[j] & 0x3F);
-    }
-    if (j != i + 1 + size_t(more) || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    char32_t c = 0;
+    const size_t n = platform::utf8At(s, i, c);
+    if (n == 0) {  // not UTF-8: one replacement character per byte
       out += u'\uFFFD';
       ++i;
       continue;
@@ -61,7 +51,7 @@ std::u16string toUtf16(std::string_view s) {
     } else {
       out += char16_t(c);
     }
-    i = j;
+    i += n;
   }
   return out;
 }
