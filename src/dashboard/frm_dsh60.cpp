@@ -114,13 +114,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& tip, b
 frmDSH60::frmDSH60(DashboardDeps deps, QWidget* parent)
     : QMainWindow(parent),
       deps_(std::move(deps)),
-      gate_([this](PageGate::Action a) {
+      action_([this](PageAction::Action a) {
         QTimer::singleShot(0, this, [a = std::move(a)] { startup::guardSlot("MostrarPagina", a); });
       }) {
-  // A load that ended during an action which then showed no page of its own.
-  gate_.onRelease([this] {
-    if (loadedDuringAction_) downloadComplete();
-  });
+  action_.onChange([this] { showActionState(); });
   setObjectName("frmDSH60");
   setWindowTitle("Tablero de Control");
   setWindowIcon(QIcon::fromTheme("x-office-spreadsheet", QIcon::fromTheme("accessories-calculator")));
@@ -257,7 +254,8 @@ void frmDSH60::buildControls() {
   CmdCancelar = new QPushButton("&Cancelar", central);
   CmdCancelar->setObjectName("CmdCancelar");
   CmdCancelar->hide();
-  connect(CmdCancelar, &QPushButton::clicked, this, [this] { Cancelado = true; });  // cannot fail
+  connect(CmdCancelar, &QPushButton::clicked, this,
+          [this] { startup::guardSlot("CmdCancelar_Click", [this] { cancelPage(); }); });
 
   // Bottom frame: units, cost centres, listing type.
   // The bottom frame's own caption ("Frame2") is covered by the three frames
@@ -388,7 +386,7 @@ void frmDSH60::load() {
       [&] { gatherSelections(unidades_, centros_); },
       [&] { writer().writeStyleCSS(tempFolder_); },
       [&] {
-        PageGate::Scope scope(gate_);
+        PageAction::Scope scope(action_);
         runWrite(wholeChartRequest());
       },
   };
@@ -551,13 +549,13 @@ void frmDSH60::AsignarDatos() {
 
 void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
   if (shutDown_) return;  // queued behind the close: the connection is gone
-  if (gate_.busy()) {
+  if (action_.busy()) {
     // Another action is between its decision and its page: this click runs after it.
     QString key = node ? node->data(0, Qt::UserRole).toString() : QString();
-    gate_.queue([this, key] { TreeV_NodeClick(itemByKey(TreeV, key)); });
+    action_.queue([this, key] { TreeV_NodeClick(itemByKey(TreeV, key)); });
     return;
   }
-  PageGate::Scope scope(gate_);
+  PageAction::Scope scope(action_);
   // Every statement runs with errors ignored.
   platform::Trap ignored(platform::ignoreAll);
   std::string code;
@@ -566,6 +564,7 @@ void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
     if (node) TreeV->scrollToItem(node);
   });
   ignored([&] { gatherSelections(unidades_, centros_); });
+  action_.handle(PageEvent::Query);
   // The title is kept as text: a lookup that gives Empty (no connection)
   // reads as "" and a Null fails to convert, so neither writes a page.
   std::string titulo;
@@ -584,7 +583,13 @@ void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
 
 void frmDSH60::runWrite(const report::PageRequest& r) {
   if (!datesAreValid()) return;  // the page shown stays
-  if (!writer().writeHTML(r)) queued_ = r;  // a page is being written: run it afterwards
+  if (writer().writeHTML(r)) return;
+  // A page is being written: this one is written and shown once the action returns.
+  action_.queue([this, r] {
+    PageAction::Scope scope(action_);
+    runWrite(r);
+    MostrarPagina(pagePath_);
+  });
 }
 
 bool frmDSH60::datesAreValid() {
@@ -604,7 +609,7 @@ bool frmDSH60::datesAreValid() {
 
 void frmDSH60::MostrarPagina(const std::string& path) {
   if (path.empty()) return;
-  loadedDuringAction_ = false;  // this display brings its own load
+  action_.handle(PageEvent::Load);  // this display brings its own load
   browser_->show(path);
 }
 
@@ -626,25 +631,38 @@ bool frmDSH60::onNavigate(const QUrl& url, bool /*userClick*/) {
   }
   // Decided at once; the work runs from the event loop. While another page
   // action is busy the link is dropped (the page may be half written).
-  if (d.action != LinkAction::Refuse && !gate_.busy())
+  if (d.action != LinkAction::Refuse && !action_.busy())
     QTimer::singleShot(0, this, [this, d] { startup::guardSlot("wbExplorer_BeforeNavigate2", [&] { runLink(d); }); });
   return false;
 }
 
-void frmDSH60::onLoadFinished(bool) {
+void frmDSH60::onLoadFinished(bool ok) {
   // A stale load can arrive while a page action is busy (queries and the
-  // writer let events run); that action's own display brings the next one,
-  // or, when it shows none, its end completes this one.
-  if (writing_) return;
-  if (gate_.busy()) {
-    loadedDuringAction_ = true;
-    return;
-  }
-  downloadComplete();
+  // writer let events run); the page action decides what it ends.
+  action_.handle(ok ? PageEvent::Loaded : PageEvent::LoadFailed);
 }
 
-void frmDSH60::downloadComplete() {
-  loadedDuringAction_ = false;
+void frmDSH60::downloadComplete() { action_.handle(PageEvent::Elsewhere); }
+
+void frmDSH60::cancelPage() {
+  if (action_.handle(PageEvent::Cancel) & effect::kStopLoad) browser_->stop();
+  Cancelado = action_.cancelFlag();
+}
+
+void frmDSH60::showActionState() {
+  const bool on = action_.showsProgress();
+  if (on == progressShown_) return;
+  progressShown_ = on;
+  if (on) {
+    treeHadFocus_ = treeHadFocus_ || TreeV->hasFocus();
+    placeProgress();
+    Pic->show();
+    Pic->raise();
+    CmdCancelar->show();
+    CmdCancelar->raise();
+    TreeV->setEnabled(false);
+    return;
+  }
   Pic->hide();
   CmdCancelar->hide();
   TreeV->setEnabled(true);
@@ -658,12 +676,12 @@ void frmDSH60::downloadComplete() {
 // ---------------------------------------------------------------- commands
 void frmDSH60::CmdActualizar_Click() {
   if (shutDown_) return;  // queued behind the close: the connection is gone
-  if (gate_.busy()) {
+  if (action_.busy()) {
     // Runs once the page being written is done, reading the screen then.
-    gate_.queue([this] { CmdActualizar_Click(); });
+    action_.queue([this] { CmdActualizar_Click(); });
     return;
   }
-  PageGate::Scope scope(gate_);
+  PageAction::Scope scope(action_);
   report::PageRequest r;
   try {
     gatherSelections(unidades_, centros_);
@@ -701,10 +719,9 @@ void frmDSH60::ChkRama_Click(int index) {
 }
 
 void frmDSH60::cmdClose_Click() {
-  if (gate_.busy()) {
-    Cancelado = true;
-    closeRequested_ = true;
-    gate_.deferClose([this] { cmdClose_Click(); });
+  if (action_.busy()) {
+    action_.deferClose([this] { cmdClose_Click(); }, true);
+    Cancelado = action_.cancelFlag();
     return;
   }
   platform::Trap ignored(platform::ignoreAll);
@@ -766,19 +783,12 @@ bool frmDSH60::eventFilter(QObject* o, QEvent* e) {
 
 // ---------------------------------------------------------------- IPageHost
 bool frmDSH60::beginPage() {
-  if (writing_) return false;
-  writing_ = true;
+  // The box starts empty before it is shown.
+  if (action_.state() != PageState::Writing) Pic->reset();
   // A close of this window that arrived during the action's queries cancels
   // its page too (the pop-up's close cancels only the pop-up's own page).
-  Cancelado = closeRequested_ || closeAfterPage_;
-  treeHadFocus_ = treeHadFocus_ || TreeV->hasFocus();
-  Pic->reset();
-  placeProgress();
-  Pic->show();
-  Pic->raise();
-  CmdCancelar->show();
-  CmdCancelar->raise();
-  TreeV->setEnabled(false);
+  if (action_.handle(PageEvent::Write) & effect::kRefused) return false;
+  Cancelado = action_.cancelFlag();
   return true;
 }
 
@@ -788,31 +798,15 @@ void frmDSH60::recordPage(const std::string& cuenta, const std::string& titulo, 
   FEsHoja = esHoja;
 }
 
-bool frmDSH60::cancelled() { return Cancelado; }
+bool frmDSH60::cancelled() { return Cancelado || action_.cancelFlag(); }
 
 void frmDSH60::progress(double percent) { Pic->setPercent(percent); }
 
 void frmDSH60::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void frmDSH60::endPage() {
-  writing_ = false;
   // The file is complete (or cut): the box says so while the browser loads it.
-  if (!Cancelado) Pic->showComplete();
-  if (closeAfterPage_) {
-    QTimer::singleShot(0, this, [this] { startup::guardSlot("Form_Unload", [this] { close(); }); });
-    return;
-  }
-  if (queued_) {
-    report::PageRequest r = *queued_;
-    queued_.reset();
-    QTimer::singleShot(0, this, [this, r] {
-      startup::guardSlot("MostrarPagina", [&] {
-        PageGate::Scope scope(gate_);
-        runWrite(r);
-        MostrarPagina(pagePath_);
-      });
-    });
-  }
+  if (action_.handle(PageEvent::Written) & effect::kCompleteProgress) Pic->showComplete();
 }
 
 // ---------------------------------------------------------------- layout
@@ -878,15 +872,11 @@ bool frmDSH60::event(QEvent* e) {
 }
 
 void frmDSH60::closeEvent(QCloseEvent* e) {
-  if (gate_.busy() || writing_) {
+  if (action_.busy()) {
     // Closing mid-page cancels it and closes once the action has returned,
     // so the connection is never released under the writer.
-    Cancelado = true;
-    closeRequested_ = true;
-    if (gate_.busy())
-      gate_.deferClose([this] { close(); });
-    else
-      closeAfterPage_ = true;
+    action_.deferClose([this] { close(); }, true);
+    Cancelado = action_.cancelFlag();
     e->ignore();
     return;
   }

@@ -3,10 +3,11 @@
 // page writer (report::ClassHTML) writes every page into one file in the
 // page folder; the window is its IPageHost (progress box, Cancel button,
 // cancel flag) and shows the file in the browser. Links in the pages are
-// decided by LinkRules and carried out from the event loop under one
-// PageGate, which the account pop-up shares.
+// decided by LinkRules and carried out from the event loop; one PageAction,
+// which the account pop-up shares, holds the life of every page request.
 
 #include <QMainWindow>
+#include <QObject>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -20,7 +21,7 @@
 #include "dashboard/frm_dsh60_popup.h"
 #include "dashboard/layout_calc.h"
 #include "dashboard/link_rules.h"
-#include "dashboard/page_gate.h"
+#include "dashboard/page_action.h"
 #include "data/connection.h"
 #include "report/class_html.h"
 #include "report/page_host.h"
@@ -52,6 +53,8 @@ class ProgressBox;
 DashboardDeps productionDeps();
 
 class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner {
+  Q_OBJECT
+
  public:
   explicit frmDSH60(DashboardDeps deps, QWidget* parent = nullptr);
   ~frmDSH60() override;
@@ -99,9 +102,11 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
 
   // ---- PopUpOwner (and the main window's own end of a page display)
   report::IPageHost& pageHost() override { return *this; }
-  PageGate& gate() override { return gate_; }
+  PageAction& action() override { return action_; }
   void downloadComplete() override;
-  void cancelPage() override { Cancelado = true; }
+  // The Cancel button: stops the page being written, or the browser's load
+  // of the page written.
+  void cancelPage() override;
   details::IDetailWindows* detailWindows() override;
   void popUpUnloaded(QWidget* popUp) override;
 
@@ -112,7 +117,7 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   bool invalidField() const { return invalid_; }
   const std::string& pagePath() const { return pagePath_; }
   const std::string& tempFolder() const { return tempFolder_; }
-  bool writing() const { return writing_; }
+  bool writing() const { return action_.state() == PageState::Writing; }
   IBrowser* browser() { return browser_.get(); }
   report::ClassHTML& writer();
   QLineEdit* field(const std::string& dataField) const;  // by bound field name, ignoring case
@@ -156,6 +161,8 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   void gatherSelections(std::vector<std::string>& units, std::vector<std::string>& centres);
   report::PageRequest requestFor(const std::string& titulo, const std::string& cuenta, bool esHoja);
   void runWrite(const report::PageRequest& r);
+  // The progress box, Cancel and the tree as the page action's state has them.
+  void showActionState();
   // False, after one notice, when a date box holds text that is no date
   // (it would reach SQL as typed and give a near-empty page).
   bool datesAreValid();
@@ -181,14 +188,10 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   data::Recordset windowRs_;
   std::string tempFolder_;
   std::string pagePath_;
-  bool writing_ = false;
-  bool closeAfterPage_ = false;
-  bool closeRequested_ = false;
-  bool loadedDuringAction_ = false;  // the last load ended while an action was busy  // this window's close waits for the action in progress
   bool shutDown_ = false;
-  std::optional<report::PageRequest> queued_;
   std::vector<std::string> unidades_, centros_;  // selection arrays of the last gathering
-  PageGate gate_;
+  PageAction action_;
+  bool progressShown_ = false;  // as last drawn by showActionState
   QPointer<FrmDSH60PopUp> popUp_;
   std::shared_ptr<details::IDetailWindows> detailWindows_;
   std::shared_ptr<lookup::ILookupService> lookup_;

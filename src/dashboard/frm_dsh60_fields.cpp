@@ -69,8 +69,8 @@ void frmDSH60::CampoValida(QLineEdit* texto) {
   // The check's queries let events run: under the gate a close waits until
   // the check (and its page) is done. Entered during another action, the
   // box is checked and the page left alone.
-  const bool free = !gate_.busy();
-  PageGate::Scope scope(gate_);
+  const bool free = !action_.busy();
+  PageAction::Scope scope(action_);
   platform::Trap trap([](const vb::Error& e) {
     startup::MuestraError(e, std::nullopt, "CampoValida");
     return platform::Action::Leave;
@@ -114,7 +114,7 @@ void frmDSH60::CampoValida(QLineEdit* texto) {
 void frmDSH60::ConsultaCampo() {
   // The pickers are modal: never over a page being written, this window's or
   // a document window's (whose queries let this window's events run).
-  if (gate_.busy() || (detailWindows_ && detailWindows_->writing())) return;
+  if (action_.busy() || (detailWindows_ && detailWindows_->writing())) return;
   platform::Trap trap([](const vb::Error& e) {
     startup::MuestraError(e, std::nullopt, "ConsultaCampo");
     return platform::Action::Leave;
@@ -128,7 +128,7 @@ void frmDSH60::ConsultaCampo() {
   bool apply = false;  // nothing to take when the service is missing or the table has no key
   // The pickers query the book and run modally: a close meanwhile waits for
   // them. The gate is free again for the check that follows.
-  std::optional<PageGate::Scope> scope(std::in_place, gate_);
+  std::optional<PageAction::Scope> scope(std::in_place, action_);
   if (!trap([&] {
         lookup::ILookupService* svc = kind == LookupKind::Date ? nullptr : lookupService();
         if (kind != LookupKind::Date && !svc) return;

@@ -1,5 +1,5 @@
 // The main window's links: each decided at once by LinkRules in onNavigate,
-// carried out here from the event loop under the page gate.
+// carried out here from the event loop under the page action.
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,8 +17,8 @@
 namespace dashboard {
 
 void frmDSH60::runLink(const LinkDecision& d) {
-  if (gate_.busy() || shutDown_) return;  // another action started meanwhile
-  PageGate::Scope scope(gate_);
+  if (action_.busy() || shutDown_) return;  // another action started meanwhile
+  PageAction::Scope scope(action_);
   statusPanel->setText(" Generando ...");
   // The handler ignores errors: a failing step ends the action silently
   // (queries and windows report their own errors).

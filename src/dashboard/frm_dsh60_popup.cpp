@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dashboard/account_title.h"
-#include "dashboard/page_gate.h"
+#include "dashboard/page_action.h"
 #include "details/detail_windows.h"
 #include "platform/folders.h"
 #include "platform/trap.h"
@@ -109,14 +109,14 @@ bool FrmDSH60PopUp::onNavigate(const QUrl& url) {
                   Origin::PopUp);
   LinkDecision d = rules.decide(url.toString(QUrl::FullyEncoded).toStdString());
   if (d.action == LinkAction::Load) return true;
-  if (d.action == LinkAction::Refuse || owner_.gate().busy()) return false;  // busy: the link is dropped
+  if (d.action == LinkAction::Refuse || owner_.action().busy()) return false;  // busy: the link is dropped
   QTimer::singleShot(0, this, [this, d] { startup::guardSlot("wbExplorer_BeforeNavigate2", [&] { runLink(d); }); });
   return false;
 }
 
 void FrmDSH60PopUp::runLink(const LinkDecision& d) {
-  if (owner_.gate().busy() || unloaded_) return;  // a page started meanwhile: dropped
-  PageGate::Scope scope(owner_.gate());
+  if (owner_.action().busy() || unloaded_) return;  // a page started meanwhile: dropped
+  PageAction::Scope scope(owner_.action());
   // Anything that fails is reported here; the original handler had no trap.
   platform::Trap trap([](const vb::Error& e) {
     return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, "wbExplorer_BeforeNavigate2"));
@@ -144,14 +144,14 @@ void FrmDSH60PopUp::voucherLink(const report::Link& l) {
 }
 
 void FrmDSH60PopUp::closeEvent(QCloseEvent* e) {
-  if (owner_.gate().busy()) {
+  if (owner_.action().busy()) {
     // Never unloaded under its own writer: its page is cancelled (a page of
     // the main window is left alone) and the close comes back once the
     // outermost action has returned.
     closing_ = true;
     if (writing_) owner_.cancelPage();
     QPointer<FrmDSH60PopUp> self(this);
-    owner_.gate().deferClose([self] {
+    owner_.action().deferClose([self] {
       if (self) self->close();
     });
     e->ignore();

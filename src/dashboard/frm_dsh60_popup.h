@@ -2,7 +2,7 @@
 // FrmDSH60PopUp, "Detalle de cuenta": one account's page beside the main
 // window, in its own browser and page file. Its pages are written on the
 // main window as host (progress, Cancel, tree lock, the recorded account)
-// and under the main window's page gate.
+// and under the main window's page action.
 
 #include <QPointer>
 #include <QWidget>
@@ -22,14 +22,14 @@ class IPageHost;
 
 namespace dashboard {
 
-class PageGate;
+class PageAction;
 
 // What the pop-up needs of the main window.
 class PopUpOwner {
  public:
   virtual ~PopUpOwner() = default;
   virtual report::IPageHost& pageHost() = 0;
-  virtual PageGate& gate() = 0;
+  virtual PageAction& action() = 0;
   // The caption of the listing type set in the main window now.
   virtual std::string ObtenerTituloListado() const = 0;
   // The main window's end of a page display (progress off, tree back).
@@ -42,6 +42,8 @@ class PopUpOwner {
 };
 
 class FrmDSH60PopUp : public QWidget {
+  Q_OBJECT
+
  public:
   FrmDSH60PopUp(PopUpOwner& owner, const DashboardDeps& deps, QWidget* parent = nullptr);
   ~FrmDSH60PopUp() override;

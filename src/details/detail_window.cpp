@@ -150,6 +150,9 @@ void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::strin
 }
 
 bool DetailWindow::onNavigate(const QUrl& url) {
+  // The page's own file, whatever display counter the browser put on it.
+  if (url.hasQuery() && fileUrl(rutaPagina_) == url.adjusted(QUrl::RemoveQuery).toString(QUrl::FullyEncoded).toStdString())
+    return true;
   DetailLinkContext ctx;
   ctx.window = kind_;
   ctx.folderUrl = fileUrl(rutaTemporal_);

@@ -16,7 +16,12 @@ class IBrowser {
   virtual ~IBrowser() = default;
   virtual QWidget* widget() = 0;
   // Shows a page file (always loaded from the file, never as HTML text).
+  // Every call is a new navigation: the page opens at its top, never at the
+  // scroll position of the page shown before.
   virtual void show(const std::string& path) = 0;
+  // Stops the load in progress (it ends in onLoadFinished(false)); the
+  // part already shown stays.
+  virtual void stop() = 0;
   // Text of the page shown (tests and smoke checks).
   virtual void plainText(std::function<void(const std::string&)> cb) = 0;
   virtual std::string currentUrl() const = 0;

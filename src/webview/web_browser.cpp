@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
@@ -44,6 +45,8 @@ QString sansSerifFamily() {
 }
 
 class DashPage : public QWebEnginePage {
+  Q_OBJECT
+
  public:
   explicit DashPage(IBrowser* owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
 
@@ -68,11 +71,60 @@ class DashPage : public QWebEnginePage {
   IBrowser* owner_;
 };
 
+// A page file at least this big is shown in a fresh page object: the one
+// that showed it goes, and with it the memory the renderer held for it.
+constexpr qint64 kFreshPageBytes = 4 * 1024 * 1024;
+
+// The view belongs to the browser object: its callbacks reach this object,
+// so the view goes with it (a window that is destroyed during a load never
+// hears of that load again).
 class WebBrowser : public IBrowser {
  public:
   explicit WebBrowser(QWidget* parent) : view_(new QWebEngineView(parent)) {
     view_->setObjectName("wbExplorer");
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    view_->setPage(newPage());
+    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
+      if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
+    });
+  }
+  ~WebBrowser() override {
+    if (!view_) return;
+    QObject::disconnect(view_, nullptr, nullptr, nullptr);
+    if (view_->page()) QObject::disconnect(view_->page(), nullptr, nullptr, nullptr);
+    delete view_.data();
+  }
+  QWidget* widget() override { return view_; }
+  void show(const std::string& path) override {
+    const QString file = QString::fromStdString(path);
+    // A big page shown before is dropped first, so two never share the
+    // renderer's memory.
+    if (lastBytes_ >= kFreshPageBytes) {
+      QWebEnginePage* old = view_->page();
+      view_->setPage(newPage());
+      if (old) {
+        QObject::disconnect(old, nullptr, nullptr, nullptr);
+        old->deleteLater();
+      }
+    }
+    lastBytes_ = QFileInfo(file).size();
+    // Each display is a new address (a counter in the query), so the
+    // browser never treats it as a reload that restores the old scroll.
+    QUrl url = QUrl::fromLocalFile(file);
+    url.setQuery(QString::number(++loads_));
+    view_->load(url);
+  }
+  void stop() override { view_->stop(); }
+  void plainText(std::function<void(const std::string&)> cb) override {
+    view_->page()->toPlainText([cb](const QString& t) { cb(t.toStdString()); });
+  }
+  // The page's address, without the display counter.
+  std::string currentUrl() const override {
+    return view_->url().adjusted(QUrl::RemoveQuery).toString().toStdString();
+  }
+
+ private:
+  QWebEnginePage* newPage() {
     auto* page = new DashPage(this, view_);
     page->settings()->setDefaultTextEncoding("windows-1252");
     // Pages are data, never programs: a script in a description must not run.
@@ -82,10 +134,6 @@ class WebBrowser : public IBrowser {
     const QString sans = sansSerifFamily();
     page->settings()->setFontFamily(QWebEngineSettings::StandardFont, sans);
     page->settings()->setFontFamily(QWebEngineSettings::SansSerifFont, sans);
-    view_->setPage(page);
-    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
-      if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
-    });
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
                      [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                        if (status == QWebEnginePage::NormalTerminationStatus || !onRendererTerminated) return;
@@ -98,18 +146,12 @@ class WebBrowser : public IBrowser {
         return;
       startup::guardSlot("wbExplorer_LoadFailed", [&] { onLoadFailed(); });
     });
+    return page;
   }
-  QWidget* widget() override { return view_; }
-  void show(const std::string& path) override {
-    view_->load(QUrl::fromLocalFile(QString::fromStdString(path)));
-  }
-  void plainText(std::function<void(const std::string&)> cb) override {
-    view_->page()->toPlainText([cb](const QString& t) { cb(t.toStdString()); });
-  }
-  std::string currentUrl() const override { return view_->url().toString().toStdString(); }
 
- private:
-  QWebEngineView* view_;
+  QPointer<QWebEngineView> view_;
+  qint64 lastBytes_ = 0;
+  unsigned loads_ = 0;
 };
 
 }  // namespace
@@ -117,3 +159,5 @@ class WebBrowser : public IBrowser {
 std::unique_ptr<IBrowser> makeWebBrowser(QWidget* parent) { return std::make_unique<WebBrowser>(parent); }
 
 }  // namespace webview
+
+#include "web_browser.moc"

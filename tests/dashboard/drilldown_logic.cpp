@@ -1,5 +1,5 @@
 // The window logic without widgets: what each address asks of an account
-// window, the voucher routing over the three origins, the page gate, the
+// window, the voucher routing over the three origins, the page action's scopes, the
 // layout arithmetic and the padding of the filter boxes.
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include "dashboard/filter_fields.h"
 #include "dashboard/layout_calc.h"
 #include "dashboard/link_rules.h"
-#include "dashboard/page_gate.h"
+#include "dashboard/page_action.h"
 #include "report/link_parser.h"
 
 using namespace dashboard;
@@ -40,6 +40,9 @@ TEST(LinkRules, AddressToActionAndFields) {
   const Case cases[] = {
       {kFolder + "DSH60.htm", Origin::Main, "load", ""},
       {kFolder + "DSH60PopUp.htm", Origin::PopUp, "load", ""},
+      // The browser's display counter makes each display a new address.
+      {kFolder + "DSH60.htm?17", Origin::Main, "load", ""},
+      {kFolder + "DSH60PopUp.htm?3", Origin::PopUp, "load", ""},
       {"file:///elsewhere/CUENTA_11", Origin::Main, "load", ""},
       {kFolder + "CUENTA_11", Origin::Main, "account", "11"},
       {kFolder + "cuenta_11", Origin::Main, "account", "11"},
@@ -144,14 +147,14 @@ TEST(VoucherRouting, GroupsOverTheThreeOrigins) {
   }
 }
 
-TEST(PageGate, BusyForTheOutermostScopeThenRunsWhatWaited) {
-  std::vector<PageGate::Action> posted;
-  PageGate gate([&](PageGate::Action a) { posted.push_back(std::move(a)); });
+TEST(PageAction, BusyForTheOutermostScopeThenRunsWhatWaited) {
+  std::vector<PageAction::Action> posted;
+  PageAction gate([&](PageAction::Action a) { posted.push_back(std::move(a)); });
   std::vector<std::string> ran;
   {
-    PageGate::Scope outer(gate);
+    PageAction::Scope outer(gate);
     {
-      PageGate::Scope inner(gate);
+      PageAction::Scope inner(gate);
       gate.queue([&] { ran.push_back("first"); });
       gate.queue([&] { ran.push_back("refresh"); });  // one queued command: the last
       gate.deferClose([&] { ran.push_back("close popup"); });
@@ -164,7 +167,7 @@ TEST(PageGate, BusyForTheOutermostScopeThenRunsWhatWaited) {
   for (auto& a : posted) a();
   EXPECT_EQ(ran, (std::vector<std::string>{"close popup", "close main", "refresh"}));
   posted.clear();
-  { PageGate::Scope again(gate); }
+  { PageAction::Scope again(gate); }
   EXPECT_TRUE(posted.empty());
 }
 

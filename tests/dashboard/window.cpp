@@ -124,6 +124,25 @@ TEST_F(Window, ProgressStaysUntilThePageHasLoaded) {
   EXPECT_FALSE(win->TreeV->isEnabled());
 }
 
+TEST_F(Window, CancelWhileThePageLoadsStopsTheBrowserAndFreesTheWindow) {
+  win->start();
+  ASSERT_FALSE(win->CmdCancelar->isHidden());  // the file is written; the browser is loading it
+  win->CmdCancelar->click();
+  EXPECT_EQ(browser->stops, 1);
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  EXPECT_TRUE(win->Pic->isHidden());
+  EXPECT_TRUE(win->CmdCancelar->isHidden());
+  browser->finish(false);  // the stopped load ends
+  EXPECT_TRUE(win->TreeV->isEnabled());
+  // The next page is written uncancelled and waits for its own load.
+  win->TreeV_NodeClick(item("11"));
+  EXPECT_FALSE(win->Cancelado);
+  EXPECT_FALSE(win->Pic->isHidden());
+  EXPECT_EQ(browser->stops, 1);
+  browser->finish(true);
+  EXPECT_TRUE(win->Pic->isHidden());
+}
+
 TEST_F(Window, OwnPagesAreAcceptedAndLinksRefused) {
   win->start();
   ASSERT_TRUE(browser->onNavigate);

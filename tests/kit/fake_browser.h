@@ -26,6 +26,7 @@ class FakeBrowser : public webview::IBrowser {
     shown.push_back(path);
     if (onNavigate) accepted.push_back(onNavigate(QUrl::fromLocalFile(QString::fromStdString(path)), false));
   }
+  void stop() override { ++stops; }
   void plainText(std::function<void(const std::string&)> cb) override { cb(""); }
   std::string currentUrl() const override { return shown.empty() ? "" : shown.back(); }
   void finish(bool ok) {
@@ -48,6 +49,7 @@ class FakeBrowser : public webview::IBrowser {
 
   std::vector<std::string> shown;
   std::vector<bool> accepted;
+  int stops = 0;
 
  private:
   QWidget* w_;
