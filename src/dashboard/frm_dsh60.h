@@ -21,7 +21,7 @@
 #include "dashboard/frm_dsh60_popup.h"
 #include "dashboard/layout_calc.h"
 #include "dashboard/link_rules.h"
-#include "dashboard/page_action.h"
+#include "report/page_action.h"
 #include "data/connection.h"
 #include "report/class_html.h"
 #include "report/page_host.h"
@@ -43,6 +43,10 @@ class QTreeWidgetItem;
 
 namespace dashboard {
 
+using report::PageAction;
+using report::PageEvent;
+using report::PageState;
+namespace effect = report::effect;
 using webview::IBrowser;
 using webview::makeWebBrowser;
 

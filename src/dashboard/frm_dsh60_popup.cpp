@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dashboard/account_title.h"
-#include "dashboard/page_action.h"
+#include "report/page_action.h"
 #include "details/detail_windows.h"
 #include "platform/folders.h"
 #include "platform/trap.h"

@@ -18,11 +18,12 @@
 namespace report {
 class ClassHTML;
 class IPageHost;
+class PageAction;
 }  // namespace report
 
 namespace dashboard {
 
-class PageAction;
+using report::PageAction;
 
 // What the pop-up needs of the main window.
 class PopUpOwner {

@@ -1,8 +1,10 @@
 #include "details/detail_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
-#include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -76,25 +78,44 @@ const char* DetailWindow::pageFileName(DetailKind k) {
   return "";
 }
 
-DetailWindow::DetailWindow(DetailKind kind, DetailWindows& owner)
-    : QWidget(nullptr, Qt::Window), kind_(kind), owner_(owner) {
+std::string DetailWindow::pageFileName(DetailKind k, int serial) {
+  const std::string base = pageFileName(k);
+  if (serial <= 1) return base;
+  return base.substr(0, base.size() - 4) + "-" + std::to_string(serial) + ".htm";
+}
+
+DetailWindow::DetailWindow(DetailKind kind, DetailWindows& owner, int serial)
+    : QWidget(nullptr, Qt::Window),
+      kind_(kind),
+      owner_(owner),
+      serial_(serial),
+      // Its close, put off by a page in progress, runs as that page ends.
+      action_([](report::PageAction::Action a) { a(); }) {
   static const char* names[] = {"FrmDSH60CBTEDetalle", "FrmDSH60RECIBODetalle", "FrmDSH60CBTECTABLE"};
   static const char* captions[] = {"Detalle del Comprobante", "Detalle del Recibo", "Detalle del Comprobante Contable"};
   setObjectName(names[int(kind)]);
   setWindowTitle(captions[int(kind)]);
-  // A kind shares one file: Reload would show another window's page.
   setContextMenuPolicy(Qt::NoContextMenu);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   browser_ = owner_.deps().makeBrowser ? owner_.deps().makeBrowser(this) : webview::makeWebBrowser(this);
   browser_->onNavigate = [this](const QUrl& u, bool) { return onNavigate(u); };
+  browser_->onLoadFinished = [this](bool ok) {
+    action_.handle(ok ? report::PageEvent::Loaded : report::PageEvent::LoadFailed);
+  };
   layout->addWidget(browser_->widget());
   if (kind == DetailKind::Receipt)
     setGeometry(74, 23, 586, 444);
   else
     setGeometry(74, 23, 593, 450);
-  // The Cancel key works wherever the focus is inside the window.
-  qApp->installEventFilter(this);
+  // The Cancel key (and Ctrl+Break) works wherever the focus is inside the
+  // window: hidden and forgotten, not destroyed.
+  for (QKeySequence k : {QKeySequence(Qt::Key_Cancel), QKeySequence(Qt::CTRL | Qt::Key_Pause),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Pause)}) {
+    auto* s = new QShortcut(k, this);
+    s->setContext(Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, this, [this] { unloadSteps(); });
+  }
 }
 
 DetailWindow::~DetailWindow() = default;
@@ -107,19 +128,20 @@ void DetailWindow::Mostrar(const DetailKey& k, bool esVenta, const std::string& 
     return;
   struct End {
     DetailWindow* w;
-    ~End() {
-      w->writing_ = false;
-      w->owner_.endPage(w->kind_);
-      if (w->deleteAfterPage_) w->deleteLater();
-    }
+    ~End() { w->owner_.endPage(w->kind_); }
   } end{this};
-  writing_ = true;
+  report::PageAction::Scope scope(action_);
+  action_.handle(report::PageEvent::Write);
+  struct Written {
+    report::PageAction& a;
+    ~Written() { a.handle(report::PageEvent::Written); }
+  } written{action_};
   mostrarNow(k, esVenta, cuenta);
 }
 
 void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::string& cuenta) {
   rutaTemporal_ = platform::normalizeFolder(platform::pageFolder());
-  rutaPagina_ = rutaTemporal_ + pageFileName(kind_);
+  rutaPagina_ = rutaTemporal_ + pageFileName(kind_, serial_);
   const std::string key = k.tc + " " + k.sucursal + k.numero + k.letra;
   switch (kind_) {
     case DetailKind::Voucher: setWindowTitle(QString::fromStdString("Detalle del Comprobante " + key)); break;
@@ -146,7 +168,10 @@ void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::strin
   }
   sent_ = std::move(c.sent);
   platform::Trap ignored(platform::ignoreAll);
-  ignored([&] { browser_->show(rutaPagina_); });
+  ignored([&] {
+    action_.handle(report::PageEvent::Load);
+    browser_->show(rutaPagina_);
+  });
 }
 
 bool DetailWindow::onNavigate(const QUrl& url) {
@@ -200,21 +225,11 @@ void DetailWindow::unloadSteps() {
 void DetailWindow::closeEvent(QCloseEvent* e) {
   unloadSteps();
   e->ignore();
-  if (writing_)
-    deleteAfterPage_ = true;  // deleted once the page is finished
+  if (action_.closing()) return;
+  if (action_.busy())
+    action_.deferClose([this] { deleteLater(); }, true);  // deleted once the page is finished
   else
     deleteLater();
-}
-
-bool DetailWindow::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() != QEvent::KeyPress || !isVisible()) return false;
-  auto* w = qobject_cast<QWidget*>(o);
-  if (!w || w->window() != this) return false;
-  auto* k = static_cast<QKeyEvent*>(e);
-  bool cancel = k->key() == Qt::Key_Cancel || (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier));
-  if (!cancel) return false;
-  unloadSteps();  // hidden, not destroyed
-  return true;
 }
 
 // ---------------------------------------------------------------- windows
@@ -226,8 +241,25 @@ DetailWindows::~DetailWindows() {
     if (w) delete w.data();
 }
 
+void DetailWindows::prune() {
+  std::erase_if(all_, [](const QPointer<DetailWindow>& w) { return w.isNull(); });
+}
+
+size_t DetailWindows::liveWindows() {
+  prune();
+  return all_.size();
+}
+
 DetailWindow* DetailWindows::newInstance(DetailKind k) {
-  auto* w = new DetailWindow(k, *this);
+  prune();
+  // The lowest number no live window of the kind holds: its own page file.
+  auto taken = [&](int n) {
+    return std::any_of(all_.begin(), all_.end(),
+                       [&](const QPointer<DetailWindow>& w) { return w->kind() == k && w->serial() == n; });
+  };
+  int serial = 1;
+  while (taken(serial)) ++serial;
+  auto* w = new DetailWindow(k, *this, serial);
   all_.emplace_back(w);
   return w;
 }

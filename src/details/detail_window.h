@@ -3,8 +3,9 @@
 // frame: a browser filling the window, Mostrar (write the page, show it),
 // the Cancel key and the close box (both hide the window and forget it as
 // its kind's default instance), and the links of the page, routed by
-// routeDetailLink. DetailWindows keeps the default instance of each kind
-// and is what the account windows open documents through.
+// routeDetailLink. Each window writes its own page file. DetailWindows keeps
+// the default instance of each kind and is what the account windows open
+// documents through.
 
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "report/page_action.h"
 #include "details/detail_link_router.h"
 #include "details/detail_page.h"
 #include "details/detail_windows.h"
@@ -42,8 +44,12 @@ DetailDeps productionDetailDeps();
 class DetailWindows;
 
 class DetailWindow : public QWidget {
+  Q_OBJECT
+
  public:
-  DetailWindow(DetailKind kind, DetailWindows& owner);
+  // `serial`: the window's number among the live ones of its kind (1, 2,
+  // ...), which names its page file.
+  DetailWindow(DetailKind kind, DetailWindows& owner, int serial = 1);
   ~DetailWindow() override;
 
   // Writes the document's page and points the browser at it; the caller
@@ -56,14 +62,17 @@ class DetailWindow : public QWidget {
   const std::string& pagePath() const { return rutaPagina_; }
   const std::string& cuenta() const { return iCuenta_; }
   // Closed while its page was written: hidden, to be deleted, never shown again.
-  bool closed() const { return deleteAfterPage_; }
+  bool closed() const { return action_.closing(); }
+  int serial() const { return serial_; }
   // Statements of the last page, as written (tests).
   const std::vector<std::string>& lastStatements() const { return sent_; }
   static const char* pageFileName(DetailKind k);
+  // The page file of the window numbered `serial`: the kind's own name for
+  // the first, a numbered one for the others.
+  static std::string pageFileName(DetailKind k, int serial);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void mostrarNow(const DetailKey& k, bool esVenta, const std::string& cuenta);
@@ -73,6 +82,8 @@ class DetailWindow : public QWidget {
 
   DetailKind kind_;
   DetailWindows& owner_;
+  int serial_;
+  report::PageAction action_;
   std::unique_ptr<webview::IBrowser> browser_;
   std::unique_ptr<report::ClassHTML> paginaHTML_;
   std::string rutaTemporal_, rutaPagina_;
@@ -80,8 +91,6 @@ class DetailWindow : public QWidget {
   std::string cuentaCab_;    // header account of the receipt shown
   std::vector<std::string> sent_;
   bool loaded_ = false;
-  bool writing_ = false;
-  bool deleteAfterPage_ = false;
 };
 
 class DetailWindows : public IDetailWindows {
@@ -104,12 +113,16 @@ class DetailWindows : public IDetailWindows {
   DetailWindow* currentDefault(DetailKind k) const { return defaults_[size_t(k)]; }
   // A window held only by itself (links on a page open these).
   DetailWindow* newInstance(DetailKind k);
+  // Live windows (tests).
+  size_t liveWindows();
   const DetailDeps& deps() const { return deps_; }
   QObject* queue() { return &queueContext_; }
 
  private:
   friend class DetailWindow;
   void forgetDefault(DetailKind k) { defaults_[size_t(k)] = nullptr; }
+  // Drops the entries of windows already deleted.
+  void prune();
   // Per kind: a page is being written; later calls wait in the queue.
   bool beginPage(DetailKind k, std::function<void()> later);
   void endPage(DetailKind k);

@@ -7,10 +7,11 @@
 #include "dashboard/filter_fields.h"
 #include "dashboard/layout_calc.h"
 #include "dashboard/link_rules.h"
-#include "dashboard/page_action.h"
+#include "report/page_action.h"
 #include "report/link_parser.h"
 
 using namespace dashboard;
+using report::PageAction;
 
 namespace {
 

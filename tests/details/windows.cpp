@@ -154,14 +154,36 @@ TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(DetailWindowsTest, EachWindowOfAKindWritesItsOwnPageFile) {
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_NE(v, nullptr);
+  QPointer<DetailWindow> second = windows_->newInstance(DetailKind::Voucher);
+  second->Mostrar({"NC", "0001", "00000003", "A   "}, true, "");
+  EXPECT_EQ(v->pagePath(), platform::pageFolder() + "DSH60CBTEdetalles.htm");
+  EXPECT_EQ(second->pagePath(), platform::pageFolder() + "DSH60CBTEdetalles-2.htm");
+  // The first window's page is still its own document.
+  const std::string first = detailsbook::readFile(v->pagePath());
+  EXPECT_NE(first.find("00000045"), std::string::npos);
+  EXPECT_NE(first, detailsbook::readFile(second->pagePath()));
+  EXPECT_EQ(windows_->liveWindows(), 2u);
+  // A closed window leaves the list, and its number is free again.
+  second->close();
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(windows_->liveWindows(), 1u);
+  EXPECT_EQ(windows_->newInstance(DetailKind::Voucher)->serial(), 2);
+}
+
 TEST_F(DetailWindowsTest, CancelKeyHidesAndForgets) {
   windows_->showReceipt("CB", "0001", "00000012", "X", true);
   QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->windowTitle().toStdString(), "Detalle de CB 000100000012X");
   EXPECT_EQ(r->size(), QSize(586, 444));
-  QKeyEvent key(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier | Qt::ShiftModifier);
-  QApplication::sendEvent(r->browser()->widget(), &key);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(r));  // keys reach the active window
+  QTest::keyClick(r->browser()->widget(), Qt::Key_Pause, Qt::ControlModifier | Qt::ShiftModifier);
   settle();
   ASSERT_TRUE(r);  // hidden, still alive
   EXPECT_FALSE(r->isVisible());

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/page_action.h"
+#include "report/page_action.h"
 
-using namespace dashboard;
+using namespace report;
 
 namespace {
 

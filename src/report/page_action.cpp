@@ -1,6 +1,6 @@
-#include "dashboard/page_action.h"
+#include "report/page_action.h"
 
-namespace dashboard {
+namespace report {
 
 const char* pageStateName(PageState s) {
   switch (s) {
@@ -116,4 +116,4 @@ unsigned PageAction::handle(PageEvent e) {
   return fx;
 }
 
-}  // namespace dashboard
+}  // namespace report

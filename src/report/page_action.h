@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace dashboard {
+namespace report {
 
 enum class PageState { Idle, Gathering, Querying, Writing, Loading, Shown, Cancelled, Failed };
 
@@ -80,6 +80,8 @@ class PageAction {
   // own, so the page in progress and any later write are cancelled.
   void deferClose(Action a, bool cancelsPage = false);
   bool closePending() const { return !closes_.empty(); }
+  // The window's own close was put off by an action (it stays so).
+  bool closing() const { return closing_; }
   // Runs whenever the display changed (state or progress), for the window to redraw.
   void onChange(Action a) { changed_ = std::move(a); }
 
@@ -102,4 +104,4 @@ class PageAction {
 
 const char* pageStateName(PageState s);
 
-}  // namespace dashboard
+}  // namespace report
