@@ -13,9 +13,11 @@
 #include "platform/ui.h"
 #include "platform/vb.h"
 #include "startup/frmacceso.h"
+#include "webview/sandbox.h"
 #include "data/db_dll.h"
 
 int main(int argc, char** argv) {
+  webview::turnSandboxOffForRoot();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("dsh60");
