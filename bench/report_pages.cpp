@@ -230,7 +230,7 @@ void registerScale(int scale) {
       }
       report::ClassHTML html;
       html.ColIVA = p.colIva;
-      html.MaxMovimientos = 0;  // the bench measures, nobody answers
+      html.MaxPageBytes = 0;  // the bench measures, nobody answers
       double pageMs = std::numeric_limits<double>::max();
       long statements = 0;
       html.writeHTML(p.request);  // warm: the connection reads its catalog once, the pages come from cache

@@ -92,8 +92,13 @@ std::vector<int> rendererPids() {
     bool ok = false;
     const int pid = e.toInt(&ok);
     if (!ok) continue;
-    std::ifstream cmd("/proc/" + e.toStdString() + "/cmdline", std::ios::binary);
-    std::string c((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+    std::string c;
+    try {  // a process that ends meanwhile fails the read
+      std::ifstream cmd("/proc/" + e.toStdString() + "/cmdline", std::ios::binary);
+      c.assign(std::istreambuf_iterator<char>(cmd), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+      continue;
+    }
     if (c.find("QtWebEngineProcess") == std::string::npos) continue;
     for (int p = parentOf(pid), hops = 0; p > 1 && hops < 4; p = parentOf(p), ++hops)
       if (p == self) {
@@ -235,9 +240,8 @@ int main(int argc, char** argv) {
         w->FCuenta = "";
         w->FTitulo = "Plan General de Cuentas";
         w->FEsHoja = false;
-        w->ChkRama[2]->setChecked(true);
+        w->ChkRama[2]->setChecked(false);  // "Normal / Abierto" up: every level
         report(p, measure(*w, loads, [&] { w->CmdActualizar_Click(); }));
-        w->ChkRama[2]->setChecked(false);
       } else if (p == "busiest_leaf") {
         w->ChkIVA->setChecked(true);
         w->ChkIVA_Click();
@@ -247,7 +251,8 @@ int main(int argc, char** argv) {
     }
     w->close();
     w.reset();
-    data::gBase().gCnn().Close();
+    // The next scale's start-up opens its own book.
+    data::releaseGlobals();
   }
   platform::setUi(nullptr);
   return 0;

@@ -7,6 +7,7 @@
 
 #include "platform/ui.h"
 #include "platform/vb.h"
+#include "startup/formatting.h"
 #include "webview/browser.h"
 
 namespace dashboard {
@@ -14,7 +15,10 @@ namespace dashboard {
 std::string pageFailureMessage(uintmax_t bytes) {
   const bool mega = bytes >= 1024 * 1024;
   const double size = std::round(double(bytes) / (mega ? 1048576.0 : 1024.0) * 10) / 10;
-  return "El visor no pudo mostrar la página (" + vb::CStr(vb::Variant(size)) + (mega ? " MB" : " KB") + ").\r" +
+  // Thousands grouped as the regional settings do; a whole size has no decimals.
+  const std::string text =
+      startup::formatAmount(vb::Currency::fromDouble(size), size == std::floor(size) ? 0 : 1, true);
+  return "El visor no pudo mostrar la página (" + text + (mega ? " MB" : " KB") + ").\r" +
          "Si es muy grande, acorte el período (Fecha desde / Fecha hasta) o elija una cuenta de menor nivel "
          "y vuelva a intentarlo.";
 }
@@ -32,7 +36,7 @@ void report(Watch& w) {
   w.reported = true;
   std::error_code ec;
   const uintmax_t bytes = std::filesystem::file_size(w.path, ec);
-  platform::ui().msgBox(pageFailureMessage(ec ? 0 : bytes), platform::mb::Exclamation, platform::appTitle());
+  platform::ui().msgBox(pageFailureMessage(ec ? 0 : bytes), platform::mb::Exclamation, "Aviso al operador...");
 }
 
 }  // namespace

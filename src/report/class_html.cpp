@@ -368,8 +368,8 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
         f += " AND IMPORTE<=" + data::SQLValue(vb::Variant(r.pImpHasta), "@") + " ";
       c.filtroCpte = f;
     });
-    const bool movements = (!c.filtroCpte.empty() || r.EsHoja) && (r.eTipoListado == 0 || r.eTipoListado == 1);
-    if (movements && !confirmMovementCount(c)) return true;  // not written: the last page stays
+    const bool movements = (!c.filtroCpte.empty() || r.EsHoja) && r.eTipoListado >= 0 && r.eTipoListado <= 3;
+    if (movements && !confirmPageSize(c)) return true;  // not written: the last page stays
     c.step([&] { c.file.open(r.strNombreArchivo); });
     c.line(getCabeceraHTML("DSH600", false));
     c.line("<TABLE Border=0 CellPadding=0 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=center ><font color=white> Listado " +

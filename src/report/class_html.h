@@ -10,6 +10,7 @@
 
 #include "report/page_host.h"
 #include "report/page_request.h"
+#include "report/page_size.h"
 #include "startup/level_layout.h"
 
 namespace report {
@@ -33,9 +34,10 @@ class ClassHTML {
   // page, or one statement per cell (the reference the batches must equal).
   enum class CellForm { Batched, PerCell };
   CellForm cellForm = CellForm::Batched;
-  // Movements a page lists before the user is asked whether to go on (a page
-  // of that size takes long and may be too big for the browser); 0: never asked.
-  long MaxMovimientos = 100000;
+  // Estimated bytes of a movements page above which the user is asked
+  // whether to go on (it takes long to show, or is too big for the
+  // browser); 0: never asked.
+  double MaxPageBytes = kPageBytesAskedAbove;
   const std::string& FicheroProyecto() const { return fichero_; }
   void setFicheroProyecto(const std::string& strNewFicheroProyecto) { fichero_ = strNewFicheroProyecto; }
 

@@ -3,6 +3,7 @@
 
 #include "report/link_parser.h"
 #include "report/page_context.h"
+#include "report/page_size.h"
 #include <set>
 
 #include "platform/ui.h"
@@ -39,20 +40,44 @@ void scopeVatLines(PageContext& c) {
 
 }  // namespace
 
-bool confirmMovementCount(PageContext& c) {
-  const long bound = c.html.MaxMovimientos;
+bool confirmPageSize(PageContext& c) {
+  const PageRequest& r = c.r;
+  const double bound = c.html.MaxPageBytes;
   if (bound <= 0) return true;
-  std::string filtro;
-  c.step([&] { filtro = unitFilter(" unegocio ", c.r, true); });
-  c.open("Select count(*) as n from (" + movementsQuery(c, filtro, false) + ") as movimientos");
-  long n = 0;
-  c.step([&] { n = c.rs.EOF() ? 0 : vb::CLng(c.value("n")); });
-  if (n <= bound) return true;
-  return platform::ui().msgBox("La página tendría " + std::to_string(n) +
-                                   " movimientos: puede tardar mucho o ser demasiado grande para mostrarla.\r"
-                                   "Para una página más chica, acorte el período o elija una cuenta de menor nivel.\r"
-                                   "¿Desea continuar?",
-                               platform::mb::YesNo | platform::mb::Question, platform::appTitle()) == platform::mb::Yes;
+  // The lines the body will list, counted without its grouping or order
+  // (grouping only merges lines, so this bounds the rows from above).
+  std::string un, cc;
+  c.step([&] {
+    un = unitFilter(" unegocio ", r, true);
+    cc = centreFilter(" ccosto ", r, true);
+  });
+  const std::string from =
+      r.eTipoListado == 2
+          ? "VT_Asientos_CCosto  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%'  and(" + un + ") and(" +
+                cc + ")  " + periodoFecha(r)
+          : "mv_Asientos  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%' and(" + un + ")" +
+                periodoFecha(r);
+  PageSizeInput in;
+  in.tipoListado = r.eTipoListado;
+  in.colIva = c.html.ColIVA;
+  c.open("Select count(*) as n, ISNULL(sum(len(detalle)),0) as t from " + from + " " + c.filtroCpte);
+  c.step([&] {
+    if (c.rs.EOF()) return;
+    in.lines = vb::CLng(c.value("n"));
+    in.detailChars = vb::CLng(c.value("t"));
+  });
+  if (r.eTipoListado == 3) {
+    in.centres = long(r.eCentrosCostos.size());
+    if (in.centres == 0 && in.lines > 0) {
+      // Nothing selected is every centre.
+      c.open("Select count(*) as n from TA_CCOSTO  with(nolock)");
+      c.step([&] { in.centres = c.rs.EOF() ? 0 : vb::CLng(c.value("n")); });
+    }
+  }
+  const double bytes = estimatedPageBytes(in);
+  if (bytes <= bound) return true;
+  return platform::ui().msgBox(pageSizeQuestion(bytes, in.lines), platform::mb::YesNo | platform::mb::Question,
+                               "Aviso al operador...") == platform::mb::Yes;
 }
 
 void writeMovementsBody(PageContext& c) {

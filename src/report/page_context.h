@@ -101,8 +101,9 @@ void writeCentreSubRows(PageContext& c, const std::string& code, const std::vect
 std::string accountBand(const std::string& code, const std::string& titulo, const std::string& tail);
 
 void writeMovementsBody(PageContext& c);   // movements, types 0 and 1
-// Counts the movements first; over the writer's bound, asks whether to go on.
-bool confirmMovementCount(PageContext& c);
+// Estimates the movements page from one count of its lines; over the
+// writer's bound, asks whether to go on (any listing type).
+bool confirmPageSize(PageContext& c);
 void writeNextLevelBody(PageContext& c);   // next level, types 0 and 1
 void writeAllLevelsBody(PageContext& c);   // all levels, types 0 to 3
 void writeCentreMovementsBody(PageContext& c);  // movements, types 2 and 3

@@ -47,7 +47,7 @@ class RendererCrash : public testwin::Window {
     ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
                .promptContains = "El visor no pudo mostrar la página (",
                .style = platform::mb::Exclamation,
-               .title = platform::appTitle(),
+               .title = "Aviso al operador...",
                .answer = platform::mb::OK});
   }
 };
@@ -64,6 +64,8 @@ TEST(PageFailureMessage, SizeAsTheRegionalSettingsWriteItAndAHint) {
       {vb::Locale::enUS(), 54840066, "(52.3 MB)"},
       {kit::deDE(), 1536, "(1,5 KB)"},
       {vb::Locale::enUS(), 2 * 1048576, "(2 MB)"},
+      {kit::deDE(), 1294967296, "(1.235 MB)"},  // thousands grouped
+      {vb::Locale::enUS(), 1294967296 + 52428800, "(1,285 MB)"},
   };
   for (const auto& c : cases) {
     vb::Locale::setCurrent(c.locale);

@@ -184,33 +184,35 @@ std::vector<GoldenCase> goldenCases() {
   }
   same("all_levels_type_out_of_range", all("11", "11 - Activo corriente", 4, 6), false, 0);
 
-  // Movements by cost centre.
+  // Movements by cost centre: the size estimate first (E), and the count of
+  // every centre when a type-3 page selects none and has lines.
+  const long E = 1;
   {
     auto r = typed(leaf, leafTitle, 2);
     r.EsHoja = true;
-    same("movements_leaf_by_centre", r, false, 2 + L);
+    same("movements_leaf_by_centre", r, false, E + 2 + L);
     r.eTipoListado = 3;
     r.TituloListado = titulo(3);
     // Seven lines, two centres; voucher 4's lines have several ADM shares: one lookup of their own.
-    v.push_back({"movements_leaf_by_unit_centre", r, true, 3 + L + 2 + 7 * 2, 3 + L + 2 + 1});
+    v.push_back({"movements_leaf_by_unit_centre", r, true, E + 3 + L + 2 + 7 * 2, E + 3 + L + 2 + 1});
     r.eCentrosCostos = {"ZZ9", "PRD"};  // no balances: the selection, one without a name
-    v.push_back({"movements_leaf_selection_centres", r, false, 3 + L + 2 + 7 * 2, 3 + L + 2});
+    v.push_back({"movements_leaf_selection_centres", r, false, E + 3 + L + 2 + 7 * 2, E + 3 + L + 2});
     r.eCentrosCostos.clear();
     r.FechaDesde = "01/01/2030";  // empty list and empty selection: no sub-rows
-    same("movements_leaf_no_centres", r, false, 3 + L);
+    same("movements_leaf_no_centres", r, false, E + 1 + 3 + L);
   }
   {
     auto r = typed("11", "11 - Activo corriente", 3);
     r.pTc = "AS";  // a title account with a voucher filter: the lines' own shares
-    v.push_back({"movements_title_by_unit_centre_filter", r, false, 3 + L + 2 + 6 * 2, 3 + L + 2 + 1});
+    v.push_back({"movements_title_by_unit_centre_filter", r, false, E + 3 + L + 2 + 6 * 2, E + 3 + L + 2 + 1});
     r.eTipoListado = 2;
     r.TituloListado = titulo(2);
-    same("movements_title_by_centre_filter", r, false, 2 + L);
+    same("movements_title_by_centre_filter", r, false, E + 2 + L);
   }
   {
     auto r = typed("", "Plan General de Cuentas", 2);
     r.pTc = "FC";
-    same("movements_whole_chart_by_centre_filter", r, false, 1 + L);
+    same("movements_whole_chart_by_centre_filter", r, false, E + 1 + L);
   }
 
   // Next level by cost centre.

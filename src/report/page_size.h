@@ -1,0 +1,33 @@
+#pragma once
+// What a movements page will weigh, estimated before it is written from one
+// cheap count of its lines and of their concept text, so the user is asked
+// before a page the browser would take long to show, or could not show.
+
+#include <string>
+
+namespace report {
+
+// The bytes this browser shows within about 10 s of the click (measured
+// with bench_window_pages on the busiest leaf: 2.5 MB shown in 2 s, 26 MB
+// in about 20 s, offscreen and under Xvfb).
+constexpr double kPageBytesAskedAbove = 12.0 * 1024 * 1024;
+
+struct PageSizeInput {
+  int tipoListado = 0;  // 0 to 3
+  bool colIva = false;  // the VAT-book column (types 0 and 1)
+  long lines = 0;       // movement lines the page lists
+  long detailChars = 0; // characters of their concepts, summed
+  long centres = 0;     // cost centres each movement is split into (type 3)
+};
+
+// Estimated bytes of the page: rows (a type-3 movement brings one row per
+// cost centre) times the markup of a row, plus the concept of each line,
+// written twice (as text and percent-encoded in the voucher link).
+double estimatedPageBytes(const PageSizeInput& in);
+
+// The question put before such a page: its estimated size in MB (one
+// decimal, grouped in the user's settings) and its movements, the reason,
+// and "¿Desea continuar?".
+std::string pageSizeQuestion(double bytes, long lines);
+
+}  // namespace report
