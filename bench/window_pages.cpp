@@ -3,6 +3,7 @@
 // and the browser renderer's peak resident memory while it took the page.
 //
 //   bench_window_pages --data=DIR [--scales=1,10,100] [--repeats=5] [--pages=a,b]
+//   bench_window_pages --page=FILE [--repeats=5] [--shot=PNG]
 //
 // DIR holds one folder per scale, s1/, s10/, s100/, each with a demo book
 // built by `dsh60-demo-db --data DIR/sN --scale N`. Pages: typical_leaf
@@ -16,6 +17,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QUrl>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -158,9 +162,52 @@ std::string firstText(std::string sql) {
 
 }  // namespace
 
+// --page=FILE: the browser alone shows a written page (copied into the page
+// folder with the style sheet beside it) `repeats` times; load time and
+// renderer peak each time.
+int showPageAlone(const std::string& file, int repeats, const std::string& shot) {
+  const std::string folder = platform::normalizeFolder(platform::pageFolder());
+  const std::string page = folder + "DSH60.htm";
+  QFile::remove(QString::fromStdString(page));
+  QFile::copy(QString::fromStdString(file), QString::fromStdString(page));
+  const std::string css = file.substr(0, file.find_last_of('/') + 1) + "Style.css";
+  QFile::copy(QString::fromStdString(css), QString::fromStdString(folder + "Style.css"));
+  QWidget top;
+  top.resize(1280, 900);
+  std::unique_ptr<webview::IBrowser> b = webview::makeWebBrowser(&top);
+  b->widget()->resize(1280, 900);
+  top.show();
+  int loads = 0;
+  b->onNavigate = [](const QUrl&, bool) { return true; };
+  b->onLoadFinished = [&](bool) { ++loads; };
+  std::printf("%-8s %10s %12s\n", "show", "shown_s", "renderer_MB");
+  for (int i = 0; i < repeats; ++i) {
+    const int before = loads;
+    long peak = 0;
+    QElapsedTimer t;
+    t.start();
+    b->show(page);
+    while (loads == before && t.elapsed() < 300000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      for (int p : rendererPids()) peak = std::max(peak, rssKb(p));
+    }
+    std::printf("%-8d %10.2f %12.0f\n", i + 1, double(t.nsecsElapsed()) / 1e9, double(peak) / 1024.0);
+    std::fflush(stdout);
+  }
+  if (!shot.empty()) {
+    // What the user sees once it is shown (after the paints that follow).
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    b->widget()->grab().save(QString::fromStdString(shot));
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string data = arg(argc, argv, "data", "");
-  if (data.empty()) {
+  const std::string pageFile = arg(argc, argv, "page", "");
+  if (data.empty() && pageFile.empty()) {
     std::fprintf(stderr, "uso: bench_window_pages --data=DIR [--scales=1,10,100] [--repeats=5] [--pages=...]\n");
     return 2;
   }
@@ -174,6 +221,7 @@ int main(int argc, char** argv) {
   YesUi ui;
   platform::setUi(&ui);
   const int repeats = std::atoi(arg(argc, argv, "repeats", "5").c_str());
+  if (!pageFile.empty()) return showPageAlone(pageFile, repeats, arg(argc, argv, "shot", ""));
   const std::vector<std::string> pages =
       split(arg(argc, argv, "pages", "typical_leaf,deep_node,all_levels_3,busiest_leaf"));
 

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -71,9 +73,44 @@ class DashPage : public QWebEnginePage {
   IBrowser* owner_;
 };
 
-// A page file at least this big is shown in a fresh page object: the one
-// that showed it goes, and with it the memory the renderer held for it.
-constexpr qint64 kFreshPageBytes = 4 * 1024 * 1024;
+// A page file at least this big is "big":
+// - it is shown in a fresh page object: the one that showed the page before
+//   goes, and with it the memory the renderer held for that page (showing
+//   a 2.5 MB page three times in one page object grew the renderer from
+//   0.3 to 1 GB; five 26 MB pages in one object ran it out of memory);
+// - it is laid out once, when the whole file is read, instead of again and
+//   again while it streams in: the browser's layout of one long auto-width
+//   table grows with the rows already read, so the repeated layouts made a
+//   26 MB page take twice as long (34 s against 16 s). The page looks the
+//   same once shown; while it loads, the progress box is what the user sees.
+constexpr qint64 kBigPageBytes = 1024 * 1024;
+
+// The scripts run in the application's own world (page scripts stay off).
+const char* const kHoldName = "dsh60-hold-layout";
+const char* const kReleaseName = "dsh60-release-layout";
+const char* const kReleaseCode = "if (document.documentElement) document.documentElement.style.removeProperty('display');";
+
+void holdLayout(QWebEnginePage* page, bool hold) {
+  QWebEngineScriptCollection& scripts = page->scripts();
+  for (const char* name : {kHoldName, kReleaseName})
+    for (const QWebEngineScript& s : scripts.find(QString::fromLatin1(name))) scripts.remove(s);
+  if (!hold) return;
+  QWebEngineScript h;
+  h.setName(QString::fromLatin1(kHoldName));
+  h.setWorldId(QWebEngineScript::ApplicationWorld);
+  h.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  h.setSourceCode(QString::fromLatin1(
+      "new MutationObserver(function(m, o) { if (document.documentElement) {"
+      " document.documentElement.style.setProperty('display', 'none'); o.disconnect(); } })"
+      ".observe(document, {childList: true});"));
+  scripts.insert(h);
+  QWebEngineScript r;
+  r.setName(QString::fromLatin1(kReleaseName));
+  r.setWorldId(QWebEngineScript::ApplicationWorld);
+  r.setInjectionPoint(QWebEngineScript::DocumentReady);
+  r.setSourceCode(QString::fromLatin1(kReleaseCode));
+  scripts.insert(r);
+}
 
 // The view belongs to the browser object: its callbacks reach this object,
 // so the view goes with it (a window that is destroyed during a load never
@@ -85,6 +122,8 @@ class WebBrowser : public IBrowser {
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     view_->setPage(newPage());
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
+      // A load stopped before the file was read shows what it has.
+      if (held_) release();
       if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
     });
   }
@@ -99,7 +138,7 @@ class WebBrowser : public IBrowser {
     const QString file = QString::fromStdString(path);
     // A big page shown before is dropped first, so two never share the
     // renderer's memory.
-    if (lastBytes_ >= kFreshPageBytes) {
+    if (lastBytes_ >= kBigPageBytes) {
       QWebEnginePage* old = view_->page();
       view_->setPage(newPage());
       if (old) {
@@ -108,13 +147,18 @@ class WebBrowser : public IBrowser {
       }
     }
     lastBytes_ = QFileInfo(file).size();
+    held_ = lastBytes_ >= kBigPageBytes;
+    holdLayout(view_->page(), held_);
     // Each display is a new address (a counter in the query), so the
     // browser never treats it as a reload that restores the old scroll.
     QUrl url = QUrl::fromLocalFile(file);
     url.setQuery(QString::number(++loads_));
     view_->load(url);
   }
-  void stop() override { view_->stop(); }
+  void stop() override {
+    view_->stop();
+    if (held_) release();
+  }
   void plainText(std::function<void(const std::string&)> cb) override {
     view_->page()->toPlainText([cb](const QString& t) { cb(t.toStdString()); });
   }
@@ -149,8 +193,11 @@ class WebBrowser : public IBrowser {
     return page;
   }
 
+  void release() { view_->page()->runJavaScript(QString::fromLatin1(kReleaseCode), QWebEngineScript::ApplicationWorld); }
+
   QPointer<QWebEngineView> view_;
   qint64 lastBytes_ = 0;
+  bool held_ = false;  // the page being shown is laid out once read
   unsigned loads_ = 0;
 };
 
