@@ -133,7 +133,18 @@ void frmDSH60::buildControls() {
   auto* outer = new QVBoxLayout(central);
   outer->setContentsMargins(2, 2, 2, 2);
   outer->setSpacing(2);
+  outer->addLayout(buildCommandsAndFilters(central));
+  buildTreeAndBrowser(central);
+  outer->addWidget(midPanel_, 1);
+  buildProgress(central);
+  buildBottomFrame(central);
+  outer->addWidget(FrmPie);
+  setCentralWidget(central);
+  buildStatusBar();
+  connectCommands();
+}
 
+QLayout* frmDSH60::buildCommandsAndFilters(QWidget* central) {
   // Command strip and filter fields.
   auto* top = new QHBoxLayout;
   Frmbotones = new QFrame(central);
@@ -209,8 +220,10 @@ void frmDSH60::buildControls() {
   connect(ChkIVA, &QCheckBox::clicked, this,
           [this] { startup::guardSlot("ChkIVA_Click", [this] { ChkIVA_Click(); }); });
   top->addWidget(Frame1, 1);
-  outer->addLayout(top);
+  return top;
+}
 
+void frmDSH60::buildTreeAndBrowser(QWidget* central) {
   // Tree, splitter bar and browser, placed side by side by the layout
   // arithmetic (the bar overlaps the tree's right edge).
   midPanel_ = new ResizeNotifier(central, [this] { applyLayout(); });
@@ -245,8 +258,9 @@ void frmDSH60::buildControls() {
   watchPageFailures(*browser_);
   browser_->widget()->setParent(midPanel_);
   picNivel->raise();
-  outer->addWidget(midPanel_, 1);
+}
 
+void frmDSH60::buildProgress(QWidget* central) {
   // Progress box and Cancel button, hidden until a page is written.
   Pic = new ProgressBox(central);
   Pic->setObjectName("Pic");
@@ -256,7 +270,9 @@ void frmDSH60::buildControls() {
   CmdCancelar->hide();
   connect(CmdCancelar, &QPushButton::clicked, this,
           [this] { startup::guardSlot("CmdCancelar_Click", [this] { cancelPage(); }); });
+}
 
+void frmDSH60::buildBottomFrame(QWidget* central) {
   // Bottom frame: units, cost centres, listing type.
   // The bottom frame's own caption ("Frame2") is covered by the three frames
   // it holds, so it is kept as the frame's title but not drawn.
@@ -299,16 +315,18 @@ void frmDSH60::buildControls() {
   pl->addWidget(frmCentroCostos, 1);
   pl->addWidget(frmOption, 1);
   FrmPie->setFixedHeight(frmOption->sizeHint().height());
-  outer->addWidget(FrmPie);
+}
 
-  setCentralWidget(central);
+void frmDSH60::buildStatusBar() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   statusPanel = new QLabel(StatusBar1);
   statusPanel->setTextFormat(Qt::PlainText);
   StatusBar1->addWidget(statusPanel, 1);
   setStatusBar(StatusBar1);
+}
 
+void frmDSH60::connectCommands() {
   // F5 anywhere in the window, over the browser too, runs the lookup of the
   // current filter field.
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);

@@ -32,6 +32,7 @@ class QCheckBox;
 class QGroupBox;
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -158,7 +159,14 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   void showEvent(QShowEvent* e) override;
 
  private:
+  // The window's controls, part by part, in the order the window stacks them.
   void buildControls();
+  QLayout* buildCommandsAndFilters(QWidget* central);
+  void buildTreeAndBrowser(QWidget* central);
+  void buildProgress(QWidget* central);
+  void buildBottomFrame(QWidget* central);
+  void buildStatusBar();
+  void connectCommands();
   void MostrarPagina(const std::string& path);
   bool onNavigate(const QUrl& url, bool userClick);
   void onLoadFinished(bool ok);

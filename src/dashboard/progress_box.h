@@ -9,6 +9,8 @@
 namespace dashboard {
 
 class ProgressBox : public QWidget {
+  Q_OBJECT
+
  public:
   explicit ProgressBox(QWidget* parent = nullptr);
   void reset();

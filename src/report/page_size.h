@@ -7,10 +7,11 @@
 
 namespace report {
 
-// The bytes this browser shows within about 10 s of the click (measured
-// with bench_window_pages on the busiest leaf: 2.5 MB shown in 2 s, 26 MB
-// in about 20 s, offscreen and under Xvfb).
-constexpr double kPageBytesAskedAbove = 12.0 * 1024 * 1024;
+// The bytes this browser shows within about 10 s of the click. Measured
+// with bench_window_pages --page on the busiest leaf's page cut to size, on
+// a busy 8-core machine: 2.5 MB shown in 1.3 s, 12 MB in 14-15 s; 8 MB stays
+// within about 10 s.
+constexpr double kPageBytesAskedAbove = 8.0 * 1024 * 1024;
 
 struct PageSizeInput {
   int tipoListado = 0;  // 0 to 3
