@@ -145,8 +145,13 @@ void frmDSH60::buildControls() {
 }
 
 QLayout* frmDSH60::buildCommandsAndFilters(QWidget* central) {
-  // Command strip and filter fields.
   auto* top = new QHBoxLayout;
+  top->addWidget(buildCommandStrip(central));
+  top->addWidget(buildFilterFields(central), 1);
+  return top;
+}
+
+QWidget* frmDSH60::buildCommandStrip(QWidget* central) {
   Frmbotones = new QFrame(central);
   Frmbotones->setObjectName("Frmbotones");
   auto* bl = new QHBoxLayout(Frmbotones);
@@ -158,10 +163,12 @@ QLayout* frmDSH60::buildCommandsAndFilters(QWidget* central) {
   CmdActualizar = toolButton(Frmbotones, "CmdActualizar", "Actualizar", false, false, "Actualizar");
   cmdClose = toolButton(Frmbotones, "cmdClose", "Cerrar", false, false, "Cerrar");
   for (auto* b : {ChkRama[0], ChkRama[1], ChkRama[2], CmdActualizar, cmdClose}) bl->addWidget(b);
-  top->addWidget(Frmbotones);
   connect(cmdClose, &QToolButton::clicked, this,
           [this] { startup::guardSlot("cmdClose_Click", [this] { cmdClose_Click(); }); });
+  return Frmbotones;
+}
 
+QWidget* frmDSH60::buildFilterFields(QWidget* central) {
   Frame1 = new QFrame(central);
   Frame1->setObjectName("Frame1");
   auto* fl = new QGridLayout(Frame1);
@@ -219,8 +226,7 @@ QLayout* frmDSH60::buildCommandsAndFilters(QWidget* central) {
   fl->addWidget(ChkIVA, 2, 3, 1, 3);
   connect(ChkIVA, &QCheckBox::clicked, this,
           [this] { startup::guardSlot("ChkIVA_Click", [this] { ChkIVA_Click(); }); });
-  top->addWidget(Frame1, 1);
-  return top;
+  return Frame1;
 }
 
 void frmDSH60::buildTreeAndBrowser(QWidget* central) {

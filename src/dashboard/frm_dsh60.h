@@ -162,6 +162,8 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   // The window's controls, part by part, in the order the window stacks them.
   void buildControls();
   QLayout* buildCommandsAndFilters(QWidget* central);
+  QWidget* buildCommandStrip(QWidget* central);
+  QWidget* buildFilterFields(QWidget* central);
   void buildTreeAndBrowser(QWidget* central);
   void buildProgress(QWidget* central);
   void buildBottomFrame(QWidget* central);
