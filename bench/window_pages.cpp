@@ -4,6 +4,7 @@
 //
 //   bench_window_pages --data=DIR [--scales=1,10,100] [--repeats=5] [--pages=a,b]
 //   bench_window_pages --page=FILE [--repeats=5] [--shot=PNG]
+//   bench_window_pages --data=DIR --counts=1 [--scales=...]   the size question's count
 //
 // DIR holds one folder per scale, s1/, s10/, s100/, each with a demo book
 // built by `dsh60-demo-db --data DIR/sN --scale N`. Pages: typical_leaf
@@ -204,6 +205,35 @@ int showPageAlone(const std::string& file, int repeats, const std::string& shot)
   return 0;
 }
 
+// --counts: the statement the size question counts with against the
+// grouped count it replaces, on the busiest leaf's year, best of 7 each.
+void countStatements(const std::string& scale) {
+  const std::string where =
+      "from mv_Asientos  with(nolock) where cuenta like '21020101%' and(1=1) and (fecha<='31/12/2024' or Fecha is "
+      "null) and (fecha>='01/01/2024' or Fecha is null) ";
+  const std::string ungrouped = "Select count(*) as n, ISNULL(sum(len(detalle)),0) as t " + where;
+  const std::string grouped =
+      "Select count(*) as n from (Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as "
+      "UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento] " +
+      where +
+      " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, "
+      "[numero asiento]) as movimientos";
+  auto best = [](const std::string& sql, std::string& value) {
+    double ms = 1e18;
+    for (int i = 0; i < 7; ++i) {
+      QElapsedTimer t;
+      t.start();
+      value = firstText(sql);
+      ms = std::min(ms, double(t.nsecsElapsed()) / 1e6);
+    }
+    return ms;
+  };
+  std::string n1, n2;
+  const double a = best(ungrouped, n1), b = best(grouped, n2);
+  std::printf("%-6s count lines %8.1f ms (%s)   grouped count %8.1f ms (%s)   ratio %.2f\n", scale.c_str(), a,
+              n1.c_str(), b, n2.c_str(), b / a);
+}
+
 int main(int argc, char** argv) {
   const std::string data = arg(argc, argv, "data", "");
   const std::string pageFile = arg(argc, argv, "page", "");
@@ -246,6 +276,13 @@ int main(int argc, char** argv) {
     };
     w->resize(1280, 900);
     Shot first = measure(*w, loads, [&] { w->start(); });
+    if (arg(argc, argv, "counts", "") == "1") {
+      countStatements(scale);
+      w->close();
+      w.reset();
+      data::releaseGlobals();
+      continue;
+    }
     w->field("fechaDesde")->setText("01/01/2024");
     w->field("fechaHasta")->setText("31/12/2024");
     auto report = [&](const std::string& name, const Shot& s) {
