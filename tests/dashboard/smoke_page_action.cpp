@@ -1,7 +1,8 @@
 // The real window with the real browser on the demo book: Cancel while the
 // browser loads a page stops the load and leaves the window usable, a new
 // page opens at its top after the old one was scrolled, and a browser that
-// goes during a load takes its view along (its callbacks never run again).
+// goes during a load takes its view along (its callbacks never run again);
+// a big page, laid out once read, is shown whole, again in a fresh page.
 
 #undef EOF
 #include <gtest/gtest.h>
@@ -122,4 +123,31 @@ TEST(SmokePageAction, ABrowserGoneDuringALoadTakesItsViewAndHearsNoMore) {
   other->show(page);
   ASSERT_TRUE(waitFor([&] { return loaded; }));
   EXPECT_EQ(*heard, 0);
+}
+
+TEST(SmokePageAction, ABigPageIsShownWholeOnceRead) {
+  app();
+  // Over a megabyte: laid out once its file is read.
+  const std::string page = platform::normalizeFolder(platform::pageFolder()) + "big.htm";
+  {
+    std::ofstream f(page, std::ios::binary);
+    f << "<html><body><TABLE>";
+    for (int i = 0; i < 20000; ++i) f << "<TR><TD>fila " << i << "</TD><TD>" << std::string(60, 'x') << "</TD></TR>\r\n";
+    f << "</TABLE>fin de la p\xe1gina</body></html>";
+  }
+  QWidget parent;
+  auto b = webview::makeWebBrowser(&parent);
+  b->onNavigate = [](const QUrl&, bool) { return true; };
+  int loads = 0;
+  b->onLoadFinished = [&](bool) { ++loads; };
+  auto* view = qobject_cast<QWebEngineView*>(b->widget());
+  ASSERT_NE(view, nullptr);
+  for (int shown = 1; shown <= 2; ++shown) {  // the second time in a fresh page object
+    b->show(page);
+    ASSERT_TRUE(waitFor([&] { return loads == shown; }));
+    EXPECT_EQ(evaluate(view, "getComputedStyle(document.documentElement).display").toString().toStdString(), "block");
+    const std::string text = smoke::pageText(b.get());
+    EXPECT_NE(text.find("fila 19999"), std::string::npos) << text.size();
+    EXPECT_NE(text.find("fin de la p\xc3\xa1gina"), std::string::npos);
+  }
 }
