@@ -105,7 +105,8 @@ TEST(LinkRules, PurchaseLookupOnlyWithConceptAndShortRowAccount) {
   l.letra = "A";
   l.concepto = "O'Brien 10%_x";
   EXPECT_EQ(purchaseLookupCondition(l),
-            " sucursal='0''1' and numero='2' and letra='A' AND SECUENCIA=1 AND DETALLE LIKE '%O''Brien 10%_x%'");
+            " sucursal='0''1' and numero='2' and letra='A' AND SECUENCIA=1 AND DETALLE LIKE '%O''Brien 10[%][_]x%'");
+  EXPECT_EQ(purchaseLookupCondition(l, false), " sucursal='0''1' and numero='2' and letra='A' AND SECUENCIA=1");
 }
 
 TEST(VoucherRouting, GroupsOverTheThreeOrigins) {

@@ -255,6 +255,18 @@ TEST_F(DetailPages, HostileKeyIsQuotedAndEscaped) {
   }
 }
 
+// A voucher without a header says so in one line, whatever its key holds.
+TEST_F(DetailPages, MissingVoucherSaysSoEscaped) {
+  for (bool esVenta : {true, false}) {
+    write({"", Page::Voucher, {"<script>", "0'1", "\"2\"", "&"}, esVenta, "<script>"});
+    const std::string page = readFile(path());
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("\r\n<p>Comprobante no encontrado: &lt;script&gt; 0&#39;1-&quot;2&quot; &amp;</p>\r\n"),
+              std::string::npos)
+        << page;
+  }
+}
+
 // A statement the database refuses in the middle of the page: the data
 // layer reports it, and the page ends there.
 TEST_F(DetailPages, FailureMidPageEndsThePageThere) {
