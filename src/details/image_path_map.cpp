@@ -124,6 +124,10 @@ std::optional<std::string> ImagePathMap::resolve(const std::string& stored) cons
   // destination: neither ".." nor a link leads the page out of it.
   auto real = realPath(*found);
   auto folder = realPath(dest);
+  if (!folder) {
+    // The destination, too, may be written in another letter case.
+    if (auto d = platform::findFile("/", dest)) folder = realPath(*d);
+  }
   if (!real || !folder || !inside(*real, *folder) || !imageFile(*real)) return std::nullopt;
   return real;
 }

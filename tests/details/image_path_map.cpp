@@ -110,6 +110,10 @@ TEST(ImagePathMap, OnlyImagesInsideTheDestination) {
       EXPECT_FALSE(file.has_value()) << *file;
     }
   }
+  // A destination written in another letter case is still the folder.
+  details::ImagePathMap upper({{"C:\\X", d + "DEST"}});
+  EXPECT_EQ(upper.resolve("c:\\x\\OK.PNG"), real + "ok.png");
+  EXPECT_EQ(upper.resolve("c:\\x\\..\\outside.png"), std::nullopt);
 }
 
 TEST(ImagePathMap, ReadsEscaneosUpToTheFirstBlankOrigin) {
