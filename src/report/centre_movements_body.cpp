@@ -144,17 +144,25 @@ void writeCentreMovementsBody(PageContext& c) {
   std::string largo;
   c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
 
-  // Account band: the balance of the level below, linked one level up.
+  // Account band: the balance of the level below, linked one level up. An
+  // account without codes at that length (a leaf above the last level)
+  // shows its own balance, as the movements pages of types 0 and 1 do.
   if (r.Cuenta.empty()) {
     c.line(accountBand("", r.Titulo, ""));
   } else {
     std::string un;
     c.step([&] { un = unitFilter(" unegocio ", r, true); });
-    balanceBand(c, std::string(r.eTipoListado == 2
-                                   ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where"
-                                   : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where") +
-                       " CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and(" + un + ")" +
-                       periodoFecha(r));
+    const std::string children = "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo;
+    const std::string own = largo == std::to_string(vb::Len(r.Cuenta))
+                                ? std::string()
+                                : ownBalanceSql(r, un) + " and not exists (Select CODIGO from AC_SALDOSCTA  with(nolock) where " +
+                                      children + ")";
+    balanceBand(c,
+                std::string(r.eTipoListado == 2
+                                ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where "
+                                : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where ") +
+                    children + " and(" + un + ")" + periodoFecha(r),
+                own);
   }
   if (r.eTipoListado == 2)
     byCentre(c);

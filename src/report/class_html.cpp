@@ -117,16 +117,27 @@ std::vector<std::string> recordList(PageContext& c, const std::string& sql, cons
   return recordList(c, sql, field).value_or(seleccion);
 }
 
-void balanceBand(PageContext& c, const std::string& sql) {
+void balanceBand(PageContext& c, const std::string& sql, const std::string& whenZero) {
   const PageRequest& r = c.r;
   c.open(sql);
   std::string padre, tail;
   c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+  vb::Variant b(0);
   c.step([&] {
-    vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
-    tail = marker(signOf(b)) + plainText(absValue(b));
+    if (!c.rs.EOF()) b = c.value("Saldo");
   });
+  if (signOf(b) == 0 && !whenZero.empty()) {
+    c.open(whenZero);
+    c.step([&] { b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo"); });
+  }
+  c.step([&] { tail = marker(signOf(b)) + plainText(absValue(b)); });
   c.line(accountBand(padre, r.Titulo, tail));
+}
+
+std::string ownBalanceSql(const PageRequest& r, const std::string& unitFilter) {
+  return "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
+         likeCode(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" + unitFilter + ")" +
+         periodoFecha(r);
 }
 
 std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, const std::vector<std::string>& codes,
