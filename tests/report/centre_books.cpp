@@ -205,11 +205,24 @@ report::PageRequest request(const Request& q) {
   return r;
 }
 
+long gStatements = 0;  // of the last page written
+
 Page write(const report::PageRequest& r, Form form) {
   report::ClassHTML html;
   html.cellForm = form;
+  auto& cn = data::gBase().gCnn();
+  cn.resetStatementCount();
   EXPECT_TRUE(html.writeHTML(r));
+  gStatements = cn.statementCount();
   return readPage(r.strNombreArchivo);
+}
+
+// Statements one load of the level layout takes.
+long layoutStatements() {
+  auto& cn = data::gBase().gCnn();
+  cn.resetStatementCount();
+  startup::RecargaNiveles();
+  return cn.statementCount();
 }
 
 // Counts the cells it compared.
@@ -337,6 +350,11 @@ size_t checkPages(const std::vector<Request>& list, const vb::Locale& loc, Form 
     const report::PageRequest r = request(q);
     const Page p = write(r, form);
     EXPECT_FALSE(p.rows.empty());
+    if (form == Form::Batched && q.movements && q.tipo == 3 && !p.rows.empty() && !p.rows.front().sub.empty()) {
+      // Band, centre list, centre names, lines and all their shares, whatever the book.
+      const long statements = gStatements;
+      EXPECT_EQ(statements, layoutStatements() + 5);
+    }
     n += q.movements ? checkMovements(q, p, loc) : checkNextLevel(q, p, loc);
     if (q.movements && q.tc.empty()) {
       // A leaf's band reads as on the movements page of listing type 0.
