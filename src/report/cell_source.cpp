@@ -49,13 +49,12 @@ std::string sqlName(const std::string& centre, bool nolock) {
 }
 
 // The condition on an entry line's key, "" when a part of it is no whole number.
-std::string lineKeyCondition(const LineKey& k, const std::string& alias) {
+std::string lineKeyCondition(const LineKey& k) {
   const auto periodo = wholeNumberText(k.periodo), mes = wholeNumberText(k.mesOperativo),
              asiento = wholeNumberText(k.numeroAsiento), secuencia = wholeNumberText(k.secuencia);
   if (!periodo || !mes || !asiento || !secuencia) return "";
-  return alias + "PERIODO = " + *periodo + " and " + alias + "MES_OPERATIVO = " + *mes + " and " + alias +
-         "[NUMERO ASIENTO] = " + *asiento + " and " + alias + "TIPO_REG = '" + sqlText(k.tipoReg) + "' and " + alias +
-         "SECUENCIA = " + *secuencia;
+  return "PERIODO = " + *periodo + " and MES_OPERATIVO = " + *mes + " and [NUMERO ASIENTO] = " + *asiento +
+         " and TIPO_REG = '" + sqlText(k.tipoReg) + "' and SECUENCIA = " + *secuencia;
 }
 
 std::string sqlShare(const std::string& lineCondition, const std::string& centre) {
@@ -105,7 +104,7 @@ class PerCellSource : public CellSource {
   }
   std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const LineKey& line,
                                                            const std::string& centre) override {
-    const std::string where = lineKeyCondition(line, "");
+    const std::string where = lineKeyCondition(line);
     if (where.empty()) return std::nullopt;
     c.open(sqlShare(where, centre), rs_);
     std::optional<std::pair<vb::Variant, vb::Variant>> s;

@@ -122,15 +122,24 @@ void balanceBand(PageContext& c, const std::string& sql, const std::string& when
   c.open(sql);
   std::string padre, tail;
   c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
-  vb::Variant b(0);
-  c.step([&] {
-    if (!c.rs.EOF()) b = c.value("Saldo");
-  });
-  if (signOf(b) == 0 && !whenZero.empty()) {
+  // A balance that could not be read (a failed step passed over) shows nothing.
+  vb::Variant b;
+  bool read = false;
+  auto readBalance = [&] {
+    c.step([&] {
+      b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
+      read = true;
+    });
+  };
+  readBalance();
+  if (read && signOf(b) == 0 && !whenZero.empty()) {
+    read = false;
     c.open(whenZero);
-    c.step([&] { b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo"); });
+    readBalance();
   }
-  c.step([&] { tail = marker(signOf(b)) + plainText(absValue(b)); });
+  c.step([&] {
+    if (read) tail = marker(signOf(b)) + plainText(absValue(b));
+  });
   c.line(accountBand(padre, r.Titulo, tail));
 }
 
