@@ -1,5 +1,5 @@
 // Every figure of the cost-centre pages (listing types 2 and 3, next level
-// and movements) and of the next-level page by unit, recomputed from the
+// and movements) and of the pages by unit (type 1), recomputed from the
 // entry lines (MV_ASIENTOS) and their cost-centre splits (MV_ASIENTOSCCOSTO)
 // of the year 2024 (undated lines count in every period). On a small book
 // with a voucher whose lines on one account are split differently (and one
@@ -276,7 +276,27 @@ size_t checkMovements(const Request& q, const Page& p, const vb::Locale& loc) {
   const std::string where = under(q.cuenta) + (q.tc.empty() ? "" : " and a.TC = " + lit(q.tc)) + kYear;
   const std::string voucher = "a.SUCURSAL || '-' || a.NUMERO || ' ' || a.LETRA";
   std::vector<std::string> shown, expected;
-  if (q.tipo == 2) {
+  if (q.tipo == 1) {
+    // One row per entry's lines of one account, date, voucher, concept, unit and side, summed.
+    for (const Row& row : p.rows) {
+      const auto& c = row.cells;
+      EXPECT_EQ(c.size(), 7u);
+      if (c.size() != 7) continue;
+      shown.push_back(day(c[0], loc) + "|" + c[1] + "|" + c[2] + "|" + c[3] + "|" + c[4] + "|" + rawCell(c[5], loc) +
+                      "|" + rawCell(c[6], loc));
+      n += 7;
+    }
+    for (const auto& r : books("select substr(a.FECHA, 1, 10), a.TC, " + voucher +
+                               ", a.DETALLE, a.UNEGOCIO, a.[DEBE-HABER], sum(a.IMPORTE) from MV_ASIENTOS a where " +
+                               where + " group by a.CUENTA, a.FECHA, a.TC, a.SUCURSAL, a.NUMERO, a.LETRA, a.DETALLE, "
+                               "a.UNEGOCIO, a.[DEBE-HABER], a.TIPO_REG, a.MES_OPERATIVO, a.[NUMERO ASIENTO]").rows) {
+      const vb::Currency importe = r[6].isNull() ? vb::Currency() : vb::CCur(r[6]);
+      const std::string amount = raw(importe.raw() < 0 ? -importe : importe), zero = raw(vb::Currency());
+      const std::string side = text(r[5]);
+      expected.push_back(text(r[0]) + "|" + text(r[1]) + "|" + text(r[2]) + "|" + text(r[3]) + "|" + text(r[4]) + "|" +
+                         (side == "D" ? amount : zero) + "|" + (side == "H" ? amount : zero));
+    }
+  } else if (q.tipo == 2) {
     // One row per line and split row; a line without split rows has one row without a centre.
     for (const Row& row : p.rows) {
       const auto& c = row.cells;
@@ -371,7 +391,7 @@ std::vector<Request> pages(const std::vector<std::string>& titles, const std::ve
   std::vector<Request> v;
   for (int tipo : {1, 2, 3})
     for (const auto& t : titles) v.push_back({t, tipo, false, ""});
-  for (int tipo : {2, 3}) {
+  for (int tipo : {1, 2, 3}) {
     for (const auto& l : leaves) v.push_back({l, tipo, true, ""});
     v.push_back({title, tipo, true, tc});
   }
