@@ -183,11 +183,22 @@ struct Request {
   int tipo;
   bool movements;
   std::string tc;  // voucher filter
+  std::vector<std::string> units = {};  // selection (movements only); empty: every unit
 };
 
+// The selection's condition on the lines: its units or none.
+std::string unitCondition(const Request& q) {
+  if (q.units.empty()) return "";
+  std::string c;
+  for (const auto& u : q.units) c += "a.UNEGOCIO = " + lit(u) + " or ";
+  return " and (" + c + "a.UNEGOCIO is null)";
+}
+
 std::string name(const Request& q) {
+  std::string units;
+  for (const auto& u : q.units) units += " " + u;
   return (q.movements ? "movements " : "next level ") + q.cuenta + " type " + std::to_string(q.tipo) +
-         (q.tc.empty() ? "" : " TC=" + q.tc);
+         (q.tc.empty() ? "" : " TC=" + q.tc) + (units.empty() ? "" : " units" + units);
 }
 
 report::PageRequest request(const Request& q) {
@@ -202,6 +213,7 @@ report::PageRequest request(const Request& q) {
   r.eTipoListado = q.tipo;
   r.eNormal = true;
   r.pTc = q.tc;
+  r.eUnidadesNegocio = q.units;
   return r;
 }
 
@@ -272,8 +284,9 @@ size_t checkNextLevel(const Request& q, const Page& p, const vb::Locale& loc) {
 
 size_t checkMovements(const Request& q, const Page& p, const vb::Locale& loc) {
   size_t n = 1;
-  EXPECT_EQ(bandFigure(p.band, loc), lines(under(q.cuenta))) << "band";
-  const std::string where = under(q.cuenta) + (q.tc.empty() ? "" : " and a.TC = " + lit(q.tc)) + kYear;
+  EXPECT_EQ(bandFigure(p.band, loc), lines(under(q.cuenta) + unitCondition(q))) << "band";
+  const std::string where =
+      under(q.cuenta) + unitCondition(q) + (q.tc.empty() ? "" : " and a.TC = " + lit(q.tc)) + kYear;
   const std::string voucher = "a.SUCURSAL || '-' || a.NUMERO || ' ' || a.LETRA";
   std::vector<std::string> shown, expected;
   if (q.tipo == 1) {
@@ -386,14 +399,17 @@ size_t checkPages(const std::vector<Request>& list, const vb::Locale& loc, Form 
   return n;
 }
 
+using Selection = std::pair<std::string, std::vector<std::string>>;  // a leaf and units of its lines
+
 std::vector<Request> pages(const std::vector<std::string>& titles, const std::vector<std::string>& leaves,
-                           const std::string& title, const std::string& tc) {
+                           const std::string& title, const std::string& tc, const std::vector<Selection>& selections) {
   std::vector<Request> v;
   for (int tipo : {1, 2, 3})
     for (const auto& t : titles) v.push_back({t, tipo, false, ""});
   for (int tipo : {1, 2, 3}) {
     for (const auto& l : leaves) v.push_back({l, tipo, true, ""});
     v.push_back({title, tipo, true, tc});
+    for (const auto& [leaf, units] : selections) v.push_back({leaf, tipo, true, "", units});
   }
   return v;
 }
@@ -466,7 +482,8 @@ TEST_F(CentreBooks, PagesEqualTheEntryLinesAndTheirSplitsOnTheFixture) {
   demodb::rebuildBalances(cn);
   startup::RecargaNiveles();
 
-  const auto list = pages({"", "5", "51", "5102", "510201", "51020101"}, {"51020101001", "5101", "2101"}, "5", "FCC");
+  const auto list = pages({"", "5", "51", "5102", "510201", "51020101"}, {"51020101001", "5101", "2101"}, "5", "FCC",
+                          {{"51020101001", {"0001"}}, {"5101", {"0002", "EX"}}});
   for (Form form : {Form::PerCell, Form::Batched})
     for (const auto& loc : {vb::Locale::esAR(), vb::Locale::enUS(), kit::deDE()}) {
       SCOPED_TRACE(std::string(form == Form::PerCell ? "per cell " : "batched ") + char(loc.decimal) +
@@ -496,7 +513,8 @@ TEST_F(CentreBooks, PagesEqualTheEntryLinesAndTheirSplitsOnTheDemoBook) {
   data::gBase().gOpenFlag = true;
   startup::RecargaNiveles();
   const auto list =
-      pages({"", "5", "54", "5401", "540101", "54010101"}, {"54010101009", "53010101", "52010101"}, "54", "FCC");
+      pages({"", "5", "54", "5401", "540101", "54010101"}, {"54010101009", "53010101", "52010101"}, "54", "FCC",
+            {{"54010101009", {"0002", "EX"}}, {"53010101", {"0002", "EX"}}});
   for (const auto& loc : {vb::Locale::esAR(), vb::Locale::enUS(), kit::deDE()}) {
     SCOPED_TRACE(std::string(1, char(loc.decimal)) + char(loc.dateSep));
     EXPECT_GT(checkPages(list, loc, Form::Batched), 1000u);
