@@ -160,6 +160,75 @@ bool likeAt(const std::vector<uint32_t>& p, const std::vector<uint32_t>& t, int 
 
 }  // namespace
 
+namespace {
+
+// Where a letter sorts: first by its base letter (primary), then by its
+// accent (secondary); case never counts. Every folded character has its own
+// (primary, secondary) pair, so two texts compare equal exactly when they
+// fold to the same text. Primary weights are twice the code point, which
+// leaves room for Ñ between N and O; accented Latin-1 letters take their
+// base letter's weight.
+struct Weight {
+  uint32_t primary;
+  uint32_t secondary;
+};
+
+enum Accent : uint8_t { kNone, kAcute, kGrave, kCircumflex, kDiaeresis, kTilde, kRing, kCedilla, kStroke };
+
+// Base letter and accent of the folded Latin-1 letters 0xE0..0xFF; a zero
+// base keeps the character's own place (æ, ð, ñ, ÷, þ).
+struct Letter {
+  char base;
+  Accent accent;
+};
+constexpr Letter kLatin1[32] = {
+    {'a', kGrave}, {'a', kAcute}, {'a', kCircumflex}, {'a', kTilde}, {'a', kDiaeresis}, {'a', kRing}, {0, kNone},
+    {'c', kCedilla}, {'e', kGrave}, {'e', kAcute}, {'e', kCircumflex}, {'e', kDiaeresis}, {'i', kGrave},
+    {'i', kAcute}, {'i', kCircumflex}, {'i', kDiaeresis}, {0, kNone}, {0, kNone}, {'o', kGrave}, {'o', kAcute},
+    {'o', kCircumflex}, {'o', kTilde}, {'o', kDiaeresis}, {0, kNone}, {'o', kStroke}, {'u', kGrave},
+    {'u', kAcute}, {'u', kCircumflex}, {'u', kDiaeresis}, {'y', kAcute}, {0, kNone}, {'y', kDiaeresis}};
+
+constexpr uint32_t kEnye = 0xF1;
+
+Weight weight(uint32_t c) {
+  c = fold(c);
+  if (c < 0xE0 || c > 0xFF) return {2 * c, kNone};
+  if (c == kEnye) return {2 * uint32_t('n') + 1, kNone};
+  const Letter& l = kLatin1[c - 0xE0];
+  return l.base ? Weight{2 * uint32_t(uint8_t(l.base)), l.accent} : Weight{2 * c, kNone};
+}
+
+// The general comparison, from the first non-ASCII character on: primary
+// weights decide; with equal primaries, the first accent that differs.
+int compareWeights(const unsigned char* pa, const unsigned char* ea, const unsigned char* pb,
+                   const unsigned char* eb) {
+  int accents = 0;
+  while (pa < ea && pb < eb) {
+    const Weight x = weight(nextCp(pa, ea));
+    const Weight y = weight(nextCp(pb, eb));
+    if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
+    if (accents == 0 && x.secondary != y.secondary) accents = x.secondary < y.secondary ? -1 : 1;
+  }
+  if (pa < ea) return 1;
+  if (pb < eb) return -1;
+  return accents;
+}
+
+// The smallest character that sorts after every character of `c`'s
+// primary weight (none past the last code point).
+std::optional<uint32_t> nextPrimary(uint32_t c) {
+  const Weight w = weight(c);
+  if (w.primary == 2 * uint32_t('n')) return kEnye;
+  if (w.primary == 2 * uint32_t('n') + 1) return uint32_t('o');
+  for (uint32_t up = w.primary / 2 + 1; up <= 0x10FFFF; ++up) {
+    if (up == 0xD800) up = 0xE000;
+    if (weight(up).primary > w.primary && fold(up) == up) return up;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int compareTsqlCi(std::string_view a, std::string_view b) {
   a = rtrimBlanks(a);
   b = rtrimBlanks(b);
@@ -167,17 +236,12 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
   auto ea = pa + a.size();
   auto pb = reinterpret_cast<const unsigned char*>(b.data());
   auto eb = pb + b.size();
-  while (pa < ea && pb < eb) {
-    uint32_t x, y;
-    if (*pa < 0x80 && *pb < 0x80) {  // codes and most names: no decoding
-      x = fold(*pa++);
-      y = fold(*pb++);
-    } else {
-      x = fold(nextCp(pa, ea));
-      y = fold(nextCp(pb, eb));
-    }
+  // Codes and most names are ASCII: their order is that of the folded bytes.
+  while (pa < ea && pb < eb && *pa < 0x80 && *pb < 0x80) {
+    const uint32_t x = fold(*pa++), y = fold(*pb++);
     if (x != y) return x < y ? -1 : 1;
   }
+  if (pa < ea && pb < eb) return compareWeights(pa, ea, pb, eb);
   if (pa < ea) return 1;
   if (pb < eb) return -1;
   return 0;
@@ -227,11 +291,14 @@ std::optional<LikeRange> likePrefixRange(std::string_view pattern) {
   std::vector<uint32_t> raw = rawCps(prefix);
   if (encode(raw, 0, raw.size()) != prefix) return std::nullopt;  // invalid bytes read as Latin-1 letters
   std::vector<uint32_t> cps = foldedCps(prefix);
-  // Folding only ever raises a code point, so the next one up, folded or
-  // not, sorts after every text that starts with the folded prefix.
+  // A matching text starts with the prefix's primary weights: it sorts at
+  // or after the prefix itself and before the prefix whose last character
+  // is the next primary weight up.
   uint32_t& last = cps.back();
-  if (last < 0x20 || last >= 0x10FFFF) return std::nullopt;
-  last = last + 1 == 0xD800 ? 0xE000 : last + 1;
+  if (last < 0x20) return std::nullopt;
+  const auto up = nextPrimary(last);
+  if (!up) return std::nullopt;
+  last = *up;
   return LikeRange{std::string(prefix), encode(cps, 0, cps.size())};
 }
 
@@ -293,6 +360,22 @@ int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) noexcep
   if (n1 == n2 && std::memcmp(p1, p2, size_t(n1)) == 0) return 0;
   return compareTsqlCi(std::string_view(static_cast<const char*>(p1), size_t(n1)),
                        std::string_view(static_cast<const char*>(p2), size_t(n2)));
+}
+
+// The order of files whose indexes were built before letters sorted by
+// their base letter: folded code points. Equality is the same in both.
+int collateCodePoints(void*, int n1, const void* p1, int n2, const void* p2) noexcept {
+  std::string_view a = rtrimBlanks(std::string_view(static_cast<const char*>(p1), size_t(n1)));
+  std::string_view b = rtrimBlanks(std::string_view(static_cast<const char*>(p2), size_t(n2)));
+  auto pa = reinterpret_cast<const unsigned char*>(a.data());
+  auto ea = pa + a.size();
+  auto pb = reinterpret_cast<const unsigned char*>(b.data());
+  auto eb = pb + b.size();
+  while (pa < ea && pb < eb) {
+    const uint32_t x = fold(nextCp(pa, ea)), y = fold(nextCp(pb, eb));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return pa < ea ? 1 : pb < eb ? -1 : 0;
 }
 
 // The value's text in SQLite's own buffer, valid until the value changes.
@@ -728,6 +811,30 @@ class SqliteBackend final : public Backend {
       throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
     }
     db_ = db;
+    codePointOrder_ = !collationUpToDate(db);
+    if (codePointOrder_) sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateCodePoints);
+    sqlite3_busy_timeout(db, timeoutMs_);
+  }
+
+  // The file's user version names the order its TSQL_CI indexes were built
+  // in. A file of another order has them rebuilt once, and is stamped;
+  // when that cannot be done now (a read-only file, another program's
+  // lock), false: the connection keeps the file's order instead.
+  static bool collationUpToDate(sqlite3* db) {
+    if (fileVersion(db) == kCollationVersion) return true;
+    if (sqlite3_db_readonly(db, "main") == 1) return false;
+    sqlite3_busy_timeout(db, 0);  // tried again at the next open rather than waited for
+    const std::string sql = "BEGIN IMMEDIATE; REINDEX TSQL_CI; PRAGMA user_version = " +
+                            std::to_string(kCollationVersion) + "; COMMIT;";
+    const bool done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!done && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return done;
+  }
+
+  static int64_t fileVersion(sqlite3* db) {
+    Stmt st;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st.p, nullptr) != SQLITE_OK || sqlite3_step(st.p) != SQLITE_ROW) return -1;
+    return sqlite3_column_int64(st.p, 0);
   }
 
   void close() override {
@@ -1087,10 +1194,12 @@ class SqliteBackend final : public Backend {
       auto it = cat->date.find(lowerAscii(std::string(c)));
       return it != cat->date.end() && it->second;
     };
-    d.isText = [cat](std::string_view c) {
-      auto it = cat->text.find(lowerAscii(std::string(c)));
-      return it != cat->text.end() && it->second;
-    };
+    // LIKE ranges are bounds in the current order only.
+    if (!codePointOrder_)
+      d.isText = [cat](std::string_view c) {
+        auto it = cat->text.find(lowerAscii(std::string(c)));
+        return it != cat->text.end() && it->second;
+      };
     d.columnsOf = [cat](std::string_view t) {
       auto it = cat->columns.find(lowerAscii(std::string(t)));
       return it == cat->columns.end() ? std::vector<std::string>() : it->second;
@@ -1098,7 +1207,11 @@ class SqliteBackend final : public Backend {
     return d;
   }
 
+  // Versions of the TSQL_CI order, kept in the file's user version: 0 and 1
+  // folded code points, 2 base letters first.
+  static constexpr int64_t kCollationVersion = 2;
   sqlite3* db_ = nullptr;
+  bool codePointOrder_ = false;
   sqlite3_stmt* schemaVersion_ = nullptr;
   int64_t schemaSeen_ = -1;
   Catalog catalog_;

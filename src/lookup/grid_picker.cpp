@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "data/db_dll.h"
+#include "data/sqlite_backend.h"
 #include "lookup/grid_layout.h"
 #include "platform/environment.h"
 #include "platform/text.h"
@@ -339,12 +340,13 @@ void GridPicker::FiltrarServidor(int index) {
 void GridPicker::sortRows() {
   std::vector<size_t> idx(rows.size());
   std::iota(idx.begin(), idx.end(), 0);
-  std::vector<std::string> keys(rows.size());
+  std::vector<std::string_view> keys(rows.size());
   for (size_t i = 0; i < rows.size(); ++i)
-    keys[i] = size_t(sortColumn) < rows[i].cells.size() ? fold(rows[i].cells[size_t(sortColumn)]) : "";
+    if (size_t(sortColumn) < rows[i].cells.size()) keys[i] = rows[i].cells[size_t(sortColumn)];
+  // The server's order: accented letters beside their base letter, Ñ after N.
   const bool desc = sortOrder == 2;
   std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-    return desc ? keys[b] < keys[a] : keys[a] < keys[b];
+    return desc ? data::compareTsqlCi(keys[b], keys[a]) < 0 : data::compareTsqlCi(keys[a], keys[b]) < 0;
   });
   std::vector<GridRow> out;
   out.reserve(rows.size());

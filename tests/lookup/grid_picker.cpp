@@ -209,6 +209,18 @@ TEST_F(Grid, SearchSortAndDateOrder) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
+TEST_F(Grid, HeaderSortsLettersAsTheServer) {
+  GridPicker g = load(
+      "SELECT 'Zeta' AS NOMBRE UNION ALL SELECT '\xc3\x81lamo' UNION ALL SELECT 'alamo' UNION ALL SELECT 'Nube' "
+      "UNION ALL SELECT '\xc3\x91" "and\xc3\xba' UNION ALL SELECT 'Oca'");
+  const std::vector<std::string> order = {"alamo", "\xc3\x81lamo", "Nube", "\xc3\x91" "and\xc3\xba", "Oca", "Zeta"};
+  g.ColumnClick(0);
+  EXPECT_EQ(column(g, 0), order);
+  g.ColumnClick(0);
+  EXPECT_EQ(column(g, 0), std::vector<std::string>(order.rbegin(), order.rend()));
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 TEST_F(Grid, KeysAndQuantities) {
   sql("UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Medio' WHERE IDARTICULO = 'A1'");
   const std::string q =
