@@ -190,39 +190,23 @@ constexpr Letter kLatin1[32] = {
 
 constexpr uint32_t kEnye = 0xF1;
 
+// `c` folded.
 Weight weight(uint32_t c) {
-  c = fold(c);
   if (c < 0xE0 || c > 0xFF) return {2 * c, kNone};
   if (c == kEnye) return {2 * uint32_t('n') + 1, kNone};
   const Letter& l = kLatin1[c - 0xE0];
   return l.base ? Weight{2 * uint32_t(uint8_t(l.base)), l.accent} : Weight{2 * c, kNone};
 }
 
-// The general comparison, from the first non-ASCII character on: primary
-// weights decide; with equal primaries, the first accent that differs.
-int compareWeights(const unsigned char* pa, const unsigned char* ea, const unsigned char* pb,
-                   const unsigned char* eb) {
-  int accents = 0;
-  while (pa < ea && pb < eb) {
-    const Weight x = weight(nextCp(pa, ea));
-    const Weight y = weight(nextCp(pb, eb));
-    if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
-    if (accents == 0 && x.secondary != y.secondary) accents = x.secondary < y.secondary ? -1 : 1;
-  }
-  if (pa < ea) return 1;
-  if (pb < eb) return -1;
-  return accents;
-}
-
 // The smallest character that sorts after every character of `c`'s
 // primary weight (none past the last code point).
 std::optional<uint32_t> nextPrimary(uint32_t c) {
-  const Weight w = weight(c);
+  const Weight w = weight(fold(c));
   if (w.primary == 2 * uint32_t('n')) return kEnye;
   if (w.primary == 2 * uint32_t('n') + 1) return uint32_t('o');
   for (uint32_t up = w.primary / 2 + 1; up <= 0x10FFFF; ++up) {
     if (up == 0xD800) up = 0xE000;
-    if (weight(up).primary > w.primary && fold(up) == up) return up;
+    if (fold(up) == up && weight(up).primary > w.primary) return up;
   }
   return std::nullopt;
 }
@@ -236,15 +220,24 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
   auto ea = pa + a.size();
   auto pb = reinterpret_cast<const unsigned char*>(b.data());
   auto eb = pb + b.size();
-  // Codes and most names are ASCII: their order is that of the folded bytes.
-  while (pa < ea && pb < eb && *pa < 0x80 && *pb < 0x80) {
-    const uint32_t x = fold(*pa++), y = fold(*pb++);
-    if (x != y) return x < y ? -1 : 1;
+  // Primary weights decide; with equal primaries, the first accent that
+  // differs.
+  int accents = 0;
+  while (pa < ea && pb < eb) {
+    if (*pa < 0x80 && *pb < 0x80) {  // codes and most names: folded bytes, no decoding
+      const uint32_t x = fold(*pa++), y = fold(*pb++);
+      if (x != y) return x < y ? -1 : 1;
+      continue;
+    }
+    const uint32_t cx = fold(nextCp(pa, ea)), cy = fold(nextCp(pb, eb));
+    if (cx == cy) continue;
+    const Weight x = weight(cx), y = weight(cy);
+    if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
+    if (accents == 0) accents = x.secondary < y.secondary ? -1 : 1;
   }
-  if (pa < ea && pb < eb) return compareWeights(pa, ea, pb, eb);
   if (pa < ea) return 1;
   if (pb < eb) return -1;
-  return 0;
+  return accents;
 }
 
 std::string collationKey(std::string_view s) {
