@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "data/sqlite_backend.h"
+#include "data/sqlite_collation.h"
 #include "platform/vb.h"
 
 namespace data {

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "data/db_dll.h"
-#include "data/sqlite_backend.h"
+#include "data/sqlite_collation.h"
 #include "lookup/grid_layout.h"
 #include "platform/environment.h"
 #include "platform/text.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "data/sqlite_backend.h"
+#include "data/sqlite_collation.h"
 #include "report/page_context.h"
 #include "startup/globals.h"
 #include "startup/vat_book.h"
