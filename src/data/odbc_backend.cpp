@@ -4,7 +4,6 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -507,7 +506,9 @@ class OdbcBackend : public Backend {
     // Oracle folds unquoted names to upper case; quote only what needs it.
     bool plain = !name.empty();
     for (char c : name)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#')) plain = false;
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+            c == '#'))
+        plain = false;
     if (plain && dialect_ == Dialect::Oracle) return name;
     return "\"" + vb::Replace(name, "\"", "\"\"") + "\"";
   }

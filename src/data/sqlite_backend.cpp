@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -77,11 +76,10 @@ struct TypeInfo {
 
 TypeInfo typeFromDecl(const char* decl) {
   if (!decl || !*decl) return {};
-  std::string d;
-  for (const char* p = decl; *p; ++p) d += char(std::toupper(static_cast<unsigned char>(*p)));
+  const std::string d = vb::UCase(decl);
   std::string base;
   size_t i = 0;
-  while (i < d.size() && (std::isalpha(static_cast<unsigned char>(d[i])) || d[i] == '_')) base += d[i++];
+  while (i < d.size() && ((d[i] >= 'A' && d[i] <= 'Z') || d[i] == '_')) base += d[i++];
   int len = 0;
   size_t par = d.find('(');
   if (par != std::string::npos) len = std::atoi(d.c_str() + par + 1);
@@ -110,7 +108,7 @@ bool looksIsoDateTime(const std::string& s) {
   static const char* mask = "dddd-dd-dd dd:dd:dd";
   if (s.size() != 19) return false;
   for (size_t i = 0; i < 19; ++i) {
-    if (mask[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != mask[i]) return false;
+    if (mask[i] == 'd' ? s[i] < '0' || s[i] > '9' : s[i] != mask[i]) return false;
   }
   return true;
 }
@@ -211,15 +209,20 @@ std::string quoteName(const std::string& n) {
   return r + "]";
 }
 
+// Names as SQLite matches them: only ASCII letters fold.
 std::string lowerAscii(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
   return s;
 }
 
 bool startsWithWord(const std::string& s, const char* w) {
   std::string t = platform::trimBlanks(s, " \t\r\n");
   size_t n = std::strlen(w);
-  return vb::StartsWithCI(t, w) && (t.size() == n || !std::isalnum(static_cast<unsigned char>(t[n])));
+  const auto wordChar = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  return vb::StartsWithCI(t, w) && (t.size() == n || !wordChar(t[n]));
 }
 
 std::atomic<long> gPrepares{0};

@@ -1,6 +1,5 @@
 #include "data/sqlite_dialect.h"
 
-#include <cctype>
 #include <cstdio>
 #include <set>
 
@@ -720,7 +719,7 @@ std::string dayFirstToIso(std::string_view s) {
   auto digits = [&](int minD, int maxD, int& val) {
     size_t st = i;
     val = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(s[i])) && int(i - st) < maxD) val = val * 10 + (s[i++] - '0');
+    while (digitAt(s, i) && int(i - st) < maxD) val = val * 10 + (s[i++] - '0');
     int len = int(i - st);
     return len >= minD && len <= maxD;
   };
@@ -736,7 +735,7 @@ std::string dayFirstToIso(std::string_view s) {
   size_t ylen = i - ys;
   if (ylen == 3) return {};
   if (ylen == 2) y += 2000;
-  if (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) return {};
+  if (digitAt(s, i)) return {};
   int hh = 0, mi = 0, ss = 0;
   if (i < n) {
     if (s[i] != ' ') return {};
@@ -794,7 +793,7 @@ std::vector<std::string> splitBatch(std::string_view sql) {
   auto flush = [&] {
     bool blank = true;
     for (char c : cur)
-      if (!std::isspace(static_cast<unsigned char>(c))) { blank = false; break; }
+      if (!isBlank(static_cast<unsigned char>(c))) { blank = false; break; }
     if (!blank) pieces.push_back(cur);
     cur.clear();
   };
