@@ -567,6 +567,12 @@ class SqliteBackend final : public Backend {
       SqliteBackend* b;
       ~Restore() { sqlite3_busy_timeout(b->db_, b->timeoutMs_); }
     } restore{this};
+    // A connection left in the file's older order follows the file once
+    // another connection has rebuilt its indexes.
+    if (codePointOrder_ && collationIsCurrent(db_)) {
+      registerTsqlCollation(db_);
+      codePointOrder_ = false;
+    }
     if (!schemaVersion_ && prepare(db_, "PRAGMA schema_version", -1, &schemaVersion_) != SQLITE_OK) {
       sqlite3_finalize(schemaVersion_);
       schemaVersion_ = nullptr;

@@ -206,8 +206,10 @@ void registerTsqlCollation(sqlite3* db) {
   sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateTsqlCi);
 }
 
+bool collationIsCurrent(sqlite3* db) { return fileVersion(db) == kCollationVersion; }
+
 bool adoptCurrentCollation(sqlite3* db) {
-  bool done = fileVersion(db) == kCollationVersion;
+  bool done = collationIsCurrent(db);
   if (!done && sqlite3_db_readonly(db, "main") != 1) {
     sqlite3_busy_timeout(db, 0);  // tried again at the next open rather than waited for
     const std::string sql = "BEGIN IMMEDIATE; REINDEX TSQL_CI; PRAGMA user_version = " +

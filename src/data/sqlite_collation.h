@@ -40,6 +40,8 @@ void registerTsqlCollation(sqlite3* db);
 // ranges, which are bounds in the current order, must not be used. May
 // leave the busy timeout at 0.
 bool adoptCurrentCollation(sqlite3* db);
+// Whether the file open on `db` is stamped with the current order.
+bool collationIsCurrent(sqlite3* db);
 
 // UTF-8 text as the collation, LIKE and the string functions read it.
 namespace codepoints {

@@ -165,23 +165,24 @@ TEST_F(IndexesOfAnOlderOrder, AreRebuiltOnceWhenOpened) {
 }
 
 // Another program holds the write lock: the file cannot be rebuilt now, so
-// the connection reads it in its own order, exactly, and leaves it as it is.
-TEST_F(IndexesOfAnOlderOrder, KeepTheirOrderWhenTheFileCannotBeWritten) {
+// the connection reads it in its own order, exactly, and leaves it as it is;
+// once a later connection has rebuilt it, the first follows.
+TEST_F(IndexesOfAnOlderOrder, KeepTheirOrderUntilTheFileCanBeRebuilt) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  {
-    data::Connection cn;
-    cn.Open(kit::sqliteConnString("Older"));
-    EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "0");
-    expectExactReads(cn);
-  }
+  data::Connection first;
+  first.Open(kit::sqliteConnString("Older"));
+  EXPECT_EQ(scalar(first, "PRAGMA user_version"), "0");
+  expectExactReads(first);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  data::Connection cn;
-  cn.Open(kit::sqliteConnString("Older"));
-  EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "2");
-  expectExactReads(cn);
+  data::Connection second;
+  second.Open(kit::sqliteConnString("Older"));
+  EXPECT_EQ(scalar(second, "PRAGMA user_version"), "2");
+  expectExactReads(second);
+  expectExactReads(first);
+  EXPECT_EQ(texts(first.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
 }
 
 }  // namespace
