@@ -56,6 +56,16 @@ TEST(TsqlOrder, LettersBesideTheirBaseLetterAndEnyeBeforeO) {
   EXPECT_EQ(names, kServerOrder);
 }
 
+TEST(TsqlOrder, OrderByOnAColumnOfTheCollation) {
+  std::string script = "CREATE TABLE N (C VARCHAR(20) COLLATE TSQL_CI);\n";
+  for (const auto& n : kNames) script += "INSERT INTO N VALUES ('" + platform::sqlQuote(n) + "');\n";
+  data::Connection cn;
+  cn.Open(kit::makeSqliteDb("Names", script));
+  std::vector<std::string> got;
+  for (const auto& row : cn.query("SELECT C FROM N ORDER BY C").rows) got.push_back(vb::CStr(row[0]));
+  EXPECT_EQ(got, kServerOrder);
+}
+
 // Short texts over letters, accents, Ñ, blanks and wildcards: for every
 // "prefix%" pattern, every text that matches lies in the pattern's range.
 TEST(TsqlOrder, EveryLikeMatchLiesInsideItsRange) {
