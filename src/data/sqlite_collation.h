@@ -15,7 +15,7 @@ struct sqlite3;
 namespace data {
 
 // The server's case-insensitive comparison: letters sort by their base
-// letter (accented vowels beside it, Ñ between N and O), then by accent;
+// letter (accented letters beside it, Ñ between N and O), then by accent;
 // ASCII and Latin-1 letters fold, trailing blanks are ignored; accents and
 // leading blanks count. <0, 0, >0.
 int compareTsqlCi(std::string_view a, std::string_view b);
