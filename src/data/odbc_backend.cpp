@@ -225,7 +225,7 @@ vb::Variant exactValue(const std::string& text) {
   if (auto c = vb::Currency::parsePlain(t)) return *c;
   // A double the driver wrote with an exponent, or a value past Currency's range.
   char* end = nullptr;
-  double d = std::strtod(t.c_str(), &end);
+  double d = vb::plainDouble(t, &end);
   if (!t.empty() && end && *end == '\0') {
     try {
       return vb::Currency::fromDouble(d);

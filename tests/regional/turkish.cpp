@@ -8,26 +8,17 @@
 
 #include <cctype>
 #include <clocale>
-#include <cstdlib>
 #include <string>
 
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "regional/system_locale.h"
 
 namespace {
 
 class TurkishLocale : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (std::system("command -v localedef >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "localedef is missing: these tables are not run under tr_TR";
-    const std::string dir = platform::joinPath(platform::tempFolder(), "locales");
-    const std::string build = "mkdir -p '" + dir + "' && localedef -c -i tr_TR -f UTF-8 '" + dir +
-                              "/tr_TR.UTF-8' >/dev/null 2>&1";
-    const int rc = std::system(build.c_str());
-    setenv("LOCPATH", dir.c_str(), 1);
-    if (!std::setlocale(LC_ALL, "tr_TR.UTF-8"))
-      GTEST_SKIP() << "localedef could not build tr_TR.UTF-8 (exit " << rc << "): these tables are not run under tr_TR";
+    if (const std::string why = regional::useSystemLocale("tr_TR"); !why.empty())
+      GTEST_SKIP() << why << ": these tables are not run under tr_TR";
     // Called through a pointer: the compiler assumes the C locale's toupper
     // and would decide the comparison itself.
     int (*volatile toUpper)(int) = std::toupper;
