@@ -265,6 +265,15 @@ TEST_F(Service, TreePicker) {
   EXPECT_EQ(shape(t), "ab12<A ");
   t.filtrar("O'Brien");
   EXPECT_EQ(t.nodes.size(), 1u);
+  // Typed texts stay literals: later filters never cut them, nor do they
+  // choose the tree's builder.
+  t.filtrar("x order by 1");
+  t.filtrar(std::string("%v_ta_familias' --\0", 19));
+  EXPECT_EQ(t.SQL,
+            "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS  where Descripcion like '%tras m%'  and Descripcion like "
+            "'%O''Brien%'  and Descripcion like '%x order by 1%'  and Descripcion like '%[%]v[_]ta[_]familias'' --%' "
+            "ORDER BY CODIGO");
+  EXPECT_EQ(t.nodes.size(), 1u);
   // Single choice: a cost centre first, then the chart; neither gives "".
   t.CheckBoxes = false;
   t.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS ORDER BY CODIGO";
