@@ -144,6 +144,19 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
                                   std::string* CampoBusqueda, std::string* Where,
                                   const std::string& SentenciaOpcional, bool TreeView,
                                   const std::string& ValoresDefault) {
+  // The fields asked for serve this lookup only, however it ends: a later
+  // one must not read them.
+  struct ClearFields {
+    Coleccion* cmps;
+    Coleccion& own;
+    ~ClearFields() {
+      if (cmps && *cmps) {
+        (*cmps)->clear();
+        cmps->reset();
+      }
+      if (own) own->clear();
+    }
+  } clearFields{cmps, CmpsDevueltos};
   // A lookup that ends early must not hand back the previous one's choice.
   ValorDevuelto = std::string();
   Valores = nuevaColeccion();
@@ -217,10 +230,6 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.CampoDevuelto.clear();
   }
   CampoDevuelto.clear();
-  if (cmps && *cmps) {
-    (*cmps)->clear();
-    cmps->reset();
-  }
   grid.Valores.reset();
   grid.Cantidades.reset();
   if (!TreeView) grid.Unload();

@@ -173,7 +173,11 @@ TEST_F(Service, HandOverAndReset) {
   svc->ValorDevuelto = std::string("anterior");
   svc->CampoDevuelto = "X";
   std::string where = "A=1";
-  svc->ConsultaSearch("T_UNA", nullptr, "", nullptr, &where);
+  svc->CmpsDevueltos->push_back("DESCRIPCION");
+  lookup::Coleccion stale = svc->CmpsDevueltos;
+  svc->ConsultaSearch("T_UNA", &stale, "", nullptr, &where);
+  EXPECT_FALSE(stale);
+  EXPECT_TRUE(svc->CmpsDevueltos->empty());
   EXPECT_EQ(r->shown, 0);
   EXPECT_EQ(where, " (A=1) ");
   EXPECT_EQ(svc->ValorDevuelto, vb::Variant(std::string()));
