@@ -73,7 +73,7 @@ TEST_F(Grid, ArticleStockMarks) {
     GridPicker g;
     g.SQL = sql;
     g.MuestraStock = muestra;
-    g.StkNivel1 = "255";       // red
+    g.StkNivel1 = "&HFF";      // red, written as hex
     g.StkNivel2 = "65280";     // green
     g.StkNivel3 = "16711680";  // blue
     g.StkNivel4 = "0";

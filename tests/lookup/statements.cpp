@@ -288,6 +288,16 @@ TEST(LookupGridLayout, WidthsFileUnderThreeLocales) {
   vb::Locale::setCurrent(vb::Locale::esAR());
 }
 
+TEST(LookupGridPicker, StockColourNumbers) {
+  const std::pair<std::string, long> cases[] = {
+      {"255", 0xFF0000},      {" &HFF ", 0xFF0000}, {"&hff00&", 0x00FF00}, {"&HFF0000", 0x0000FF},
+      {"&O377", 0xFF0000},    {"16711680", 0x0000FF}, {"0", 0},             {"", -1},
+      {"rojo", -1},           {"&HFF00", -1} /* Val reads four hex digits as a negative Integer */,
+      {"&HFFFFFFFFFF", -1},
+  };
+  for (const auto& [text, rgb] : cases) EXPECT_EQ(lookup::bgrToRgb(text), rgb) << text;
+}
+
 TEST(LookupGridPicker, MaintenanceProgram) {
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(lookup::nuevoPrograma("vt_clientes"), (P{"SHELL:V_MA_CLIENTES", "1"}));
