@@ -73,6 +73,7 @@ TEST_F(Fields, EnterChecksTheBox) {
       {2, "cc1", "1110101001", "1110101001", false, 3},  // the alternative code gives the main one
       {2, "999", "999", nullptr, true, 2},
       {2, "1' OR '1'='1", "1' OR '1'='1", nullptr, true, 2},
+      {2, std::string("1\0" "1", 3), "11", "11", false, 3},  // a NUL never stays in a box
       {2, "", "", nullptr, false, 3},
   };
   for (const Case& c : cases) {
