@@ -88,7 +88,9 @@ void GridPicker::Load() {
   if (!trap([&] {
         if (auto ws = leerAnchos(mTabla)) {
           mTabla = widthsKey(mTabla);
-          for (size_t i = 0; i < columns.size() && i < ws->size(); ++i) columns[i].width = (*ws)[i];
+          // A saved width is at most the screen's: the file is shared and may hold anything.
+          for (size_t i = 0; i < columns.size() && i < ws->size(); ++i)
+            columns[i].width = std::clamp((*ws)[i], 0.0, std::max(screenWidth, 0.0));
         }
       }))
     return;

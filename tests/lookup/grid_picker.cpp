@@ -337,6 +337,15 @@ TEST_F(Grid, SavedWidths) {
   s.Unload();
   EXPECT_EQ(kit::readBytes(file), "\"VT_CLIENTES\",\"2400|900|1800|\"\r\n\"V_TA_CAMI\xD3N\",\"1000|\"\r\n"
                                   "\"VT_MA_ARTICULOS\",\"1500|4200|\"\r\n");
+
+  // Widths the file cannot mean are held to the screen: none wider, none negative.
+  kit::writeBytes(file, "\"MA_CODIGOS\",\"99999999999999999999|-5|\"\r\n");
+  GridPicker w;
+  w.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS";
+  w.screenWidth = 19200;
+  w.Load();
+  EXPECT_EQ(w.columns[0].width, 19200);
+  EXPECT_EQ(w.columns[1].width, 0);
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 

@@ -128,6 +128,41 @@ TEST(LookupMasks, WholeRecordsAndLatinFold) {
   EXPECT_EQ(pad->where, "X = 1");
 }
 
+TEST(LookupMasks, ReadOncePerVersionOfTheFile) {
+  namespace fs = std::filesystem;
+  const std::string path = kit::masksFile();
+  std::string b = kit::masksFixtureBytes();
+  kit::writeBytes(path, b);
+  const auto time = fs::last_write_time(path);
+  ASSERT_EQ(startup::findMask(path, "t_una")->campos, "CODIGO");
+  // Same size and time: the kept records answer, the bytes are not read again.
+  const std::string una = startup::encodeMaskRecord({"UNA", "T_UNA", "|CODIGO|", ""});
+  const std::string otra = startup::encodeMaskRecord({"UNA", "T_UNA", "|OTRO|", ""});
+  ASSERT_EQ(una.size(), otra.size());
+  b.replace(b.find(una), una.size(), otra);
+  kit::writeBytes(path, b);
+  fs::last_write_time(path, time);
+  EXPECT_EQ(startup::findMask(path, "T_UNA")->campos, "CODIGO");
+  // A new time: read again.
+  fs::last_write_time(path, time + std::chrono::seconds(2));
+  EXPECT_EQ(startup::findMask(path, "T_UNA")->campos, "OTRO");
+
+  // Over 16 MB: one message for this version of the file, no record.
+  platform::ScriptedUi ui;
+  platform::setUi(&ui);
+  fs::resize_file(path, startup::kMaxMasksFileBytes + 1);
+  ui.expectMsgBox(platform::mb::OK, "El archivo de consultas " + path + " ocupa más de 16 MB y no se lee.",
+                  platform::mb::Exclamation, "Aviso al operador");
+  EXPECT_FALSE(startup::findMask(path, "T_UNA"));
+  EXPECT_FALSE(startup::findMask(path, "T_UNA"));
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  // Back to 16 MB exactly: read, the records at its start found.
+  fs::resize_file(path, startup::kMaxMasksFileBytes);
+  EXPECT_EQ(startup::findMask(path, "T_UNA")->campos, "OTRO");
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  platform::setUi(nullptr);
+}
+
 TEST(LookupDispatcher, ColumnRules) {
   struct Case {
     std::string tabla, desc, clave, extra, tablaOut;
