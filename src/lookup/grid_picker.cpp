@@ -94,6 +94,15 @@ void GridPicker::Load() {
         }
       }))
     return;
+  if (anchoSegunValores) {
+    // One letter of room each side: the list draws a margin around its text.
+    for (size_t i = 0; i < columns.size(); ++i) {
+      size_t letters = vb::Len(columns[i].caption);
+      for (const GridRow& r : rows)
+        if (i < r.cells.size()) letters = std::max(letters, vb::Len(vb::Trim(r.cells[i])));
+      columns[i].width = std::max(columns[i].width, xWidth(int(std::min<size_t>(letters, 60)) + 2));
+    }
+  }
   trap([&] { CalcularAncho(); });
 }
 

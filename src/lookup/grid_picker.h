@@ -65,6 +65,8 @@ class GridPicker {
   std::string ValoresDefault;
   bool CfgUsaConsultaLIKE = false;
   bool GrabarCfg = false;
+  // Every column at least as wide as its caption and its longest value.
+  bool anchoSegunValores = false;
 
   std::string Caption = "Consulta...";
   bool CmdNuevaVisible = true;

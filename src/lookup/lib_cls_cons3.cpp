@@ -1,6 +1,7 @@
 #include "lookup/lib_cls_cons3.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/db_dll.h"
 #include "lookup/dispatcher.h"
@@ -159,6 +160,7 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
   } clearFields{cmps, CmpsDevueltos};
   // A lookup that ends early must not hand back the previous one's choice.
   ValorDevuelto = std::string();
+  const bool anchoSegunValores = std::exchange(AnchoSegunValores, false);
   Valores = nuevaColeccion();
   Cantidades.reset();
 
@@ -210,6 +212,7 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.gConnString = cfg.gConnString;
     grid.CampoDevuelto = CampoDevuelto;
     grid.CheckBoxes = Checks;
+    grid.anchoSegunValores = anchoSegunValores;
     grid.UsaCantidades = UsaCantidades;
     grid.ValoresDefault = ValoresDefault;
     Valores.reset();
@@ -328,6 +331,20 @@ std::optional<std::string> Lib_ClsCons3::resolve(const std::string& tabla) {
   std::string t = tabla, desc, clave, extra, filtro;
   if (!ResolverConsulta(*this, t, desc, clave, extra, true, filtro)) return std::nullopt;
   return clave;
+}
+
+std::optional<ILookupService::Voucher> Lib_ClsCons3::pickVoucher() {
+  // A number alone names no voucher: the row's type, branch and letter come
+  // with it, read from the same row.
+  CampoDevuelto = "NUMERO";
+  Coleccion cmps = nuevaColeccion();
+  *cmps = {"TC", "SUCURSAL", "LETRA"};
+  AnchoSegunValores = true;
+  ConsultaSearch("VT_V_TA_CPTE", &cmps);
+  const std::string numero = vb::Trim(startup::gUtilidades().ValorATexto(ValorDevuelto));
+  if (numero.empty() || cuenta(Valores) != 3) return std::nullopt;
+  const auto& v = *Valores;
+  return Voucher{vb::Trim(v[0]), vb::Trim(v[1]), numero, vb::Trim(v[2])};
 }
 
 std::unique_ptr<Lib_ClsCons3> makeLookupService(std::unique_ptr<IPickerRunner> runner) {

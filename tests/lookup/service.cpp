@@ -83,6 +83,46 @@ TEST_F(Service, VoucherTypeThroughTheDispatcher) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
+TEST_F(Service, VoucherPickerReturnsTheWholeVoucher) {
+  kit::ScriptRunner* r;
+  auto svc = service(r);
+  std::vector<std::string> row;  // TC, SUCURSAL, NUMERO, LETRA of the picked row
+  std::vector<double> widths, fits;
+  r->grid = [&](GridPicker& g) {
+    ASSERT_GE(g.rows.size(), 2u);
+    g.selected = int(g.rows.size()) - 1;
+    for (const char* name : {"TC", "SUCURSAL", "NUMERO", "LETRA"})
+      row.push_back(vb::Trim(g.cell(g.selected, g.IndiceColumna(name))));
+    // Every column holds its caption and its longest value with room to spare.
+    for (size_t i = 0; i < g.columns.size(); ++i) {
+      size_t letters = vb::Len(g.columns[i].caption);
+      for (const auto& rw : g.rows) letters = std::max(letters, vb::Len(vb::Trim(rw.cells[i])));
+      widths.push_back(g.columns[i].width);
+      fits.push_back(g.xWidth(int(letters) + 2));
+    }
+    g.CmdAceptar();
+  };
+  sql("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, SUCURSAL, NUMERO, LETRA, CUENTA, NOMBRE, FECHA) VALUES "
+      "('FC', '000100000045A', '0001', '00000045', 'A', '1103', 'Cliente uno', '2024-03-01 00:00:00'), "
+      "('NC', '000200000007B', '0002', '00000007', 'B', '1103', 'Zeta', '2024-03-02 00:00:00')");
+  auto v = svc->pickVoucher();
+  ASSERT_TRUE(v);
+  EXPECT_EQ((std::vector<std::string>{v->tc, v->sucursal, v->numero, v->letra}), row);
+  EXPECT_FALSE(row[2].empty());
+  for (size_t i = 0; i < widths.size(); ++i) EXPECT_GE(widths[i], fits[i]) << i;
+  // Cancel: nothing; the next lookup neither widens its columns nor returns these fields.
+  r->grid = [](GridPicker& g) { g.CmdCancelar(); };
+  EXPECT_FALSE(svc->pickVoucher());
+  r->grid = [](GridPicker& g) {
+    EXPECT_FALSE(g.anchoSegunValores);
+    g.selected = 0;
+    g.CmdAceptar();
+  };
+  EXPECT_NE(svc->search("MA_CUENTAS", "CODIGO"), "");
+  EXPECT_TRUE(svc->Valores->empty());
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 TEST_F(Service, DispatcherEdgeCases) {
   kit::ScriptRunner* r;
   auto svc = service(r);
