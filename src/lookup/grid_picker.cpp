@@ -467,7 +467,7 @@ void GridPicker::OrdenarPorFecha(const std::string& cual) {
     sorted = false;
     sortColumn = 0;
     OrdenarPorLwv = false;
-    dateOrder_ = " order by " + cual;
+    dateOrder_ = " order by " + columnRef(cual);
     if (sameText(cual, "fechahorafinromaneo")) dateOrder_ += " desc ";
     dateOrderFor_ = copia;
     SQL += dateOrder_;

@@ -208,6 +208,16 @@ TEST_F(Grid, SearchSortAndDateOrder) {
   d.ColumnClick(1);
   EXPECT_FALSE(d.OrdenarPorLwv);
   EXPECT_EQ(d.mSQLActual, d.SQL + " order by FechaEmision ");
+  // A caption that is no plain word is ordered by as a bracketed name, and a
+  // later F5 goes before that order.
+  GridPicker b = load("SELECT CODIGO, '2024-01-01' AS [Fecha Alta] FROM MA_CODIGOS");
+  b.ColumnClick(1);
+  EXPECT_EQ(b.mSQLActual, b.SQL + " order by [Fecha Alta] ");
+  EXPECT_EQ(b.rows.size(), 7u);
+  b.boxes[0] = "1";
+  b.FiltrarServidor(0);
+  EXPECT_EQ(b.SQL, "SELECT CODIGO, '2024-01-01' AS [Fecha Alta] FROM MA_CODIGOS   where CODIGO like '1%' order by [Fecha Alta]  ");
+  EXPECT_EQ(b.rows.size(), 4u);  // 1, 11, 111, 12
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
