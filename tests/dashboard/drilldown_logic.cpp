@@ -266,5 +266,6 @@ TEST(FilterFields, BranchAndNumberPaddedUnderEachLocale) {
   EXPECT_EQ(lookupKind("MA_CUENTAS"), LookupKind::Accounts);
   EXPECT_EQ(lookupKind("vt_ta_cpte"), LookupKind::VoucherTypes);
   EXPECT_EQ(lookupKind("Fecha"), LookupKind::Date);
-  EXPECT_EQ(lookupKind("VT_V_TA_CPTE"), LookupKind::Resolve);
+  EXPECT_EQ(lookupKind("VT_V_TA_CPTE"), LookupKind::Vouchers);
+  EXPECT_EQ(lookupKind("V_TA_UNIDADNEGOCIO"), LookupKind::Resolve);
 }
