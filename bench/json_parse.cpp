@@ -1,7 +1,8 @@
 // The JSON reader on a generated 10 MB text, beside nlohmann-json (a strict,
 // well-kept parser) on the same text in the same run. Ours is timed from
 // UTF-16 (its own text) and from UTF-8 (conversion included); both report
-// bytes of UTF-8 text per second.
+// bytes of UTF-8 text per second. ours_deep / nlohmann_deep: 1 MB of "["
+// (nesting past the limit) rejected.
 //
 //   bench_json_parse [benchmark flags]
 
@@ -63,8 +64,35 @@ void nlohmann_json(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().size()));
 }
 
+// 1 MB of "[": nesting far past the limit, rejected.
+const std::string& deep() {
+  static const std::string t(1'000'000, '[');
+  return t;
+}
+
+void ours_deep(benchmark::State& state) {
+  for (auto _ : state) {
+    json::JSON p;
+    auto root = p.ParseJson(std::string_view(deep()));
+    if (!root || p.ParseErrorText().empty()) state.SkipWithError("not rejected");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(deep().size()));
+}
+
+void nlohmann_deep(benchmark::State& state) {
+  for (auto _ : state) {
+    auto root = nlohmann::json::parse(deep(), nullptr, false);
+    if (!root.is_discarded()) state.SkipWithError("not rejected");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(deep().size()));
+}
+
 }  // namespace
 
+BENCHMARK(ours_deep)->Unit(benchmark::kMillisecond);
+BENCHMARK(nlohmann_deep)->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_utf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmann_json)->Unit(benchmark::kMillisecond);

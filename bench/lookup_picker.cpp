@@ -1,6 +1,8 @@
 // The grid picker on a list of 100,000 rows: opening it (query, rows,
 // columns and the window with its model) and one search typed in a box
-// (the match is the last row, so the whole list is walked).
+// (the match is the last row, so the whole list is walked). And one record
+// found in a masks file of 1 or 16 MB, the file unchanged (kept records) or
+// touched before each lookup (read again, as when every lookup read it).
 //
 //   bench_lookup_picker [benchmark flags]
 //   bench_lookup_picker --show [DATA_FOLDER]   the picker over the demo's chart
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "data/db_dll.h"
@@ -88,6 +91,30 @@ void BM_SearchOneBox(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SearchOneBox)->Unit(benchmark::kMillisecond);
+
+void BM_MaskLookup(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const size_t bytes = size_t(state.range(0)) << 20;
+  const bool touched = state.range(1) != 0;
+  const std::string path = platform::tempFolder() + "bench-masks-" + std::to_string(state.range(0)) + ".kvr";
+  {
+    std::string all;
+    const std::string other = startup::encodeMaskRecord({"OTRA", "T_OTRA", "|A|B|", ""});
+    while (all.size() + 2 * other.size() <= bytes) all += other;
+    all += startup::encodeMaskRecord({"ULTIMA", "T_ULTIMA", "|A|B|", ""});
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << all;
+  }
+  auto time = fs::last_write_time(path);
+  for (auto _ : state) {
+    if (touched) {
+      state.PauseTiming();
+      fs::last_write_time(path, time += std::chrono::seconds(1));
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(startup::findMask(path, "t_ultima"));
+  }
+}
+BENCHMARK(BM_MaskLookup)->Args({1, 0})->Args({1, 1})->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);
 
 // The picker as F5 opens it on the demo's chart, with a search typed in.
 int show(const std::string& folder, bool tree) {

@@ -28,6 +28,7 @@ LookupKind lookupKind(const std::string& tag) {
   if (vb::Trim(tag).empty()) return LookupKind::None;
   if (vb::EqualsCI(tag, "ma_cuentas")) return LookupKind::Accounts;
   if (vb::EqualsCI(tag, "VT_TA_CPTE")) return LookupKind::VoucherTypes;
+  if (vb::EqualsCI(tag, "VT_V_TA_CPTE")) return LookupKind::Vouchers;
   if (vb::EqualsCI(tag, "FECHA")) return LookupKind::Date;
   return LookupKind::Resolve;
 }

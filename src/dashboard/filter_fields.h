@@ -38,7 +38,7 @@ std::optional<std::string> paddedFieldText(const std::string& dataField, const s
                                            const vb::Locale& loc = vb::Locale::current());
 
 // What F5 does for a box's tag.
-enum class LookupKind { None, Accounts, VoucherTypes, Date, Resolve };
+enum class LookupKind { None, Accounts, VoucherTypes, Vouchers, Date, Resolve };
 LookupKind lookupKind(const std::string& tag);
 
 inline constexpr const char* kVoucherTypesLookupSql =

@@ -186,6 +186,10 @@ QWidget* frmDSH60::buildFilterFields(QWidget* central) {
     connect(e, &QLineEdit::textEdited, e, [e, max = kFilterFields[i].maxLen](const QString& t) {
       if (t.size() > max) e->setText(t.left(max));
     });
+    // A box never holds NUL (a paste may carry one): SQL text cannot.
+    connect(e, &QLineEdit::textChanged, e, [e](const QString& t) {
+      if (t.contains(QChar(0))) e->setText(QString(t).remove(QChar(0)));
+    });
     // Wide enough for the values usually typed (a date, a code, an amount);
     // the room the window has to spare widens them.
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(kFilterFields[i].widthSample) + 6);

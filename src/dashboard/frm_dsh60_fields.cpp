@@ -144,6 +144,20 @@ void frmDSH60::ConsultaCampo() {
             if (!chosen.empty()) result = vb::Trim(chosen);
             break;
           }
+          case LookupKind::Vouchers: {
+            // The chosen row fills the type, branch and letter beside the
+            // number; Cancel leaves every box as it was.
+            auto v = svc->pickVoucher();
+            if (!v) return;
+            const std::pair<const char*, std::string> boxes[] = {
+                {"TC", v->tc}, {"SUCURSAL", v->sucursal}, {"NUMERO", v->numero}, {"LETRA", v->letra}};
+            for (const auto& [name, value] : boxes) {
+              QLineEdit* f = field(name);
+              if (f == box) result = value;  // set below, then checked as typed
+              else if (f) f->setText(QString::fromStdString(paddedFieldText(name, value).value_or(value)));
+            }
+            break;
+          }
           case LookupKind::Date:
             startup::gUtilidades().AjustarTexto(result);
             break;

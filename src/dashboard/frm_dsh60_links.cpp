@@ -81,8 +81,14 @@ void frmDSH60::voucherLink(const report::Link& l) {
   if (route.account == AccountSource::RowAccountLookup) {
     cuenta = LinkRules::linkAccount(l, Origin::Main);
     if (LinkRules::wantsPurchaseLookup(l)) {
-      std::string found = startup::gUtilidades().ValorATexto(
-          data::gBase().DatosTabla("MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l), true, false));
+      auto supplier = [&](bool withConcept) {
+        return startup::gUtilidades().ValorATexto(data::gBase().DatosTabla(
+            "MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l, withConcept), true, false));
+      };
+      // A row of another line of the voucher (VAT, expense) names no
+      // supplier in its detail: the voucher's own supplier line stands in.
+      std::string found = supplier(true);
+      if (found.empty()) found = supplier(false);
       if (!found.empty()) cuenta = found;
     }
   }

@@ -118,10 +118,12 @@ void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const r
   }
 }
 
-std::string purchaseLookupCondition(const report::Link& l) {
+std::string purchaseLookupCondition(const report::Link& l, bool withConcept) {
   using platform::sqlQuote;
-  return " sucursal='" + sqlQuote(l.sucursal) + "' and numero='" + sqlQuote(l.numero) + "' and letra='" +
-         sqlQuote(l.letra) + "' AND SECUENCIA=1 AND DETALLE LIKE '%" + sqlQuote(l.concepto) + "%'";
+  std::string s = " sucursal='" + sqlQuote(l.sucursal) + "' and numero='" + sqlQuote(l.numero) + "' and letra='" +
+                  sqlQuote(l.letra) + "' AND SECUENCIA=1";
+  if (withConcept) s += " AND DETALLE LIKE '%" + platform::likeText(l.concepto) + "%'";
+  return s;
 }
 
 }  // namespace dashboard

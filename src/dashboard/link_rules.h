@@ -79,8 +79,10 @@ class LinkRules {
 void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const report::Link& l,
                   const std::string& cuenta);
 
-// "SELECT TOP 1 ..." condition of the purchase-account lookup on MV_ASIENTOS,
-// every link field quoted (the LIKE wildcards % and _ stay as typed).
-std::string purchaseLookupCondition(const report::Link& l);
+// "SELECT TOP 1 ..." condition of the purchase-account lookup on MV_ASIENTOS:
+// the voucher's supplier line (SECUENCIA 1) and, `withConcept`, only when its
+// DETALLE holds the link's concept (every link field quoted; % _ [ of the
+// concept match themselves).
+std::string purchaseLookupCondition(const report::Link& l, bool withConcept = true);
 
 }  // namespace dashboard

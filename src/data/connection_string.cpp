@@ -12,11 +12,13 @@
 namespace data {
 namespace {
 
+// Keys and provider names in capitals by the program's own fold, never
+// the regional settings' ("Provider" stays "PROVIDER" under Turkish ones).
 std::string upperNoBlanks(const std::string& s) {
   std::string r;
   for (char c : s)
-    if (c != ' ' && c != '\t') r += char(std::toupper(static_cast<unsigned char>(c)));
-  return r;
+    if (c != ' ' && c != '\t') r += c;
+  return vb::UCase(r);
 }
 
 using platform::trimBlanks;

@@ -4,7 +4,6 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -226,7 +225,7 @@ vb::Variant exactValue(const std::string& text) {
   if (auto c = vb::Currency::parsePlain(t)) return *c;
   // A double the driver wrote with an exponent, or a value past Currency's range.
   char* end = nullptr;
-  double d = std::strtod(t.c_str(), &end);
+  double d = vb::plainDouble(t, &end);
   if (!t.empty() && end && *end == '\0') {
     try {
       return vb::Currency::fromDouble(d);
@@ -507,7 +506,9 @@ class OdbcBackend : public Backend {
     // Oracle folds unquoted names to upper case; quote only what needs it.
     bool plain = !name.empty();
     for (char c : name)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#')) plain = false;
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+            c == '#'))
+        plain = false;
     if (plain && dialect_ == Dialect::Oracle) return name;
     return "\"" + vb::Replace(name, "\"", "\"\"") + "\"";
   }

@@ -5,13 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdint>
-#include <exception>
-#include <new>
-#include <cmath>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -19,221 +14,16 @@
 #include "data/backends.h"
 #include "data/connection_string.h"
 #include "data/sqlite_dialect.h"
-#include "platform/environment.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 
 namespace data {
 
-// ---------------------------------------------------------------- text helpers
 namespace {
 
 const char* kSource = "dsh60 SQLite";
 
-// Next code point of UTF-8 text; invalid bytes come back as themselves.
-uint32_t nextCp(const unsigned char*& p, const unsigned char* end) {
-  uint32_t c = *p++;
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra == 0 || end - p < extra) return c;
-  uint32_t cp = c & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return c;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  p += extra;
-  return cp;
-}
-
-uint32_t fold(uint32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  return c;
-}
-
-std::vector<uint32_t> foldedCps(std::string_view s) {
-  std::vector<uint32_t> out;
-  auto p = reinterpret_cast<const unsigned char*>(s.data());
-  auto e = p + s.size();
-  while (p < e) out.push_back(fold(nextCp(p, e)));
-  return out;
-}
-
-std::vector<uint32_t> rawCps(std::string_view s) {
-  std::vector<uint32_t> out;
-  auto p = reinterpret_cast<const unsigned char*>(s.data());
-  auto e = p + s.size();
-  while (p < e) out.push_back(nextCp(p, e));
-  return out;
-}
-
-std::string encode(const std::vector<uint32_t>& cps, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to && i < cps.size(); ++i) {
-    uint32_t c = cps[i];
-    if (c < 0x80) out += char(c);
-    else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// Money read as a double: the nearest double to an amount of at most four
-// decimals (below 1e11) prints as that amount, so its units need no
-// printing. nullopt for any other double, which goes the long way.
-std::optional<int64_t> moneyUnits(double d) {
-  const double units = std::nearbyint(d * 10000.0);
-  if (std::fabs(units) < 1e15 && units / 10000.0 == d) return int64_t(units);
-  return std::nullopt;
-}
-
-std::string_view rtrimBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-// Length of the pattern piece at `pi` when it matches the one character `c`
-// (an escaped character, "_", a "[...]" class or a plain character); 0 when
-// it does not.
-size_t matchOne(const std::vector<uint32_t>& p, size_t pi, uint32_t c, int esc) {
-  const uint32_t pc = p[pi];
-  if (esc >= 0 && pc == uint32_t(esc) && pi + 1 < p.size()) return c == p[pi + 1] ? 2 : 0;
-  if (pc == '_') return 1;
-  if (pc == '[') {
-    size_t close = pi + 1;
-    if (close < p.size() && p[close] == '^') ++close;
-    if (close < p.size() && p[close] == ']') ++close;
-    while (close < p.size() && p[close] != ']') ++close;
-    if (close < p.size()) {
-      size_t k = pi + 1;
-      bool neg = false;
-      if (p[k] == '^') { neg = true; ++k; }
-      bool hit = false;
-      for (; k < close; ++k) {
-        if (k + 2 < close && p[k + 1] == '-') {
-          if (c >= p[k] && c <= p[k + 2]) hit = true;
-          k += 2;
-        } else if (c == p[k]) {
-          hit = true;
-        }
-      }
-      return hit != neg ? close + 1 - pi : 0;
-    }
-  }
-  return c == pc ? 1 : 0;
-}
-
-// Matching with one remembered "%": on a mismatch the last "%" takes one
-// more character. Time grows with pattern times text, never exponentially.
-bool likeAt(const std::vector<uint32_t>& p, const std::vector<uint32_t>& t, int esc) {
-  auto isWild = [&](size_t pi) {
-    return p[pi] == '%' && !(esc == '%' && pi + 1 < p.size());
-  };
-  const size_t none = size_t(-1);
-  size_t pi = 0, ti = 0, starP = none, starT = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && isWild(pi)) {
-      while (pi < p.size() && isWild(pi)) ++pi;
-      starP = pi;
-      starT = ti;
-      continue;
-    }
-    if (pi < p.size()) {
-      if (size_t n = matchOne(p, pi, t[ti], esc)) {
-        pi += n;
-        ++ti;
-        continue;
-      }
-    }
-    if (starP == none) return false;
-    pi = starP;
-    ti = ++starT;
-  }
-  while (pi < p.size() && isWild(pi)) ++pi;
-  return pi == p.size();
-}
-
 }  // namespace
-
-int compareTsqlCi(std::string_view a, std::string_view b) {
-  a = rtrimBlanks(a);
-  b = rtrimBlanks(b);
-  auto pa = reinterpret_cast<const unsigned char*>(a.data());
-  auto ea = pa + a.size();
-  auto pb = reinterpret_cast<const unsigned char*>(b.data());
-  auto eb = pb + b.size();
-  while (pa < ea && pb < eb) {
-    uint32_t x, y;
-    if (*pa < 0x80 && *pb < 0x80) {  // codes and most names: no decoding
-      x = fold(*pa++);
-      y = fold(*pb++);
-    } else {
-      x = fold(nextCp(pa, ea));
-      y = fold(nextCp(pb, eb));
-    }
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (pa < ea) return 1;
-  if (pb < eb) return -1;
-  return 0;
-}
-
-std::string collationKey(std::string_view s) {
-  s = rtrimBlanks(s);
-  // Codes and most names are ASCII: their key is the text in lower case.
-  std::string key(s);
-  bool ascii = true;
-  for (char& ch : key) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x80) {
-      ascii = false;
-      break;
-    }
-    ch = char(fold(b));
-  }
-  if (ascii) return key;
-  const auto cps = foldedCps(s);
-  return encode(cps, 0, cps.size());
-}
-
-bool likeTsql(std::string_view pattern, std::string_view text, int escape) {
-  // The pages' own patterns, "%" alone or an ASCII literal start and then
-  // "%": compared byte by byte, as decoding would give the same answer.
-  const size_t wild = pattern.find('%');
-  if (escape < 0 && wild != std::string_view::npos &&
-      pattern.find_first_not_of('%', wild) == std::string_view::npos) {
-    const std::string_view start = pattern.substr(0, wild);
-    bool plain = true;
-    for (unsigned char c : start) plain = plain && c < 0x80 && c != '_' && c != '[';
-    if (plain) {
-      if (text.size() < start.size()) return false;
-      for (size_t i = 0; i < start.size(); ++i)
-        if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(start[i]))) return false;
-      return true;
-    }
-  }
-  return likeAt(foldedCps(pattern), foldedCps(text), escape >= 0 ? int(fold(uint32_t(escape))) : -1);
-}
-
-std::optional<LikeRange> likePrefixRange(std::string_view pattern) {
-  std::string_view prefix = pattern.substr(0, std::min(pattern.find_first_of("%_["), pattern.size()));
-  prefix = rtrimBlanks(prefix);  // the collation ignores trailing blanks on both sides
-  if (prefix.empty()) return std::nullopt;
-  std::vector<uint32_t> raw = rawCps(prefix);
-  if (encode(raw, 0, raw.size()) != prefix) return std::nullopt;  // invalid bytes read as Latin-1 letters
-  std::vector<uint32_t> cps = foldedCps(prefix);
-  // Folding only ever raises a code point, so the next one up, folded or
-  // not, sorts after every text that starts with the folded prefix.
-  uint32_t& last = cps.back();
-  if (last < 0x20 || last >= 0x10FFFF) return std::nullopt;
-  last = last + 1 == 0xD800 ? 0xE000 : last + 1;
-  return LikeRange{std::string(prefix), encode(cps, 0, cps.size())};
-}
 
 MappedError mapSqliteError(int code, std::string_view msg) {
   int primary = code & 0xFF;
@@ -276,252 +66,7 @@ MappedError mapSqliteError(int code, std::string_view msg) {
   return {50000, "42000", false};
 }
 
-// ---------------------------------------------------------------- SQL functions
 namespace {
-
-std::string valueText(sqlite3_value* v) {
-  const unsigned char* t = sqlite3_value_text(v);
-  return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_value_bytes(v))) : std::string();
-}
-
-void resultText(sqlite3_context* ctx, const std::string& s) {
-  sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
-}
-
-int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) noexcept {
-  // Grouping and sorting compare equal keys most of the time.
-  if (n1 == n2 && std::memcmp(p1, p2, size_t(n1)) == 0) return 0;
-  return compareTsqlCi(std::string_view(static_cast<const char*>(p1), size_t(n1)),
-                       std::string_view(static_cast<const char*>(p2), size_t(n2)));
-}
-
-// The value's text in SQLite's own buffer, valid until the value changes.
-std::string_view valueView(sqlite3_value* v) {
-  const unsigned char* t = sqlite3_value_text(v);
-  return t ? std::string_view(reinterpret_cast<const char*>(t), size_t(sqlite3_value_bytes(v))) : std::string_view();
-}
-
-// Runs on every balance row of a whole-chart page: counts code points in
-// place instead of copying and decoding the text.
-void fnLen(sqlite3_context* ctx, int, sqlite3_value** a) {
-  if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  const std::string_view s = rtrimBlanks(valueView(a[0]));
-  auto p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto e = p + s.size();
-  int64_t n = 0;
-  for (; p < e; ++n) {
-    if (*p < 0x80) ++p;
-    else nextCp(p, e);
-  }
-  sqlite3_result_int64(ctx, n);
-}
-
-void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, platform::now().iso()); }
-
-void fnCharIndex(sqlite3_context* ctx, int n, sqlite3_value** a) {
-  for (int i = 0; i < n; ++i)
-    if (sqlite3_value_type(a[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  auto needle = foldedCps(valueText(a[0]));
-  auto hay = foldedCps(valueText(a[1]));
-  int64_t start = n > 2 ? sqlite3_value_int64(a[2]) : 1;
-  if (start < 1) start = 1;
-  if (needle.empty()) return sqlite3_result_int64(ctx, 0);
-  for (size_t i = size_t(start - 1); i + needle.size() <= hay.size(); ++i)
-    if (std::equal(needle.begin(), needle.end(), hay.begin() + long(i)))
-      return sqlite3_result_int64(ctx, int64_t(i + 1));
-  sqlite3_result_int64(ctx, 0);
-}
-
-// SUBSTRING with the server's rule: positions before 1 eat into the length.
-void fnSubstring(sqlite3_context* ctx, int n, sqlite3_value** a) {
-  for (int i = 0; i < n; ++i)
-    if (sqlite3_value_type(a[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  auto cps = rawCps(valueText(a[0]));
-  int64_t start = sqlite3_value_int64(a[1]);
-  int64_t len = n > 2 ? sqlite3_value_int64(a[2]) : int64_t(cps.size()) + 1;
-  if (len < 0) return sqlite3_result_error(ctx, "Invalid length parameter passed to the substring function.", -1);
-  int64_t end = 0;  // a huge start plus length must not overflow
-  if (__builtin_add_overflow(start, len, &end)) end = INT64_MAX;
-  int64_t from = std::max<int64_t>(start, 1), to = std::min<int64_t>(end, int64_t(cps.size()) + 1);
-  if (to <= from) return resultText(ctx, "");
-  resultText(ctx, encode(cps, size_t(from - 1), size_t(to - 1)));
-}
-
-void fnLeft(sqlite3_context* ctx, int, sqlite3_value** a) {
-  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
-    return sqlite3_result_null(ctx);
-  auto cps = rawCps(valueText(a[0]));
-  int64_t k = std::max<int64_t>(0, sqlite3_value_int64(a[1]));
-  resultText(ctx, encode(cps, 0, size_t(std::min<int64_t>(k, int64_t(cps.size())))));
-}
-
-void fnRight(sqlite3_context* ctx, int, sqlite3_value** a) {
-  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
-    return sqlite3_result_null(ctx);
-  auto cps = rawCps(valueText(a[0]));
-  int64_t k = std::min<int64_t>(std::max<int64_t>(0, sqlite3_value_int64(a[1])), int64_t(cps.size()));
-  resultText(ctx, encode(cps, cps.size() - size_t(k), cps.size()));
-}
-
-void fnSpace(sqlite3_context* ctx, int, sqlite3_value** a) {
-  if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  int64_t k = sqlite3_value_int64(a[0]);
-  if (k < 0) return sqlite3_result_null(ctx);
-  resultText(ctx, std::string(size_t(std::min<int64_t>(k, 8000)), ' '));
-}
-
-void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** a) {
-  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
-    return sqlite3_result_null(ctx);
-  int64_t k = sqlite3_value_int64(a[1]);
-  if (k < 0) return sqlite3_result_null(ctx);
-  std::string s = valueText(a[0]), out;
-  if (s.empty()) return resultText(ctx, out);  // else a huge count spins for ever
-  for (int64_t i = 0; i < k && out.size() < 8000; ++i) out += s;
-  resultText(ctx, out);
-}
-
-// YEAR(), MONTH(), DAY() of a stored date.
-void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** a) {
-  if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  auto d = vb::Date::parseIso(valueText(a[0]));
-  if (!d) return sqlite3_result_null(ctx);
-  intptr_t part = reinterpret_cast<intptr_t>(sqlite3_user_data(ctx));
-  sqlite3_result_int(ctx, part == 0 ? d->year : part == 1 ? d->month : d->day);
-}
-
-void fnLike(sqlite3_context* ctx, int n, sqlite3_value** a) {
-  if (sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_type(a[1]) == SQLITE_NULL)
-    return sqlite3_result_null(ctx);
-  int esc = -1;
-  if (n > 2) {
-    auto e = rawCps(valueText(a[2]));
-    if (e.size() != 1) return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-    esc = int(e[0]);
-  }
-  sqlite3_result_int(ctx, likeTsql(valueView(a[0]), valueView(a[1]), esc) ? 1 : 0);
-}
-
-// Exact decimal sum: money adds up to the cent (0.10 + 0.20 = 0.30). Values
-// with more than four decimals fall back to a plain double sum.
-struct SumState {
-  bool any = false;
-  bool allInt = true;
-  bool exact = true;
-  bool overflow = false;  // the whole-number sum left 64 bits
-  int64_t isum = 0;
-  vb::Currency csum;
-  double dsum = 0;
-};
-
-void sumStep(sqlite3_context* ctx, int, sqlite3_value** a) {
-  auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-  if (!st) return sqlite3_result_error_nomem(ctx);
-  const int stored = sqlite3_value_type(a[0]);
-  int t = sqlite3_value_numeric_type(a[0]);
-  if (t == SQLITE_NULL) return;
-  if (!st->any) *st = SumState{};
-  st->any = true;
-  if (t == SQLITE_INTEGER) {
-    int64_t v = sqlite3_value_int64(a[0]), raw = 0;
-    if (__builtin_add_overflow(st->isum, v, &st->isum)) st->overflow = true;
-    if (st->exact && (__builtin_mul_overflow(v, vb::Currency::Scale, &raw) ||
-                      __builtin_add_overflow(st->csum.raw(), raw, &raw)))
-      st->exact = false;
-    else if (st->exact)
-      st->csum = vb::Currency::fromRaw(raw);
-    st->dsum += double(v);
-    return;
-  }
-  st->allInt = false;
-  double d = sqlite3_value_double(a[0]);
-  st->dsum += d;
-  if (!st->exact) return;
-  if (stored == SQLITE_FLOAT) {
-    if (auto units = moneyUnits(d)) {  // what the text below would give
-      int64_t raw = 0;
-      if (__builtin_add_overflow(st->csum.raw(), *units, &raw)) st->exact = false;
-      else st->csum = vb::Currency::fromRaw(raw);
-      return;
-    }
-  }
-  std::string txt = valueText(a[0]);
-  size_t dot = txt.find('.');
-  bool plain = txt.find_first_of("eE") == std::string::npos && (dot == std::string::npos || txt.size() - dot - 1 <= 4);
-  std::optional<vb::Currency> c;
-  try {
-    if (plain) c = vb::Currency::parsePlain(txt);
-  } catch (const vb::Error&) {  // beyond the money range
-  }
-  int64_t raw = 0;
-  if (c && __builtin_add_overflow(st->csum.raw(), c->raw(), &raw)) st->exact = false;
-  else if (c) st->csum = vb::Currency::fromRaw(raw);
-  else if (t == SQLITE_TEXT) {}  // text that is no number adds 0, as SQLite's sum
-  else st->exact = false;
-}
-
-void sumFinal(sqlite3_context* ctx) {
-  auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-  if (!st || !st->any) return sqlite3_result_null(ctx);
-  if (st->allInt && st->overflow)
-    return sqlite3_result_error(ctx, "Arithmetic overflow error converting expression to data type bigint.", -1);
-  if (st->allInt) return sqlite3_result_int64(ctx, st->isum);
-  if (st->exact) return sqlite3_result_double(ctx, st->csum.toDouble());
-  sqlite3_result_double(ctx, st->dsum);
-}
-
-// SQLite calls these from C: no exception may leave them. A failure becomes
-// the statement's error.
-void failCall(sqlite3_context* ctx) noexcept {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    sqlite3_result_error_nomem(ctx);
-  } catch (const std::exception& e) {
-    sqlite3_result_error(ctx, e.what(), -1);
-  } catch (...) {
-    sqlite3_result_error(ctx, "Unexpected failure in a SQL function.", -1);
-  }
-}
-
-template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
-void safe(sqlite3_context* ctx, int n, sqlite3_value** a) noexcept {
-  try {
-    F(ctx, n, a);
-  } catch (...) {
-    failCall(ctx);
-  }
-}
-
-template <void (*F)(sqlite3_context*)>
-void safeFinal(sqlite3_context* ctx) noexcept {
-  try {
-    F(ctx);
-  } catch (...) {
-    failCall(ctx);
-  }
-}
-
-void registerAll(sqlite3* db) {
-  sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateTsqlCi);
-  const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  sqlite3_create_function(db, "len", 1, det, nullptr, safe<fnLen>, nullptr, nullptr);
-  sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, safe<fnGetDate>, nullptr, nullptr);
-  sqlite3_create_function(db, "charindex", 2, det, nullptr, safe<fnCharIndex>, nullptr, nullptr);
-  sqlite3_create_function(db, "charindex", 3, det, nullptr, safe<fnCharIndex>, nullptr, nullptr);
-  sqlite3_create_function(db, "substring", 2, det, nullptr, safe<fnSubstring>, nullptr, nullptr);
-  sqlite3_create_function(db, "substring", 3, det, nullptr, safe<fnSubstring>, nullptr, nullptr);
-  sqlite3_create_function(db, "left", 2, det, nullptr, safe<fnLeft>, nullptr, nullptr);
-  sqlite3_create_function(db, "right", 2, det, nullptr, safe<fnRight>, nullptr, nullptr);
-  sqlite3_create_function(db, "space", 1, det, nullptr, safe<fnSpace>, nullptr, nullptr);
-  sqlite3_create_function(db, "replicate", 2, det, nullptr, safe<fnReplicate>, nullptr, nullptr);
-  sqlite3_create_function(db, "year", 1, det, reinterpret_cast<void*>(intptr_t(0)), safe<fnDatePart>, nullptr, nullptr);
-  sqlite3_create_function(db, "month", 1, det, reinterpret_cast<void*>(intptr_t(1)), safe<fnDatePart>, nullptr, nullptr);
-  sqlite3_create_function(db, "day", 1, det, reinterpret_cast<void*>(intptr_t(2)), safe<fnDatePart>, nullptr, nullptr);
-  sqlite3_create_function(db, "like", 2, det, nullptr, safe<fnLike>, nullptr, nullptr);
-  sqlite3_create_function(db, "like", 3, det, nullptr, safe<fnLike>, nullptr, nullptr);
-  sqlite3_create_function(db, "sum", 1, det, nullptr, nullptr, safe<sumStep>, safeFinal<sumFinal>);
-}
 
 // ---------------------------------------------------------------- values
 struct TypeInfo {
@@ -531,11 +76,10 @@ struct TypeInfo {
 
 TypeInfo typeFromDecl(const char* decl) {
   if (!decl || !*decl) return {};
-  std::string d;
-  for (const char* p = decl; *p; ++p) d += char(std::toupper(static_cast<unsigned char>(*p)));
+  const std::string d = vb::UCase(decl);
   std::string base;
   size_t i = 0;
-  while (i < d.size() && (std::isalpha(static_cast<unsigned char>(d[i])) || d[i] == '_')) base += d[i++];
+  while (i < d.size() && ((d[i] >= 'A' && d[i] <= 'Z') || d[i] == '_')) base += d[i++];
   int len = 0;
   size_t par = d.find('(');
   if (par != std::string::npos) len = std::atoi(d.c_str() + par + 1);
@@ -564,7 +108,7 @@ bool looksIsoDateTime(const std::string& s) {
   static const char* mask = "dddd-dd-dd dd:dd:dd";
   if (s.size() != 19) return false;
   for (size_t i = 0; i < 19; ++i) {
-    if (mask[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != mask[i]) return false;
+    if (mask[i] == 'd' ? s[i] < '0' || s[i] > '9' : s[i] != mask[i]) return false;
   }
   return true;
 }
@@ -665,15 +209,20 @@ std::string quoteName(const std::string& n) {
   return r + "]";
 }
 
+// Names as SQLite matches them: only ASCII letters fold.
 std::string lowerAscii(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
   return s;
 }
 
 bool startsWithWord(const std::string& s, const char* w) {
   std::string t = platform::trimBlanks(s, " \t\r\n");
   size_t n = std::strlen(w);
-  return vb::StartsWithCI(t, w) && (t.size() == n || !std::isalnum(static_cast<unsigned char>(t[n])));
+  const auto wordChar = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  return vb::StartsWithCI(t, w) && (t.size() == n || !wordChar(t[n]));
 }
 
 std::atomic<long> gPrepares{0};
@@ -716,7 +265,7 @@ class SqliteBackend final : public Backend {
       throw failureOpen(target.jet ? "3024" : "08001", "Cannot open database: " + msg, target.jet ? 3024 : 0);
     }
     sqlite3_extended_result_codes(db, 1);
-    registerAll(db);
+    registerSqliteFunctions(db);
     sqlite3_busy_timeout(db, timeoutMs_);
     // Reading the schema is what shows a file that is no database.
     char* err = nullptr;
@@ -728,6 +277,8 @@ class SqliteBackend final : public Backend {
       throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
     }
     db_ = db;
+    codePointOrder_ = !adoptCurrentCollation(db);
+    sqlite3_busy_timeout(db, timeoutMs_);
   }
 
   void close() override {
@@ -1016,6 +567,12 @@ class SqliteBackend final : public Backend {
       SqliteBackend* b;
       ~Restore() { sqlite3_busy_timeout(b->db_, b->timeoutMs_); }
     } restore{this};
+    // A connection left in the file's older order follows the file once
+    // another connection has rebuilt its indexes.
+    if (codePointOrder_ && collationIsCurrent(db_)) {
+      registerTsqlCollation(db_);
+      codePointOrder_ = false;
+    }
     if (!schemaVersion_ && prepare(db_, "PRAGMA schema_version", -1, &schemaVersion_) != SQLITE_OK) {
       sqlite3_finalize(schemaVersion_);
       schemaVersion_ = nullptr;
@@ -1087,10 +644,12 @@ class SqliteBackend final : public Backend {
       auto it = cat->date.find(lowerAscii(std::string(c)));
       return it != cat->date.end() && it->second;
     };
-    d.isText = [cat](std::string_view c) {
-      auto it = cat->text.find(lowerAscii(std::string(c)));
-      return it != cat->text.end() && it->second;
-    };
+    // LIKE ranges are bounds in the current order only.
+    if (!codePointOrder_)
+      d.isText = [cat](std::string_view c) {
+        auto it = cat->text.find(lowerAscii(std::string(c)));
+        return it != cat->text.end() && it->second;
+      };
     d.columnsOf = [cat](std::string_view t) {
       auto it = cat->columns.find(lowerAscii(std::string(t)));
       return it == cat->columns.end() ? std::vector<std::string>() : it->second;
@@ -1099,6 +658,7 @@ class SqliteBackend final : public Backend {
   }
 
   sqlite3* db_ = nullptr;
+  bool codePointOrder_ = false;
   sqlite3_stmt* schemaVersion_ = nullptr;
   int64_t schemaSeen_ = -1;
   Catalog catalog_;
@@ -1113,8 +673,6 @@ std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBac
 
 long sqlitePrepareCount() { return gPrepares.load(); }
 
-void registerSqliteFunctions(sqlite3* db) { registerAll(db); }
-
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;
   BackendTarget target;
@@ -1125,3 +683,4 @@ void createSqliteDatabase(const std::string& path) {
 }
 
 }  // namespace data
+

@@ -1,10 +1,9 @@
 #include "data/sqlite_dialect.h"
 
-#include <cctype>
 #include <cstdio>
 #include <set>
 
-#include "data/sqlite_backend.h"
+#include "data/sqlite_collation.h"
 #include "platform/vb.h"
 
 namespace data {
@@ -19,84 +18,131 @@ struct Token {
   bool date = false;      // a date literal already in ISO form
 };
 
-bool isWordStart(unsigned char c) {
-  return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80;
+// Character classes of SQL text, the same under every regional setting.
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isWordStart(unsigned char c) { return isLetter(c) || c == '_' || c == '@' || c == '#' || c >= 0x80; }
+bool isWordChar(unsigned char c) { return isWordStart(c) || isDigit(c) || c == '$'; }
+
+bool charIs(std::string_view s, size_t i, char c) { return i < s.size() && s[i] == c; }
+bool digitAt(std::string_view s, size_t i) { return i < s.size() && isDigit(static_cast<unsigned char>(s[i])); }
+
+// The kind of the token that starts at s[i].
+Kind kindAt(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (isBlank(c)) return Kind::Space;
+  if ((c == '-' && charIs(s, i + 1, '-')) || (c == '/' && charIs(s, i + 1, '*'))) return Kind::Comment;
+  if (c == '\'') return Kind::String;
+  if (c == '[' || c == '"' || c == '`') return Kind::Quoted;
+  if (isDigit(c) || (c == '.' && digitAt(s, i + 1))) return Kind::Number;
+  if (isWordStart(c)) return Kind::Word;
+  return Kind::Punct;
 }
-bool isWordChar(unsigned char c) { return isWordStart(c) || std::isdigit(c) || c == '$'; }
+
+// Each scanner takes the start of its kind of token and gives its end; an
+// unclosed string, name or comment runs to the end of the text.
+
+size_t scanSpace(std::string_view s, size_t i) {
+  while (i < s.size() && isBlank(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+// "-- ..." up to the line end, or "/* ... */".
+size_t scanComment(std::string_view s, size_t i) {
+  if (s[i] == '-') {
+    while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+    return i;
+  }
+  const size_t e = s.find("*/", i + 2);
+  return e == std::string_view::npos ? s.size() : e + 2;
+}
+
+// 'text', a doubled quote standing for one.
+size_t scanString(std::string_view s, size_t i) {
+  for (++i; i < s.size(); ++i) {
+    if (s[i] != '\'') continue;
+    if (charIs(s, i + 1, '\'')) {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return s.size();
+}
+
+// [name], "name" or `name`; a doubled " or ` stands for one.
+size_t scanQuoted(std::string_view s, size_t i) {
+  const char close = s[i] == '[' ? ']' : s[i];
+  for (++i; i < s.size(); ++i) {
+    if (s[i] != close) continue;
+    if (close != ']' && charIs(s, i + 1, close)) {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return s.size();
+}
+
+size_t skipDigits(std::string_view s, size_t i) {
+  while (digitAt(s, i)) ++i;
+  return i;
+}
+
+// 0x1F, 12, 1.5, .5, 1e-3.
+size_t scanNumber(std::string_view s, size_t i) {
+  if (s[i] == '0' && (charIs(s, i + 1, 'x') || charIs(s, i + 1, 'X')) && i + 2 < s.size() &&
+      isHexDigit(static_cast<unsigned char>(s[i + 2]))) {
+    i += 2;
+    while (i < s.size() && isHexDigit(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+  }
+  i = skipDigits(s, i);
+  if (charIs(s, i, '.')) i = skipDigits(s, i + 1);
+  // An exponent only when digits follow: "5and" stays 5 + and.
+  if (i + 1 < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (charIs(s, j, '+') || charIs(s, j, '-')) ++j;
+    if (digitAt(s, j)) i = skipDigits(s, j);
+  }
+  return i;
+}
+
+size_t scanWord(std::string_view s, size_t i) {
+  while (i < s.size() && isWordChar(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+// An operator of two characters, or any one character.
+size_t scanPunct(std::string_view s, size_t i) {
+  static const char* two[] = {"<>", "!=", "<=", ">=", "||", "!<", "!>", "=="};
+  for (const char* t : two)
+    if (s.substr(i, 2) == t) return i + 2;
+  return i + 1;
+}
+
+size_t scan(Kind k, std::string_view s, size_t i) {
+  switch (k) {
+    case Kind::Space: return scanSpace(s, i);
+    case Kind::Comment: return scanComment(s, i);
+    case Kind::String: return scanString(s, i);
+    case Kind::Quoted: return scanQuoted(s, i);
+    case Kind::Number: return scanNumber(s, i);
+    case Kind::Word: return scanWord(s, i);
+    case Kind::Punct: break;
+  }
+  return scanPunct(s, i);
+}
 
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> out;
-  size_t i = 0, n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t start = i;
-    Kind k;
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-      while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-      k = Kind::Space;
-    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-      while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
-      k = Kind::Comment;
-    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      size_t e = s.find("*/", i + 2);
-      i = e == std::string_view::npos ? n : e + 2;
-      k = Kind::Comment;
-    } else if (c == '\'') {
-      ++i;
-      while (i < n) {
-        if (s[i] == '\'') {
-          if (i + 1 < n && s[i + 1] == '\'') { i += 2; continue; }
-          ++i;
-          break;
-        }
-        ++i;
-      }
-      k = Kind::String;
-    } else if (c == '[' || c == '"' || c == '`') {
-      char close = c == '[' ? ']' : char(c);
-      ++i;
-      while (i < n) {
-        if (s[i] == close) {
-          if (close != ']' && i + 1 < n && s[i + 1] == close) { i += 2; continue; }
-          ++i;
-          break;
-        }
-        ++i;
-      }
-      k = Kind::Quoted;
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-      if (c == '0' && i + 2 < n && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-          std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-        i += 2;
-        while (i < n && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
-      } else {
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-        if (i < n && s[i] == '.') {
-          ++i;
-          while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-        }
-        // An exponent only when digits follow: "5and" stays 5 + and.
-        if (i + 1 < n && (s[i] == 'e' || s[i] == 'E')) {
-          size_t j = i + 1;
-          if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-          if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
-            i = j;
-            while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-          }
-        }
-      }
-      k = Kind::Number;
-    } else if (isWordStart(c)) {
-      while (i < n && isWordChar(static_cast<unsigned char>(s[i]))) ++i;
-      k = Kind::Word;
-    } else {
-      static const char* two[] = {"<>", "!=", "<=", ">=", "||", "!<", "!>", "=="};
-      k = Kind::Punct;
-      i += 1;
-      for (const char* t : two)
-        if (s.substr(start, 2) == t) { i = start + 2; break; }
-    }
-    out.push_back({k, std::string(s.substr(start, i - start))});
+  for (size_t i = 0; i < s.size();) {
+    const Kind k = kindAt(s, i);
+    const size_t end = scan(k, s, i);
+    out.push_back({k, std::string(s.substr(i, end - i))});
+    i = end;
   }
   return out;
 }
@@ -673,7 +719,7 @@ std::string dayFirstToIso(std::string_view s) {
   auto digits = [&](int minD, int maxD, int& val) {
     size_t st = i;
     val = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(s[i])) && int(i - st) < maxD) val = val * 10 + (s[i++] - '0');
+    while (digitAt(s, i) && int(i - st) < maxD) val = val * 10 + (s[i++] - '0');
     int len = int(i - st);
     return len >= minD && len <= maxD;
   };
@@ -689,7 +735,7 @@ std::string dayFirstToIso(std::string_view s) {
   size_t ylen = i - ys;
   if (ylen == 3) return {};
   if (ylen == 2) y += 2000;
-  if (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) return {};
+  if (digitAt(s, i)) return {};
   int hh = 0, mi = 0, ss = 0;
   if (i < n) {
     if (s[i] != ' ') return {};
@@ -747,7 +793,7 @@ std::vector<std::string> splitBatch(std::string_view sql) {
   auto flush = [&] {
     bool blank = true;
     for (char c : cur)
-      if (!std::isspace(static_cast<unsigned char>(c))) { blank = false; break; }
+      if (!isBlank(static_cast<unsigned char>(c))) { blank = false; break; }
     if (!blank) pieces.push_back(cur);
     cur.clear();
   };

@@ -56,13 +56,7 @@ DetailDeps productionDetailDeps() {
   DetailDeps d;
   d.makeBrowser = [](QWidget* parent) { return webview::makeWebBrowser(parent); };
   d.iniciarAplicacion = [] { startup::IniciarAplicacion(); };
-  d.abrirArticulo = [](const std::string& codigo) {
-    if (!platform::findFile(platform::appFolder(), "v_ma_articulos")) return;  // not installed: nothing
-    std::string extra;
-    int32_t tarea = 0;
-    startup::MenuExes("shell:v_ma_articulos @idarticulo=" + startup::gUtilidades().RellenarCeros(codigo, 25), extra,
-                      tarea);
-  };
+  d.abrirArticulo = [](const std::string& codigo) { startup::AbrirArticulo(codigo); };
   d.images = [] { return ImagePathMap::fromIni(); };
   return d;
 }

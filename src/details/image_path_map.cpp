@@ -1,6 +1,12 @@
 #include "details/image_path_map.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/folders.h"
 #include "platform/ini.h"
@@ -19,6 +25,43 @@ std::string slashes(std::string s) {
 bool isFile(const std::string& p) {
   struct stat st{};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The path with every link, "." and ".." resolved; nullopt when it does not exist.
+std::optional<std::string> realPath(const std::string& p) {
+  char buf[PATH_MAX];
+  if (!::realpath(p.c_str(), buf)) return std::nullopt;
+  return std::string(buf);
+}
+
+bool inside(const std::string& file, std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0;
+}
+
+// The leading bytes of the image types the page shows.
+bool imageSignature(const unsigned char* b, size_t n) {
+  auto starts = [&](const char* sig, size_t len, size_t at = 0) {
+    return n >= at + len && std::memcmp(b + at, sig, len) == 0;
+  };
+  return starts("\x89PNG\r\n\x1a\n", 8) || starts("\xff\xd8\xff", 3) || starts("GIF87a", 6) ||
+         starts("GIF89a", 6) || starts("BM", 2) || (starts("RIFF", 4) && starts("WEBP", 4, 8));
+}
+
+// A regular file of at most ImagePathMap::kMaxBytes that starts as an image.
+// Opened without blocking, so a pipe named like an image never stalls the page.
+bool imageFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= ImagePathMap::kMaxBytes;
+  if (ok) {
+    unsigned char head[12];
+    ssize_t n = ::read(fd, head, sizeof head);
+    ok = n > 0 && imageSignature(head, size_t(n));
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool showable(const std::string& path) {
@@ -43,7 +86,9 @@ ImagePathMap ImagePathMap::fromIni(const std::string& iniFile) {
   return ImagePathMap(std::move(pairs));
 }
 
-std::string ImagePathMap::map(const std::string& stored) const {
+std::string ImagePathMap::map(const std::string& stored) const { return target(stored).second; }
+
+std::pair<std::string, std::string> ImagePathMap::target(const std::string& stored) const {
   const std::string path = slashes(vb::Trim(stored));
   if (path.empty()) return {};
   size_t best = 0;
@@ -64,17 +109,27 @@ std::string ImagePathMap::map(const std::string& stored) const {
   while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
   std::string dest = slashes(vb::Trim(hit->second));
   if (dest.empty() || dest.front() != '/') dest = platform::dataFolder() + dest;  // relative: the data folder
-  return platform::joinPath(platform::normalizeFolder(dest), rest);
+  dest = platform::normalizeFolder(dest);
+  return {dest, platform::joinPath(dest, rest)};
 }
 
 std::optional<std::string> ImagePathMap::resolve(const std::string& stored) const {
-  std::string mapped = map(stored);
+  auto [dest, mapped] = target(stored);
   if (mapped.empty() || !showable(mapped)) return std::nullopt;
-  if (isFile(mapped)) return mapped;
-  // Each name of the path matched ignoring case, from the root.
-  auto found = platform::findFile("/", mapped);
-  if (!found || !isFile(*found)) return std::nullopt;
-  return found;
+  std::optional<std::string> found = mapped;
+  // Else each name of the path matched ignoring case, from the root.
+  if (!isFile(mapped)) found = platform::findFile("/", mapped);
+  if (!found) return std::nullopt;
+  // The file the page points at is the resolved one, and it must lie in the
+  // destination: neither ".." nor a link leads the page out of it.
+  auto real = realPath(*found);
+  auto folder = realPath(dest);
+  if (!folder) {
+    // The destination, too, may be written in another letter case.
+    if (auto d = platform::findFile("/", dest)) folder = realPath(*d);
+  }
+  if (!real || !folder || !inside(*real, *folder) || !imageFile(*real)) return std::nullopt;
+  return real;
 }
 
 }  // namespace details

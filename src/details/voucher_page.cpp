@@ -337,6 +337,10 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
       v.related(false);
       v.history();
       c.put([&] { return businessUnitLine(v.hdr); });
+    } else {
+      // No header for this key and account: say so rather than show an empty page.
+      c.line("<p>Comprobante no encontrado: " + h(k.tc) + " " + h(k.sucursal) + "-" + h(k.numero) + " " +
+             h(k.letra) + "</p>");
     }
     c.line("</TABLE>");
     c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, true, cuenta) + "> [VER ASIENTO] <HR NOSHADE>");

@@ -53,6 +53,7 @@ std::optional<Value> JSON::ParseJson(std::u16string_view text) {
   text_ = text;
   Pos = 1;
   depth_ = 0;
+  tooDeep_ = false;
   std::optional<Value> root;
   SkipFiller();
   if (at(Pos) == u'{') root = Value(ReadObject());
@@ -142,7 +143,7 @@ Dictionary JSON::ReadObject() {
       ++Pos;
       SkipFiller();
     } else if (c == kEnd) {
-      note({u"Missing '}': ", last20(), u"\r\n"});
+      if (!tooDeep_) note({u"Missing '}': ", last20(), u"\r\n"});
       return dict;
     }
     // ReadKey consumes at least one unit unless the text has ended.
@@ -152,6 +153,7 @@ Dictionary JSON::ReadObject() {
       dict.Add(key, std::move(v));
     } catch (const vb::Error& e) {
       note({vb::toUtf16(e.description), u": ", key, u"\r\n"});
+      stopAtNestingLimit(e);
       return dict;
     }
   }
@@ -179,7 +181,7 @@ Collection JSON::ReadArray() {
       ++Pos;
       SkipFiller();
     } else if (c == kEnd) {
-      note({u"Missing ']': ", last20(), u"\r\n"});
+      if (!tooDeep_) note({u"Missing ']': ", last20(), u"\r\n"});
       return list;
     }
     const size_t before = Pos;
@@ -187,6 +189,7 @@ Collection JSON::ReadArray() {
       list.Add(ReadValue());
     } catch (const vb::Error& e) {
       note({vb::toUtf16(e.description), u": ", next20(), u"\r\n"});
+      stopAtNestingLimit(e);
       return list;
     }
     // An invalid literal leaves the cursor where it was: reading on would
@@ -194,6 +197,15 @@ Collection JSON::ReadArray() {
     // At the end of the text the loop reports the missing bracket instead.
     if (Pos == before && Pos <= text_.size()) return list;
   }
+}
+
+void JSON::stopAtNestingLimit(const vb::Error& e) {
+  // Reading on would meet the next too-deep container and fail again, once
+  // per unit of the rest: the rest of the text is left unread instead, and
+  // every container still open closes there, the limit's message the only one.
+  if (e.number != vb::err::OutOfStackSpace) return;
+  tooDeep_ = true;
+  Pos = text_.size() + 1;
 }
 
 Value JSON::ReadValue() {

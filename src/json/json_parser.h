@@ -6,9 +6,10 @@
 //
 // Text is 16-bit code units (message positions and lengths count units).
 // Guards against hostile text: containers nest at most 1000 deep (error 28
-// for the next one, caught by its parent), an array element that consumes
-// nothing ends the array, and the error text stops taking messages once it
-// holds 65,536 units. Numbers are read in the C locale, never the user's.
+// for the next one, noted by its parent; the reading ends there: the rest of
+// the text is left and every open container closes at once, with no message
+// of its own), an array element that consumes nothing ends the array, and
+// the error text stops taking messages once it holds 65,536 units. Numbers are read in the C locale, never the user's.
 
 #include <cstddef>
 #include <optional>
@@ -42,6 +43,7 @@ class JSON {
   Value ReadNull();
   std::u16string ReadKey();
   void SkipFiller();
+  void stopAtNestingLimit(const vb::Error& e);
 
   int32_t at(size_t pos) const;  // the unit at a 1-based position; -1 past the end
   std::u16string_view rest() const;
@@ -52,6 +54,7 @@ class JSON {
   std::u16string_view text_;
   size_t Pos = 1;  // 1-based cursor
   int32_t depth_ = 0;
+  bool tooDeep_ = false;  // the nesting limit was met: the rest is not read
   std::u16string mErrorText;
 };
 

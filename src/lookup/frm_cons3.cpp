@@ -134,38 +134,50 @@ Lib_FrmCons3::Lib_FrmCons3(GridPicker& picker, QWidget* parent) : QDialog(parent
   connect(&debounce_, &QTimer::timeout, this, [this] { startup::guardSlot("CmbSearch_Change", [this] { flush(); }); });
 
   connect(aceptar_, &QPushButton::clicked, this, [this] {
-    flush();
-    p_.CmdAceptar();
-    afterAccept();
+    startup::guardSlot("CmdAceptar_Click", [this] {
+      flush();
+      p_.CmdAceptar();
+      afterAccept();
+    });
   });
   connect(view_, &QTableView::doubleClicked, this, [this] {
-    p_.CmdAceptar();
-    afterAccept();
+    startup::guardSlot("ListView1_DblClick", [this] {
+      p_.CmdAceptar();
+      afterAccept();
+    });
   });
-  connect(cancelar_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(cancelar_, &QPushButton::clicked, this, [this] { startup::guardSlot("CmdCancelar_Click", [this] { reject(); }); });
   connect(nueva_, &QPushButton::clicked, this, [this] {
-    flush();
-    storeWidths();
-    p_.CmdNueva();
-    refresh();
-    if (box(0)) box(0)->setFocus();
+    startup::guardSlot("CmdNueva_Click", [this] {
+      flush();
+      storeWidths();
+      p_.CmdNueva();
+      refresh();
+      if (box(0)) box(0)->setFocus();
+    });
   });
-  connect(nuevo_, &QPushButton::clicked, this, [this] { p_.CmdNuevo(); });
+  connect(nuevo_, &QPushButton::clicked, this, [this] { startup::guardSlot("CmdNuevo_Click", [this] { p_.CmdNuevo(); }); });
   connect(todos_, &QPushButton::clicked, this, [this] {
-    p_.CmdTodos();
-    model_->reset();
-    syncSelection();
+    startup::guardSlot("CmdTodos_Click", [this] {
+      p_.CmdTodos();
+      model_->reset();
+      syncSelection();
+    });
   });
   connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
-    flush();
-    storeWidths();
-    p_.ColumnClick(c);
-    refresh();
-    view_->horizontalHeader()->setSortIndicatorShown(true);
-    view_->horizontalHeader()->setSortIndicator(c, p_.sortOrder == 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    startup::guardSlot("ListView1_ColumnClick", [this, c] {
+      flush();
+      storeWidths();
+      p_.ColumnClick(c);
+      refresh();
+      view_->horizontalHeader()->setSortIndicatorShown(true);
+      view_->horizontalHeader()->setSortIndicator(c, p_.sortOrder == 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
   });
-  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeBoxes(); });
-  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeBoxes(); });
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this] { startup::guardSlot("Form_Resize", [this] { placeBoxes(); }); });
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { startup::guardSlot("HScroll1_Change", [this] { placeBoxes(); }); });
 
   for (QWidget* w : findChildren<QWidget*>()) watch(w);
   view_->viewport()->installEventFilter(this);
@@ -213,8 +225,10 @@ void Lib_FrmCons3::refresh(bool sizeWindow) {
     b->setObjectName(QString("CmbSearch%1").arg(i));
     b->setToolTip(kTip);
     connect(b, &QLineEdit::textEdited, this, [this, i](const QString&) {
-      pending_ = i;
-      debounce_.start();
+      startup::guardSlot("CmbSearch_Change", [this, i] {
+        pending_ = i;
+        debounce_.start();
+      });
     });
     watch(b);
     boxes_.push_back(b);
@@ -262,7 +276,9 @@ void Lib_FrmCons3::syncSelection() {
     view_->selectionModel()->setProperty("wired", true);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
-              if (!syncing_) p_.selected = cur.isValid() ? cur.row() : -1;
+              startup::guardSlot("ListView1_ItemClick", [this, &cur] {
+                if (!syncing_) p_.selected = cur.isValid() ? cur.row() : -1;
+              });
             });
   }
 }
@@ -276,13 +292,19 @@ void Lib_FrmCons3::afterAccept() {
 
 void Lib_FrmCons3::reject() {
   debounce_.stop();
-  p_.CmdCancelar();
-  storeWidths();
+  startup::guardSlot("CmdCancelar_Click", [this] {
+    p_.CmdCancelar();
+    storeWidths();
+  });
   QDialog::reject();
 }
 
 void Lib_FrmCons3::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
+  startup::guardSlot("Form_Resize", [this] { layoutFrame(); });
+}
+
+void Lib_FrmCons3::layoutFrame() {
   const double dpi = dpiOf(this);
   const auto b = layoutButtons(pxToTwips(frame_->width(), dpi), pxToTwips(aceptar_->sizeHint().width() + 24, dpi),
                                pxToTwips(cancelar_->sizeHint().width() + 24, dpi), p_.CmdNuevaVisible);
@@ -298,18 +320,18 @@ void Lib_FrmCons3::resizeEvent(QResizeEvent* e) {
 }
 
 bool Lib_FrmCons3::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::FocusIn) {
-    const int i = boxIndex(o);
-    if (i >= 0) {
-      p_.boxFocused(i);
-      boxes_[size_t(i)]->setStyleSheet("background-color: #00FFFF;");
-    }
-  } else if (e->type() == QEvent::FocusOut) {
-    const int i = boxIndex(o);
-    if (i >= 0) {
-      boxes_[size_t(i)]->setStyleSheet("background-color: #FFFFFF;");
-      flush();
-    }
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+    startup::guardSlot(e->type() == QEvent::FocusIn ? "CmbSearch_GotFocus" : "CmbSearch_LostFocus", [&] {
+      const int i = boxIndex(o);
+      if (i < 0) return;
+      if (e->type() == QEvent::FocusIn) {
+        p_.boxFocused(i);
+        boxes_[size_t(i)]->setStyleSheet("background-color: #00FFFF;");
+      } else {
+        boxes_[size_t(i)]->setStyleSheet("background-color: #FFFFFF;");
+        flush();
+      }
+    });
   }
   if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
   auto* ke = static_cast<QKeyEvent*>(e);
@@ -404,29 +426,37 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(TreePicker& picker, QWidget* parent) : QDialo
   };
   connect(aceptar, &QPushButton::clicked, this, accept);
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, accept);
-  connect(cancelar, &QPushButton::clicked, this, [this] { reject(); });
+  connect(cancelar, &QPushButton::clicked, this, [this] { startup::guardSlot("CmdCancelar_Click", [this] { reject(); }); });
   connect(nueva, &QPushButton::clicked, this, [this] {
-    if (p_.loading) return;  // the tree shown is being replaced
-    p_.CmdNueva();
-    refresh();
+    startup::guardSlot("CmdNueva_Click", [this] {
+      if (p_.loading) return;  // the tree shown is being replaced
+      p_.CmdNueva();
+      refresh();
+    });
   });
   connect(box_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    p_.search(t.toStdString());
-    if (size_t(p_.selected) < items_.size()) {
-      tree_->setCurrentItem(items_[size_t(p_.selected)]);
-      tree_->scrollToItem(items_[size_t(p_.selected)]);
-    }
+    startup::guardSlot("CmbSearch_Change", [this, &t] {
+      p_.search(t.toStdString());
+      if (size_t(p_.selected) < items_.size()) {
+        tree_->setCurrentItem(items_[size_t(p_.selected)]);
+        tree_->scrollToItem(items_[size_t(p_.selected)]);
+      }
+    });
   });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
-    if (p_.loading) return;  // a node of the old tree: its index means nothing in the new one
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (items_[i] == cur) p_.selected = int(i);
+    startup::guardSlot("TreeV_NodeClick", [this, cur] {
+      if (p_.loading) return;  // a node of the old tree: its index means nothing in the new one
+      for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == cur) p_.selected = int(i);
+    });
   });
   connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int) {
-    if (building_) return;
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (items_[i] == it) p_.check(int(i), it->checkState(0) == Qt::Checked);
-    syncChecks();
+    startup::guardSlot("TreeV_NodeCheck", [this, it] {
+      if (building_) return;
+      for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == it) p_.check(int(i), it->checkState(0) == Qt::Checked);
+      syncChecks();
+    });
   });
   resize(480, 520);
   refresh();
@@ -466,7 +496,7 @@ void Lib_FrmCons3Tree::syncChecks() {
 }
 
 void Lib_FrmCons3Tree::reject() {
-  p_.CmdCancelar();
+  startup::guardSlot("CmdCancelar_Click", [this] { p_.CmdCancelar(); });
   QDialog::reject();
 }
 
@@ -487,7 +517,7 @@ bool Lib_FrmCons3Tree::eventFilter(QObject* o, QEvent* e) {
       return true;
     }
     if (k.code == 40 || k.code == 38 || k.code == 34 || k.code == 33) {
-      tree_->setFocus();
+      startup::guardSlot("CmbSearch_KeyDown", [this] { tree_->setFocus(); });
       return true;
     }
   }

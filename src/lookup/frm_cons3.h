@@ -60,6 +60,7 @@ class Lib_FrmCons3 : public QDialog {
 
  private:
   void refresh(bool sizeWindow = false);
+  void layoutFrame();
   void placeBoxes();
   void syncSelection();
   void afterAccept();

@@ -4,7 +4,9 @@
 #include <numeric>
 
 #include "data/db_dll.h"
+#include "data/sqlite_collation.h"
 #include "lookup/grid_layout.h"
+#include "lookup/sql_scan.h"
 #include "platform/environment.h"
 #include "platform/text.h"
 #include "platform/trap.h"
@@ -43,7 +45,9 @@ void GridPicker::Load() {
   } done{loading};
   data::Recordset rs;
   platform::Trap trap(reportAs("FORM_LOAD"));
-  if (!trap([&] { mEsArticulos = containsText(SQL, "articulos"); })) return;
+  // Typed filters are never searched: the statement's own text is.
+  const std::string own = ownSql();
+  if (!trap([&] { mEsArticulos = containsText(own, "articulos"); })) return;
   if (!trap([&] {
         Valores = nuevaColeccion();
         Cantidades = nuevaColeccion();
@@ -58,9 +62,10 @@ void GridPicker::Load() {
   if (!trap([&] { SQL += " "; })) return;
   if (!trap([&] {
         // The name after the first "from", up to the next blank.
-        const int64_t p = int64_t(vb::InStrCI(SQL, "from"));
-        const int64_t q = int64_t(vb::InStr(SQL, " ", size_t(p + 5)));
-        mTabla = vb::Trim(vb::Mid(SQL, p + 4, q - (p + 4)));
+        const std::string t = own + " ";
+        const int64_t p = int64_t(vb::InStrCI(t, "from"));
+        const int64_t q = int64_t(vb::InStr(t, " ", size_t(p + 5)));
+        mTabla = vb::Trim(vb::Mid(t, p + 4, q - (p + 4)));
       }))
     return;
   if (!trap([&] {
@@ -69,7 +74,7 @@ void GridPicker::Load() {
       }))
     return;
   if (!trap([&] { data::gBase().AbrirRecordset(SQL, rs, nullptr, 0, 1, -1, true); })) return;
-  if (!trap([&] { Encolumnar(rs); })) return;
+  if (!trap([&] { Encolumnar(rs, own); })) return;
   if (!trap([&] { Leer(rs); })) return;
   if (!trap([&] {
         sorted = OrdenarPorLwv;
@@ -84,16 +89,27 @@ void GridPicker::Load() {
   if (!trap([&] {
         if (auto ws = leerAnchos(mTabla)) {
           mTabla = widthsKey(mTabla);
-          for (size_t i = 0; i < columns.size() && i < ws->size(); ++i) columns[i].width = (*ws)[i];
+          // A saved width is at most the screen's: the file is shared and may hold anything.
+          for (size_t i = 0; i < columns.size() && i < ws->size(); ++i)
+            columns[i].width = std::clamp((*ws)[i], 0.0, std::max(screenWidth, 0.0));
         }
       }))
     return;
+  if (anchoSegunValores) {
+    // One letter of room each side: the list draws a margin around its text.
+    for (size_t i = 0; i < columns.size(); ++i) {
+      size_t letters = vb::Len(columns[i].caption);
+      for (const GridRow& r : rows)
+        if (i < r.cells.size()) letters = std::max(letters, vb::Len(vb::Trim(r.cells[i])));
+      columns[i].width = std::max(columns[i].width, xWidth(int(std::min<size_t>(letters, 60)) + 2));
+    }
+  }
   trap([&] { CalcularAncho(); });
 }
 
-void GridPicker::Encolumnar(data::Recordset& rs) {
+void GridPicker::Encolumnar(data::Recordset& rs, const std::string& own) {
   columns.clear();
-  const bool article = isArticleList(SQL);
+  const bool article = isArticleList(own);
   const bool plus10 = sameText(ValoresDefault, "@10");
   const int n = rs.FieldCount();
   for (int i = 0; i < n; ++i) {
@@ -231,6 +247,8 @@ void GridPicker::CmdCancelar() {
 void GridPicker::CmdNueva() {
   if (loading) return;
   SQL = mSQLInicial;
+  filtered_.clear();
+  dateOrderFor_.clear();
   Load();
   mIndiceBusqueda = 0;
 }
@@ -288,63 +306,135 @@ long GridPicker::Busqueda(long clave, const std::string& queValor) const {
 void GridPicker::setBox(int index, const std::string& text) {
   if (index < 0) return;
   if (size_t(index) >= boxes.size()) boxes.resize(size_t(index) + 1);
-  boxes[size_t(index)] = text;
-  const long r = Busqueda(index, vb::Trim(text));
+  boxes[size_t(index)] = withoutNul(text);
+  const long r = Busqueda(index, vb::Trim(boxes[size_t(index)]));
   if (r != 0) selected = int(r - 1);
 }
 
-std::string filtroServidor(const std::string& SQL, std::string& mSQLActual, std::string& mColaSQL,
-                           const std::string& campo, std::string& texto, bool usaLike) {
-  mColaSQL.clear();
-  std::string prefijo;
-  // After a server date order SQL was restored without its "order by"; the
-  // loaded statement still has it, and the condition must go before it.
-  const bool own = containsText(SQL, "order") || containsText(SQL, "group by");
-  const std::string fuente = own ? SQL : mSQLActual;
-  auto cut = [&](const char* word) {
-    const size_t p = vb::InStrCI(fuente, word);
-    if (p == 0) return;
-    const std::string tail = fuente.substr(p - 1);
-    if (vb::Trim(tail).empty()) return;
-    mColaSQL = tail;
-    mSQLActual = fuente.substr(0, p - 1);
-  };
-  if (containsText(fuente, "order")) cut("order by");
-  if (containsText(fuente, "group by")) cut("group by");
-  if (containsText(mSQLActual, "stk_ma_articulos.")) prefijo = "stk_ma_articulos.";
-  if (containsText(mSQLActual, "v_ma_articulos.")) prefijo = "v_ma_articulos.";
-  std::string condicion;
-  // The typed text is quoted; "%", "*" and "_" stay wildcards.
-  if (usaLike) {
-    condicion = prefijo + campo + " like '%" + platform::sqlQuote(vb::Replace(texto, " ", "%")) + "%' ";
-  } else {
-    texto = util().Reemplazar(texto, "*", "%");
-    condicion = prefijo + campo + " like '" + platform::sqlQuote(texto) + "%' ";
+namespace {
+bool plainName(const std::string& n) {
+  if (n.empty() || (n[0] >= '0' && n[0] <= '9')) return false;
+  for (char ch : n) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
+          c == '#' || c == '$' || c >= 0x80))
+      return false;
   }
-  const std::string union_ = containsText(SQL, "where") ? " and " : " where ";
-  return mSQLActual + union_ + condicion + mColaSQL;
+  return true;
+}
+
+// A field name from the database as SQL: bracketed unless it is one plain word.
+std::string columnRef(const std::string& campo) {
+  return plainName(campo) ? campo : "[" + vb::Replace(campo, "]", "]]") + "]";
+}
+
+// The pieces of `text` between the separators, each a plain LIKE text, joined
+// by "%".
+std::string likePattern(const std::string& text, char separator) {
+  std::string out, piece;
+  for (char c : text) {
+    if (c == separator) {
+      out += platform::likeText(piece) + "%";
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  return out + platform::likeText(piece);
+}
+}  // namespace
+
+std::string withoutNul(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
+  return s;
+}
+
+ServerFilter cutStatement(const std::string& sql, const std::string& dateOrder) {
+  ServerFilter f;
+  // With both, the tail starts at "group by" and holds the "order by" too.
+  size_t p = findClause(sql, "group", "by");
+  if (p == std::string::npos) p = findClause(sql, "order", "by");
+  if (p != std::string::npos && !vb::Trim(sql.substr(p)).empty()) {
+    f.head = sql.substr(0, p);
+    f.tail = sql.substr(p);
+  } else {
+    f.head = sql;
+  }
+  f.hasWhere = hasClauseWord(f.head, "where");
+  if (qualifiesWith(sql, "stk_ma_articulos")) f.prefix = "stk_ma_articulos.";
+  if (qualifiesWith(sql, "v_ma_articulos")) f.prefix = "v_ma_articulos.";
+  addDateOrder(f, dateOrder);
+  return f;
+}
+
+void addDateOrder(ServerFilter& f, const std::string& dateOrder) {
+  if (dateOrder.empty()) return;
+  // The load ran the statement, the order and the load's own blank.
+  if (f.tail.empty()) {
+    f.head += " ";
+    f.tail = dateOrder.substr(1) + " ";
+  } else {
+    f.tail += dateOrder + " ";
+  }
+}
+
+std::string filtroServidor(ServerFilter& f, const std::string& campo, std::string& texto, bool usaLike) {
+  texto = withoutNul(texto);
+  std::string condicion;
+  if (usaLike) {
+    condicion = f.prefix + columnRef(campo) + " like '%" + likePattern(texto, ' ') + "%' ";
+  } else {
+    const std::string typed = texto;
+    texto = util().Reemplazar(texto, "*", "%");
+    condicion = f.prefix + columnRef(campo) + " like '" + likePattern(typed, '*') + "%' ";
+  }
+  f.head += (f.hasWhere ? " and " : " where ") + condicion;
+  f.hasWhere = true;
+  return f.head + f.tail;
+}
+
+const std::string& GridPicker::ownSql() const {
+  const bool derived = !filtered_.empty() && SQL.compare(0, filtered_.size(), filtered_) == 0;
+  return derived ? own_ : SQL;
+}
+
+bool GridPicker::ownOrder() const {
+  if (!filtered_.empty() && SQL == filtered_) return findClause(filter_.tail, "order", "by") != std::string::npos;
+  return findClause(ownSql(), "order", "by") != std::string::npos;
 }
 
 void GridPicker::FiltrarServidor(int index) {
   if (loading || vb::Trim(SQL).empty()) return;  // nothing loaded: nothing to narrow
   if (index < 0 || size_t(index) >= columns.size()) return;
   if (boxes.size() <= size_t(index)) boxes.resize(size_t(index) + 1);
-  SQL = filtroServidor(SQL, mSQLActual, mColaSQL, columns[size_t(index)].field, boxes[size_t(index)],
-                       CfgUsaConsultaLIKE);
+  const std::string& dateOrder = dateOrderFor_ == SQL ? dateOrder_ : std::string();
+  if (filtered_.empty() || SQL != filtered_) {
+    // A statement not built here: its first filter, the one cut.
+    own_ = SQL;
+    filter_ = cutStatement(SQL, dateOrder);
+  } else {
+    addDateOrder(filter_, dateOrder);
+  }
+  dateOrderFor_.clear();
+  SQL = filtroServidor(filter_, columns[size_t(index)].field, boxes[size_t(index)], CfgUsaConsultaLIKE);
+  mColaSQL = filter_.tail;
   boxes[size_t(index)].clear();
   mSQLActual = SQL;
+  filtered_ = SQL;
   Load();
+  filtered_ = SQL;  // with the blank the load adds
 }
 
 void GridPicker::sortRows() {
   std::vector<size_t> idx(rows.size());
   std::iota(idx.begin(), idx.end(), 0);
-  std::vector<std::string> keys(rows.size());
+  std::vector<std::string_view> keys(rows.size());
   for (size_t i = 0; i < rows.size(); ++i)
-    keys[i] = size_t(sortColumn) < rows[i].cells.size() ? fold(rows[i].cells[size_t(sortColumn)]) : "";
+    if (size_t(sortColumn) < rows[i].cells.size()) keys[i] = rows[i].cells[size_t(sortColumn)];
+  // The server's order: accented letters beside their base letter, Ñ after N.
   const bool desc = sortOrder == 2;
   std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-    return desc ? keys[b] < keys[a] : keys[a] < keys[b];
+    return desc ? data::compareTsqlCi(keys[b], keys[a]) < 0 : data::compareTsqlCi(keys[a], keys[b]) < 0;
   });
   std::vector<GridRow> out;
   out.reserve(rows.size());
@@ -375,12 +465,14 @@ void GridPicker::ColumnClick(int column0) {
 void GridPicker::OrdenarPorFecha(const std::string& cual) {
   if (vb::Trim(SQL).empty()) return;  // an option list has no statement to order
   const std::string copia = SQL;
-  if (!containsText(SQL, "order")) {
+  if (!ownOrder()) {
     sorted = false;
     sortColumn = 0;
     OrdenarPorLwv = false;
-    SQL += " order by " + cual;
-    if (sameText(cual, "fechahorafinromaneo")) SQL += " desc ";
+    dateOrder_ = " order by " + columnRef(cual);
+    if (sameText(cual, "fechahorafinromaneo")) dateOrder_ += " desc ";
+    dateOrderFor_ = copia;
+    SQL += dateOrder_;
   }
   Load();
   SQL = copia;

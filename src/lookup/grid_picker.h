@@ -31,6 +31,15 @@ struct GridRow {
   long colour = -1;                // 0xRRGGBB, -1 none
 };
 
+// What the server filter (F5) keeps of the statement it narrows. The
+// statement is cut once, at its first filter; each filter then goes between
+// its own head and tail, and no text that holds a typed value is searched.
+struct ServerFilter {
+  std::string head;    // own text before the tail, then every condition added
+  std::string tail;    // own "group by"/"order by" tail; "" when none
+  std::string prefix;  // "stk_ma_articulos." / "v_ma_articulos." / ""
+  bool hasWhere = false;
+};
 // What a key asks of the dialog after the logic handled it.
 enum class KeyResult { None, Accept, FocusBox, Consumed };
 
@@ -56,6 +65,8 @@ class GridPicker {
   std::string ValoresDefault;
   bool CfgUsaConsultaLIKE = false;
   bool GrabarCfg = false;
+  // Every column at least as wide as its caption and its longest value.
+  bool anchoSegunValores = false;
 
   std::string Caption = "Consulta...";
   bool CmdNuevaVisible = true;
@@ -83,7 +94,8 @@ class GridPicker {
   // ---- operations
   void Load();
   void Leer(data::Recordset& rs);
-  void Encolumnar(data::Recordset& rs);
+  // `own`: the statement without typed filters (what tells an article list).
+  void Encolumnar(data::Recordset& rs, const std::string& own);
   void CalcularAncho();
   int IndiceColumna(const std::string& columna) const;  // 1-based, 0 none
   std::string cell(int row, int column1) const;         // column 1-based
@@ -114,13 +126,32 @@ class GridPicker {
  private:
   void sortRows();
   void setQuantity(int row, const std::string& text);
+  // The statement without the typed filters: what every search of SQL reads.
+  const std::string& ownSql() const;
+  bool ownOrder() const;
+
+  ServerFilter filter_;
+  std::string own_;             // the statement the filters started from
+  std::string filtered_;        // the latest statement built by a filter
+  std::string dateOrder_;       // the order the latest date click appended
+  std::string dateOrderFor_;    // ... to this statement
 };
 
-// The statement of the server filter (F5): the condition on `campo` for the
-// box text `texto` (written back with "*" as "%" in the plain form) before
-// the kept "order by"/"group by" tail; mSQLActual and mColaSQL updated.
-std::string filtroServidor(const std::string& SQL, std::string& mSQLActual, std::string& mColaSQL,
-                           const std::string& campo, std::string& texto, bool usaLike);
+// The statement's own parts, its clauses found outside literals, names,
+// comments and parentheses. `dateOrder` is the server date order the latest
+// load appended to `sql` (" order by FechaEmision"), kept after the tail.
+ServerFilter cutStatement(const std::string& sql, const std::string& dateOrder = {});
+void addDateOrder(ServerFilter& f, const std::string& dateOrder);
+// Adds the condition on `campo` for the box text `texto` and returns the new
+// statement. The text is one quoted LIKE literal: its own "%", "_" and "["
+// match themselves; the wildcards are the picker's: "%" around it, and each
+// blank (LIKE form) or "*" (plain form, written back into `texto` as "%").
+// NUL is dropped.
+std::string filtroServidor(ServerFilter& f, const std::string& campo, std::string& texto, bool usaLike);
+
+// `s` without NUL bytes: SQL text cannot hold one, and a typed or linked
+// value keeps the rest.
+std::string withoutNul(std::string s);
 
 // The maintenance program "N&uevo" starts for a table, and its parameter.
 std::pair<std::string, std::string> nuevoPrograma(const std::string& mTabla);

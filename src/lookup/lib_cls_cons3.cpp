@@ -1,9 +1,11 @@
 #include "lookup/lib_cls_cons3.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/db_dll.h"
 #include "lookup/dispatcher.h"
+#include "lookup/sql_scan.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -144,8 +146,22 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
                                   std::string* CampoBusqueda, std::string* Where,
                                   const std::string& SentenciaOpcional, bool TreeView,
                                   const std::string& ValoresDefault) {
+  // The fields asked for serve this lookup only, however it ends: a later
+  // one must not read them.
+  struct ClearFields {
+    Coleccion* cmps;
+    Coleccion& own;
+    ~ClearFields() {
+      if (cmps && *cmps) {
+        (*cmps)->clear();
+        cmps->reset();
+      }
+      if (own) own->clear();
+    }
+  } clearFields{cmps, CmpsDevueltos};
   // A lookup that ends early must not hand back the previous one's choice.
   ValorDevuelto = std::string();
+  const bool anchoSegunValores = std::exchange(AnchoSegunValores, false);
   Valores = nuevaColeccion();
   Cantidades.reset();
 
@@ -189,7 +205,8 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.StkNivel4 = cfg.StkNivel[3];
     grid.MuestraStock = cfg.MostrarStockenConsultas;
     grid.CfgUsaConsultaLIKE = cfg.UsaConsultaLike;
-    grid.OrdenarPorLwv = !containsText(st.statement, "ORDER BY");
+    // An ORDER BY of the statement itself, not one inside a value or a sub-query.
+    grid.OrdenarPorLwv = findClause(st.statement, "order", "by") == std::string::npos;
     grid.FiltroInicial = Clave;
     grid.CampoBusqueda = st.CampoBusqueda;
     if (cfg.gConnString.empty()) cfg.gConnString = data::gBase().gConnString;
@@ -197,6 +214,7 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.gConnString = cfg.gConnString;
     grid.CampoDevuelto = CampoDevuelto;
     grid.CheckBoxes = Checks;
+    grid.anchoSegunValores = anchoSegunValores;
     grid.UsaCantidades = UsaCantidades;
     grid.ValoresDefault = ValoresDefault;
     Valores.reset();
@@ -217,10 +235,6 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.CampoDevuelto.clear();
   }
   CampoDevuelto.clear();
-  if (cmps && *cmps) {
-    (*cmps)->clear();
-    cmps->reset();
-  }
   grid.Valores.reset();
   grid.Cantidades.reset();
   if (!TreeView) grid.Unload();
@@ -319,6 +333,20 @@ std::optional<std::string> Lib_ClsCons3::resolve(const std::string& tabla) {
   std::string t = tabla, desc, clave, extra, filtro;
   if (!ResolverConsulta(*this, t, desc, clave, extra, true, filtro)) return std::nullopt;
   return clave;
+}
+
+std::optional<ILookupService::Voucher> Lib_ClsCons3::pickVoucher() {
+  // A number alone names no voucher: the row's type, branch and letter come
+  // with it, read from the same row.
+  CampoDevuelto = "NUMERO";
+  Coleccion cmps = nuevaColeccion();
+  *cmps = {"TC", "SUCURSAL", "LETRA"};
+  AnchoSegunValores = true;
+  ConsultaSearch("VT_V_TA_CPTE", &cmps);
+  const std::string numero = vb::Trim(startup::gUtilidades().ValorATexto(ValorDevuelto));
+  if (numero.empty() || cuenta(Valores) != 3) return std::nullopt;
+  const auto& v = *Valores;
+  return Voucher{vb::Trim(v[0]), vb::Trim(v[1]), numero, vb::Trim(v[2])};
 }
 
 std::unique_ptr<Lib_ClsCons3> makeLookupService(std::unique_ptr<IPickerRunner> runner) {

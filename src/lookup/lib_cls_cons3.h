@@ -83,6 +83,9 @@ class Lib_ClsCons3 : public ILookupService {
   vb::Variant ValorDevuelto;
   bool UsaCantidades = false;
   std::string CampoDevuelto;
+  // The next grid's columns are at least as wide as their captions and
+  // values (set for one lookup; cleared by it).
+  bool AnchoSegunValores = false;
   // gConnString, the masks path and switch, and the stock settings are
   // start-up's gConsulta() members.
 
@@ -101,6 +104,8 @@ class Lib_ClsCons3 : public ILookupService {
   // ILookupService
   std::string search(const std::string& source, const std::string& campoDevuelto) override;
   std::optional<std::string> resolve(const std::string& tabla) override;
+  // Over VT_V_TA_CPTE: NUMERO with TC, SUCURSAL and LETRA of the same row.
+  std::optional<Voucher> pickVoucher() override;
 
   IPickerRunner& runner() { return *runner_; }
 

@@ -19,6 +19,12 @@ class ILookupService {
   // The per-table picker: the chosen key, "" when nothing was chosen;
   // nullopt when the table has no key column (nothing is run or shown).
   virtual std::optional<std::string> resolve(const std::string& tabla) = 0;
+  // The voucher picker (F5 in the number box): the chosen row's type,
+  // branch, number and letter, trimmed; nullopt when nothing was chosen.
+  struct Voucher {
+    std::string tc, sucursal, numero, letra;
+  };
+  virtual std::optional<Voucher> pickVoucher() { return std::nullopt; }
 };
 
 }  // namespace lookup

@@ -22,8 +22,21 @@ platform::Trap::Handler reportAs(const std::string& rutina) {
 }
 
 long bgrToRgb(const std::string& colour) {
-  const std::string t = vb::Trim(colour);
+  std::string t = vb::Trim(colour);
   if (t.empty()) return -1;
+  if (t.size() >= 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h' || t[1] == 'O' || t[1] == 'o')) {
+    // Hex and octal as Val reads them; the Long suffix ("&HFF00&") keeps
+    // every digit in 32 bits, as leading zeros do.
+    if (t.size() > 2 && t.back() == '&') t = t.substr(0, 2) + "0000000" + t.substr(2, t.size() - 3);
+    double v = 0;
+    try {
+      v = vb::Val(t);
+    } catch (const vb::Error&) {
+      return -1;
+    }
+    // A negative value is no colour of the palette.
+    return v < 0 ? -1 : platform::rgbFromBgr(long(v));
+  }
   auto n = vb::parseCurrency(t, vb::Locale::enUS());
   if (!n) return -1;
   long v = long(vb::roundHalfEven(n->toDouble()));

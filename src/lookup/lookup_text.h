@@ -28,7 +28,8 @@ bool containsText(std::string_view hay, std::string_view needle);
 // its answer deciding retry, next step or leave.
 platform::Trap::Handler reportAs(const std::string& rutina);
 
-// Old colour number (0x00BBGGRR) as 0xRRGGBB; nullopt-like -1 when not a number.
+// Old colour number (0x00BBGGRR), decimal or "&H"/"&O" as Val reads it, as
+// 0xRRGGBB; -1 when it is no number or a negative hex or octal one.
 long bgrToRgb(const std::string& colour);
 
 using platform::pxToTwips;

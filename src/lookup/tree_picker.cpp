@@ -1,6 +1,7 @@
 #include "lookup/tree_picker.h"
 
 #include "data/db_dll.h"
+#include "lookup/grid_picker.h"
 #include "platform/text.h"
 #include "platform/trap.h"
 #include "startup/error_report.h"
@@ -46,7 +47,9 @@ void TreePicker::Load() {
   Valores = nuevaColeccion();
   nodes.clear();
   byKey_.clear();
-  if (containsText(SQL, "v_ta_familias")) ArmarTreeVFamilias();
+  // The statement's own text decides, never a typed filter.
+  const std::string& own = !filtered_.empty() && SQL == filtered_ ? own_ : SQL;
+  if (containsText(own, "v_ta_familias")) ArmarTreeVFamilias();
   else ArmarTreeVAutomatico();
 }
 
@@ -132,19 +135,18 @@ void TreePicker::search(const std::string& t) {
 
 void TreePicker::filtrar(const std::string& t) {
   if (loading) return;
-  tail_.clear();
-  const size_t p = vb::InStrCI(SQL, "order by");
-  if (p > 0) {
-    tail_ = SQL.substr(p - 1);
-    base_ = SQL.substr(0, p - 1);
-  } else {
-    base_ = SQL;
+  // Cut once, at the first filter; later ones go before the kept tail.
+  if (filtered_.empty() || SQL != filtered_) {
+    own_ = SQL;
+    filter_ = cutStatement(SQL);
   }
-  // Blanks are kept: the text is one pattern, quoted.
-  const std::string cond = "Descripcion like '%" + platform::sqlQuote(t) + "%' ";
-  SQL = base_ + (containsText(SQL, "where") ? " and " : " where ") + cond + tail_;
+  // Blanks are kept: the text is one plain pattern between the wildcards.
+  const std::string cond = "Descripcion like '%" + platform::likeText(withoutNul(t)) + "%' ";
+  filter_.head += (filter_.hasWhere ? " and " : " where ") + cond;
+  filter_.hasWhere = true;
+  SQL = filter_.head + filter_.tail;
+  filtered_ = SQL;
   searchText.clear();
-  base_ = SQL;
   Load();
 }
 
@@ -220,7 +222,9 @@ void TreePicker::CmdCancelar() {
 
 void TreePicker::CmdNueva() {
   if (loading) return;
-  if (containsText(SQL, "v_ta_familias")) ArmarTreeVFamilias();
+  // The statement's own text decides, never a typed filter.
+  const std::string& own = !filtered_.empty() && SQL == filtered_ ? own_ : SQL;
+  if (containsText(own, "v_ta_familias")) ArmarTreeVFamilias();
   else ArmarTreeVAutomatico();
 }
 

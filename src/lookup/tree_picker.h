@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lookup/grid_picker.h"
 #include "lookup/lookup_text.h"
 #include "platform/vb.h"
 
@@ -66,7 +67,9 @@ class TreePicker {
   void build(const std::string& rutina, const std::string& sql,
              const std::function<void(const std::vector<vb::Variant>&)>& add);
   int addNode(const std::string& key, const std::string& text, int parent);
-  std::string base_, tail_;
+  ServerFilter filter_;
+  std::string own_;       // the statement the filters started from
+  std::string filtered_;  // the latest statement built by a filter
   std::unordered_map<std::string, int> byKey_;  // folded key -> node
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -27,6 +28,23 @@ bool QtLauncher::openDocument(const std::string& text) {
       QUrl::fromUserInput(QString::fromStdString(text), QDir::currentPath(), QUrl::AssumeLocalFile));
 }
 
+std::optional<int> QtLauncher::runAndWait(const std::string& commandLine) {
+  QStringList words = QProcess::splitCommand(QString::fromStdString(commandLine));
+  if (words.isEmpty()) return std::nullopt;
+  QProcess process;
+  process.setProgram(words.takeFirst());
+  process.setArguments(words);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  process.start();
+  if (!process.waitForStarted(-1)) return std::nullopt;
+  if (process.state() != QProcess::NotRunning) loop.exec();
+  return process.exitCode();
+}
+
 bool RecordingLauncher::startDetached(const std::string& program, const std::string& argument,
                                       int64_t* pid) {
   calls.push_back({Call::Kind::Start, program, argument});
@@ -37,6 +55,11 @@ bool RecordingLauncher::startDetached(const std::string& program, const std::str
 bool RecordingLauncher::openDocument(const std::string& text) {
   calls.push_back({Call::Kind::Open, text, {}});
   return openResult;
+}
+
+std::optional<int> RecordingLauncher::runAndWait(const std::string& commandLine) {
+  calls.push_back({Call::Kind::Run, commandLine, {}});
+  return runResult;
 }
 
 ProcessLauncher& launcher() {

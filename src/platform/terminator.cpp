@@ -33,10 +33,6 @@ void Terminator::endNow(EndReason reason, const std::string& detail) {
 
 void Terminator::setThrowing(bool on) { gThrowing = on; }
 
-bool Terminator::throwing() {
-  if (gThrowing) return true;
-  const char* t = std::getenv("DSH60_TEST");
-  return t != nullptr && *t != '\0';
-}
+bool Terminator::throwing() { return gThrowing; }
 
 }  // namespace platform

@@ -18,7 +18,8 @@ struct ProgramEnded {
 class Terminator {
  public:
   [[noreturn]] static void endNow(EndReason reason, const std::string& detail = {});
-  // Tests switch this on: endNow throws ProgramEnded instead of leaving.
+  // The test kit switches this on: endNow throws ProgramEnded instead of
+  // leaving. Nothing else does, the environment included.
   static void setThrowing(bool on);
   static bool throwing();
 };

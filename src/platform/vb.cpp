@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -765,6 +766,13 @@ std::string CStr(const Variant& v, const Locale& loc) {
   return std::visit(V{loc}, v.storage());
 }
 
+double plainDouble(const std::string& s, char** end) {
+  // The C library's own reader, pinned to the "C" locale: a "." is the
+  // decimal point whatever the desktop's settings say.
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+  return strtod_l(s.c_str(), end, c);
+}
+
 double Val(std::string_view s) {
   std::string t;
   t.reserve(s.size());
@@ -810,7 +818,7 @@ double Val(std::string_view s) {
       num += e;
     }
   }
-  double r = std::strtod(num.c_str(), nullptr);
+  double r = plainDouble(num);
   if (std::isinf(r)) raise(err::Overflow);
   return r;
 }
@@ -855,7 +863,7 @@ double CDbl(const Variant& v, const Locale& loc) {
     double operator()(const std::string& s) const {
       auto d = lexLocaleNumber(s, loc);
       if (!d) raise(err::TypeMismatch);
-      double r = std::strtod(decimalToCText(*d).c_str(), nullptr);
+      double r = plainDouble(decimalToCText(*d));
       if (std::isinf(r)) raise(err::Overflow);
       return r;
     }

@@ -175,6 +175,8 @@ class Variant {
 // "True"/"False"; dates in the locale's short form (time only when not
 // midnight); Empty -> ""; Null -> error 94.
 std::string CStr(const Variant& v, const Locale& loc = Locale::current());
+// strtod with "." as the decimal point whatever the C library's locale.
+double plainDouble(const std::string& s, char** end = nullptr);
 // Val: no locale, only "."; skips blanks, tabs and LF; stops at the first
 // character that cannot continue a number; hex "&H"; exponent allowed.
 double Val(std::string_view s);

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "data/sqlite_backend.h"
+#include "data/sqlite_collation.h"
 #include "report/page_context.h"
 #include "startup/globals.h"
 #include "startup/vat_book.h"
@@ -48,10 +48,18 @@ std::string sqlName(const std::string& centre, bool nolock) {
          sqlText(centre) + "'";
 }
 
-std::string sqlShare(const VoucherKey& v, const std::string& centre, const std::string& cuenta) {
-  return "Select porcentaje, importecc  from VT_ASIENTOS_CCOSTO1  with(nolock) where tc = '" + sqlText(v.tc) +
-         "' and sucursal = '" + sqlText(v.sucursal) + "' and numero = '" + sqlText(v.numero) + "' and letra = '" +
-         sqlText(v.letra) + "' and CCosto= '" + sqlText(centre) + "' and cuenta = '" + sqlText(cuenta) + "'";
+// The condition on an entry line's key, "" when a part of it is no whole number.
+std::string lineKeyCondition(const LineKey& k) {
+  const auto periodo = wholeNumberText(k.periodo), mes = wholeNumberText(k.mesOperativo),
+             asiento = wholeNumberText(k.numeroAsiento), secuencia = wholeNumberText(k.secuencia);
+  if (!periodo || !mes || !asiento || !secuencia) return "";
+  return "PERIODO = " + *periodo + " and MES_OPERATIVO = " + *mes + " and [NUMERO ASIENTO] = " + *asiento +
+         " and TIPO_REG = '" + sqlText(k.tipoReg) + "' and SECUENCIA = " + *secuencia;
+}
+
+std::string sqlShare(const std::string& lineCondition, const std::string& centre) {
+  return "Select PORCENTAJE, IMPORTE from MV_ASIENTOSCCOSTO  with(nolock) where " + lineCondition +
+         " and CCOSTO = '" + sqlText(centre) + "'";
 }
 
 // ---------------------------------------------------------------- per cell
@@ -94,13 +102,14 @@ class PerCellSource : public CellSource {
     });
     return d;
   }
-  std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const VoucherKey& v,
-                                                           const std::string& centre,
-                                                           const std::string& cuenta) override {
-    c.open(sqlShare(v, centre, cuenta), rs_);
+  std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const LineKey& line,
+                                                           const std::string& centre) override {
+    const std::string where = lineKeyCondition(line);
+    if (where.empty()) return std::nullopt;
+    c.open(sqlShare(where, centre), rs_);
     std::optional<std::pair<vb::Variant, vb::Variant>> s;
     c.step([&] {
-      if (!rs_.EOF()) s = std::make_pair(rs_["Porcentaje"], rs_["Importecc"]);
+      if (!rs_.EOF()) s = std::make_pair(rs_["Porcentaje"], rs_["Importe"]);
     });
     return s;
   }
@@ -250,27 +259,28 @@ class BatchedSource : public CellSource {
     if (rows->size() == 1) return plainText(rows->front()[0]);
     return reference_.centreName(c, centre, nolock);
   }
-  std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const VoucherKey& v,
-                                                           const std::string& centre,
-                                                           const std::string& cuenta) override {
+  std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const LineKey& line,
+                                                           const std::string& centre) override {
+    if (scope_.entryLines.empty()) return reference_.share(c, line, centre);
     if (!shares_.loaded) {
       shares_.loaded = true;
-      // Every movement's account begins with the page's account.
-      for (const auto& in : inLists(scope_.centres))
-        shares_.load(c,
-                     "Select tc, sucursal, numero, letra, CCosto, cuenta, porcentaje, importecc  from VT_ASIENTOS_CCOSTO1  with(nolock) where cuenta like '" +
-                         likeCode(c.r.Cuenta) + "%' and CCosto in " + in,
-                     {"tc", "sucursal", "numero", "letra", "CCosto", "cuenta"}, {"porcentaje", "importecc"});
+      // Every split row of the page's lines, whatever its centre: one statement.
+      shares_.load(c,
+                   "Select c.PERIODO, c.MES_OPERATIVO, c.[NUMERO ASIENTO], c.TIPO_REG, c.SECUENCIA, c.CCOSTO, "
+                   "c.PORCENTAJE, c.IMPORTE from (Select PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, "
+                   "SECUENCIA from mv_Asientos  with(nolock) where " +
+                       scope_.entryLines +
+                       ") a join MV_ASIENTOSCCOSTO c  with(nolock) on c.PERIODO = a.PERIODO and c.MES_OPERATIVO = "
+                       "a.MES_OPERATIVO and c.[NUMERO ASIENTO] = a.[NUMERO ASIENTO] and c.TIPO_REG = a.TIPO_REG and "
+                       "c.SECUENCIA = a.SECUENCIA",
+                   {"PERIODO", "MES_OPERATIVO", "NUMERO ASIENTO", "TIPO_REG", "SECUENCIA", "CCOSTO"},
+                   {"PORCENTAJE", "IMPORTE"});
     }
-    if (!inScope(scope_.centres, centre)) return reference_.share(c, v, centre, cuenta);
-    const std::vector<std::string> key{v.tc, v.sucursal, v.numero, v.letra, centre, cuenta};
-    auto rows = shares_.find(key);
+    // The key columns and the centre are the split table's primary key: one row at most.
+    auto rows = shares_.find({plainText(line.periodo), plainText(line.mesOperativo), plainText(line.numeroAsiento),
+                              line.tipoReg, plainText(line.secuencia), centre});
     if (!rows) return std::nullopt;
-    if (rows->size() == 1) return std::make_pair(rows->front()[0], rows->front()[1]);
-    // Several rows: the first the lookup itself returns decides, once per key.
-    auto& cached = ambiguousShares_[key];
-    if (!cached) cached = reference_.share(c, v, centre, cuenta);
-    return *cached;
+    return std::make_pair(rows->front()[0], rows->front()[1]);
   }
   std::string vatSide(PageContext& c, const VatLine& l) override {
     // Lines whose entry number or month is not whole never reach the book.
@@ -380,8 +390,6 @@ class BatchedSource : public CellSource {
   }
 
   Batch x1_, x2_, x3_, n1_, names_, shares_, vat_;
-  std::map<std::vector<std::string>, std::optional<std::optional<std::pair<vb::Variant, vb::Variant>>>>
-      ambiguousShares_;
   PerCellSource reference_;
 };
 

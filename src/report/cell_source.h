@@ -29,7 +29,9 @@ struct VatLine {
 // a condition every listed account code satisfies (quoted SQL over CODIGO,
 // e.g. "CODIGO like '1%' and len(CODIGO)<=6"), the listed codes themselves
 // and the column lists. Movement pages with the VAT column give the
-// operating months, voucher types and lines of the page instead.
+// operating months, voucher types and lines of the page instead; movement
+// pages with cost-centre shares give the condition of their entry lines
+// (quoted SQL over mv_Asientos).
 struct CellScope {
   std::string codes;
   std::vector<std::string> accounts;
@@ -37,11 +39,15 @@ struct CellScope {
   std::vector<std::string> centres;
   std::vector<std::string> months, voucherTypes;
   std::vector<VatLine> vatLines;
+  std::string entryLines;
 };
 
-// The keys of one voucher line in a share lookup.
-struct VoucherKey {
-  std::string tc, sucursal, numero, letra;
+// The key of one entry line of MV_ASIENTOS, which its cost-centre split
+// rows in MV_ASIENTOSCCOSTO repeat.
+struct LineKey {
+  vb::Variant periodo, mesOperativo, numeroAsiento;
+  std::string tipoReg;
+  vb::Variant secuencia;
 };
 
 class CellSource {
@@ -67,11 +73,10 @@ class CellSource {
   // TA_CCosto description of a centre, "" when absent. `nolock`: the lookup
   // text carries the lock hint (the pages differ there).
   virtual std::string centreName(PageContext& c, const std::string& centre, bool nolock) = 0;
-  // Porcentaje and importecc of the first VT_ASIENTOS_CCOSTO1 row of a
-  // voucher line, centre and account; nullopt without rows.
-  virtual std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const VoucherKey& v,
-                                                                   const std::string& centre,
-                                                                   const std::string& cuenta) = 0;
+  // PORCENTAJE and IMPORTE of an entry line's own split row for a cost
+  // centre; nullopt when the line has none there.
+  virtual std::optional<std::pair<vb::Variant, vb::Variant>> share(PageContext& c, const LineKey& line,
+                                                                   const std::string& centre) = 0;
   // "V" or "C" when the line's amount stands in its voucher's sales or
   // purchases VAT book, else "" (ValidaTCRegistraciones).
   virtual std::string vatSide(PageContext& c, const VatLine& l) = 0;

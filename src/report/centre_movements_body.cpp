@@ -90,30 +90,31 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
                         "%' and len(CODIGO)=" + largo + periodoSaldo(r, "  ") + "  and (" + cc + ") Group by CCOSTO ",
                  "CCosto")
           .value_or(r.eCentrosCostos);
+  const std::string lines =
+      "cuenta like '" + likeCode(r.Cuenta) + "%' and(" + un + ")" + periodoFecha(r) + " " + c.filtroCpte;
   CellScope scope;
   scope.centres = codes;
+  scope.entryLines = lines;
   c.cells().setScope(scope);
   const auto centres = centreNames(c, codes, true);
 
-  // 2. Movements, each followed by its share in every centre of the list.
-  c.open("Select CUENTA,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, importe  from mv_Asientos  with(nolock) where cuenta like '" +
-         likeCode(r.Cuenta) + "%' and(" + un + ")" + periodoFecha(r) + " " + c.filtroCpte + " order by FECHA desc");
+  // 2. Movements, each followed by its own share in every centre of the list.
+  c.open("Select CUENTA,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, importe, PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA  from mv_Asientos  with(nolock) where " +
+         lines + " order by FECHA desc");
   if (!c.test([&] { return c.rs.BOF() && c.rs.EOF(); })) {
     while (!c.test([&] { return c.rs.EOF(); })) {
       c.loopStepRs();
       c.line("<TR>");
       std::string row;
-      VoucherKey key;
-      std::string cuenta;
+      LineKey key;
       c.step([&] {
         const vb::Variant importe = c.value("Importe");
         row = lineStart(c) + "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>" +
               "<TD CLASS=TableRow align=right></TD>" + "<TD CLASS=TableRow align=center>" +
               (signOf(importe) != 0 ? "(" + html(c.text("DebeHaber")) + ")" : std::string()) + "</TD>" +
               "<TD CLASS=TableRow align=right> " + formatted(importe) + "</TD>";
-        key = {c.text("TC"), c.text("Sucursal"), c.text("Numero"), c.text("Letra")};
-        // The row's own account: a title account's page shows its sub-accounts' shares.
-        cuenta = c.text("Cuenta");
+        key = {c.value("PERIODO"), c.value("MES_OPERATIVO"), c.value("NUMERO ASIENTO"), c.text("TIPO_REG"),
+               c.value("SECUENCIA")};
       });
       c.line(row + "</TR>");
       for (const auto& entry : centres) {
@@ -122,7 +123,7 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
         c.host.yield();
         c.line("<TR bgcolor= #f0cac1>");
         std::optional<std::pair<vb::Variant, vb::Variant>> s;
-        c.step([&] { s = c.cells().share(c, key, code, cuenta); });
+        c.step([&] { s = c.cells().share(c, key, code); });
         const std::string pct = s ? plainText(s->first) : "0", imp = s ? plainText(s->second) : "0";
         c.line("<TD CLASS=TableRowAbierto align=right>" + html(code) + "</TD>" +
                "<TD CLASS=TableRowAbierto align=left></TD>" + "<TD CLASS=TableRowAbierto align=left>" +
@@ -143,17 +144,25 @@ void writeCentreMovementsBody(PageContext& c) {
   std::string largo;
   c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
 
-  // Account band: the balance of the level below, linked one level up.
+  // Account band: the balance of the level below, linked one level up. An
+  // account without codes at that length (a leaf above the last level)
+  // shows its own balance, as the movements pages of types 0 and 1 do.
   if (r.Cuenta.empty()) {
     c.line(accountBand("", r.Titulo, ""));
   } else {
     std::string un;
     c.step([&] { un = unitFilter(" unegocio ", r, true); });
-    balanceBand(c, std::string(r.eTipoListado == 2
-                                   ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where"
-                                   : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where") +
-                       " CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo + " and(" + un + ")" +
-                       periodoFecha(r));
+    const std::string children = "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo;
+    const std::string own = largo == std::to_string(vb::Len(r.Cuenta))
+                                ? std::string()
+                                : ownBalanceSql(r, un) + " and not exists (Select CODIGO from AC_SALDOSCTA  with(nolock) where " +
+                                      children + ")";
+    balanceBand(c,
+                std::string(r.eTipoListado == 2
+                                ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where "
+                                : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where ") +
+                    children + " and(" + un + ")" + periodoFecha(r),
+                own);
   }
   if (r.eTipoListado == 2)
     byCentre(c);

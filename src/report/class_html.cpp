@@ -117,16 +117,36 @@ std::vector<std::string> recordList(PageContext& c, const std::string& sql, cons
   return recordList(c, sql, field).value_or(seleccion);
 }
 
-void balanceBand(PageContext& c, const std::string& sql) {
+void balanceBand(PageContext& c, const std::string& sql, const std::string& whenZero) {
   const PageRequest& r = c.r;
   c.open(sql);
   std::string padre, tail;
   c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+  // A balance that could not be read (a failed step passed over) shows nothing.
+  vb::Variant b;
+  bool read = false;
+  auto readBalance = [&] {
+    c.step([&] {
+      b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
+      read = true;
+    });
+  };
+  readBalance();
+  if (read && signOf(b) == 0 && !whenZero.empty()) {
+    read = false;
+    c.open(whenZero);
+    readBalance();
+  }
   c.step([&] {
-    vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
-    tail = marker(signOf(b)) + plainText(absValue(b));
+    if (read) tail = marker(signOf(b)) + plainText(absValue(b));
   });
   c.line(accountBand(padre, r.Titulo, tail));
+}
+
+std::string ownBalanceSql(const PageRequest& r, const std::string& unitFilter) {
+  return "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
+         likeCode(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" + unitFilter + ")" +
+         periodoFecha(r);
 }
 
 std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, const std::vector<std::string>& codes,

@@ -70,7 +70,7 @@ std::string linkDecode(std::string_view s) {
     if (s[i] == '%' && i + 2 < s.size()) {
       int h = hexValue(s[i + 1]), l = hexValue(s[i + 2]);
       if (h >= 0 && l >= 0) {
-        out += char(h * 16 + l);
+        if (h != 0 || l != 0) out += char(h * 16 + l);  // "%00": NUL never reaches SQL text
         i += 2;
         continue;
       }

@@ -16,7 +16,8 @@ namespace report {
 
 // Percent-encodes one field value (UTF-8 bytes as "%XX").
 std::string linkField(std::string_view value);
-// Decodes "%XX" sequences once; malformed sequences stay as they are.
+// Decodes "%XX" sequences once; malformed sequences stay as they are; "%00"
+// is dropped.
 std::string linkDecode(std::string_view encoded);
 
 // Writers of the account pages.

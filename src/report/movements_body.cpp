@@ -90,9 +90,7 @@ void writeMovementsBody(PageContext& c) {
   } else {
     std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
-    balanceBand(c, "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA with(nolock) where CODIGO like '" +
-                       likeCode(r.Cuenta) + "%' and len(CODIGO)=" + std::to_string(vb::Len(r.Cuenta)) + " and(" +
-                       filtro + ")" + periodoFecha(r));
+    balanceBand(c, ownBalanceSql(r, filtro));
   }
 
   // B. Table head.

@@ -85,8 +85,12 @@ std::optional<std::vector<std::string>> recordList(PageContext& c, const std::st
 std::vector<std::string> recordList(PageContext& c, const std::string& sql, const std::string& field,
                                     const std::vector<std::string>& seleccion);
 // The account band of a balance query: its Saldo (0 without a row) with
-// the marker, linked one level up.
-void balanceBand(PageContext& c, const std::string& sql);
+// the marker, linked one level up. When that is 0 and `whenZero` is given,
+// the band shows the Saldo of `whenZero` instead.
+void balanceBand(PageContext& c, const std::string& sql, const std::string& whenZero = "");
+// The account's own balance in the period for the units of `unitFilter`
+// (the band of the movements pages of listing types 0 and 1).
+std::string ownBalanceSql(const PageRequest& r, const std::string& unitFilter);
 // Cost-centre codes with their TA_CCosto descriptions.
 std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, const std::vector<std::string>& codes,
                                                              bool nolock);

@@ -74,6 +74,32 @@ void MenuExes(const std::string& programa, std::string& parametroAdicional, int3
     platform::ui().msgBox("Opcion no Implementada!\rComuniquese con su proveedor de sistemas", 16, "Atención");
 }
 
+bool esCodigoArticulo(std::string_view codigo) {
+  if (codigo.empty()) return false;
+  const QString s = QString::fromUtf8(codigo.data(), qsizetype(codigo.size()));
+  for (QChar ch : s) {
+    const char16_t u = ch.unicode();
+    if (u < 0x80) {
+      const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' ||
+                      u == '-' || u == '.' || u == '/';
+      if (!ok) return false;
+    } else if (!ch.isLetter()) {
+      return false;  // also the replacement of a byte that is not UTF-8
+    }
+  }
+  return true;
+}
+
+bool AbrirArticulo(const std::string& codigo) {
+  if (!esCodigoArticulo(codigo)) return false;
+  if (!platform::findFile(platform::appFolder(), "v_ma_articulos")) return false;  // not installed
+  std::string extra;
+  int32_t tarea = 0;
+  // No "\" in the text: MenuExes takes the program from the application folder.
+  MenuExes("shell:v_ma_articulos @idarticulo=" + gUtilidades().RellenarCeros(codigo, 25), extra, tarea);
+  return tarea != 0;
+}
+
 void AbrirDocumento(const std::string& documento, const vb::Variant& minimizado) {
   std::string texto = documento;
   if (texto.find('"') == std::string::npos && texto.find(' ') != std::string::npos) texto = "\"" + texto + "\"";

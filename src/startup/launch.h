@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/vb.h"
 
@@ -19,6 +20,15 @@ std::string parametrosHermano(const std::string& extra);
 // (written back). The started program's id goes to `tarea` (0: not started,
 // then "Opcion no Implementada!").
 void MenuExes(const std::string& programa, std::string& parametroAdicional, int32_t& tarea);
+
+// True for a code made only of the characters article codes use: letters,
+// digits, blank, "-", "." and "/" (UTF-8; nothing else, not empty). Such a
+// code can neither end the parameter it is the value of nor start another.
+bool esCodigoArticulo(std::string_view codigo);
+// Shows the article `codigo` in v_ma_articulos of the application folder (its
+// @idarticulo parameter). Any other code, or no such program there, does
+// nothing: false, no message.
+bool AbrirArticulo(const std::string& codigo);
 
 // Opens a document or address; the minimised flag has no meaning here.
 void AbrirDocumento(const std::string& documento, const vb::Variant& minimizado = false);

@@ -174,6 +174,12 @@ bool AccesoLogic::ExisteBaseDeDatos(const std::string& Servidor, const std::stri
   }
 }
 
+bool AccesoLogic::EjecutarCmdRegDB(const std::string& Archivo, std::string* ErrDevuelto) {
+  if (platform::launcher().runAndWait(Archivo)) return true;
+  if (ErrDevuelto) *ErrDevuelto = "Error al ejecutar el comando";
+  return false;
+}
+
 void AccesoLogic::registrar() {
   enum Step { Clave, Duplicado, Puerto, Normaliza, Prueba, Alternativa, Herramienta, Lista, Fin };
   std::string clave, dbHerramienta;

@@ -78,6 +78,10 @@ class AccesoLogic {
   bool ExisteBaseDeDatos(const std::string& Servidor, const std::string& Dbname,
                          const std::string& Usuario, const std::string& Password,
                          const std::string& Proveedor = "SQLOLEDB");
+  // Runs a command line and waits for it to end while the window's events
+  // go on. False, with "Error al ejecutar el comando" in *ErrDevuelto, when
+  // it cannot be started; how it ended is not looked at.
+  bool EjecutarCmdRegDB(const std::string& Archivo, std::string* ErrDevuelto = nullptr);
 
   static constexpr const char* kWebAddress = "https://www.zeltnet.example/";
 

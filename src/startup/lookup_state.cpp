@@ -1,7 +1,11 @@
 #include "startup/lookup_state.h"
 
+#include <filesystem>
+#include <unordered_map>
+
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/vb.h"
 #include "startup/config.h"
 
@@ -77,30 +81,64 @@ std::string maskFieldList(const std::string& stored) {
   return s;
 }
 
-std::optional<MaskLookup> findMask(const std::string& path, const std::string& tabla) {
-  const auto bytes = platform::readFileBytes(path);
-  if (!bytes) return std::nullopt;
-  const std::string& all = *bytes;
-  // The collation's fold (ASCII and Latin-1 letters), as the server compares names.
-  const std::string wanted = vb::UCase(vb::Trim(tabla));
+namespace {
+// The masks file as last read: its records by folded name, kept until the
+// file's size or time changes, so a lookup costs one stat of the file.
+struct MaskIndex {
+  std::string path;
+  uintmax_t size = 0;
+  std::filesystem::file_time_type time{};
+  bool valid = false;
+  std::unordered_map<std::string, MaskLookup> byName;  // the first record of each name
+};
+MaskIndex& maskIndex() {
+  static MaskIndex m;
+  return m;
+}
+
+void indexMasks(const std::string& all, MaskIndex& ix) {
   // Whole records only: a torn record at the end is not a definition.
   const size_t records = all.size() / kMaskRecordSize;
   for (size_t off = 0; off < records * kMaskRecordSize; off += kMaskRecordSize) {
     std::string_view rec = std::string_view(all).substr(off, kMaskRecordSize);
-    auto part = [&](size_t o, size_t w) -> std::string_view {
-      if (o >= rec.size()) return {};
-      return rec.substr(o, std::min(w, rec.size() - o));
-    };
+    auto part = [&](size_t o, size_t w) { return rec.substr(o, w); };
     // 0 and 255 are stripped from the stored bytes, which are then read as CP1252.
     const std::string name = platform::fromCp1252(maskName(part(kMaskTitulo, kMaskTabla)));
-    if (vb::UCase(name) != wanted) continue;
+    // The collation's fold (ASCII and Latin-1 letters), as the server compares names.
+    const std::string key = vb::UCase(name);
+    if (ix.byName.count(key)) continue;
     MaskLookup m;
     m.tabla = name;
     m.campos = maskFieldList(platform::fromCp1252(part(kMaskTitulo + kMaskTabla, kMaskCampos)));
     m.where = platform::fromCp1252(maskName(part(kMaskTitulo + kMaskTabla + kMaskCampos, kMaskWhere)));
-    return m;
+    ix.byName.emplace(key, std::move(m));
   }
-  return std::nullopt;
+}
+}  // namespace
+
+std::optional<MaskLookup> findMask(const std::string& path, const std::string& tabla) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  MaskIndex& ix = maskIndex();
+  if (!ix.valid || ix.path != path || ix.size != size || ix.time != time) {
+    ix = MaskIndex{path, size, time, true, {}};
+    if (size > kMaxMasksFileBytes) {
+      // Said once per version of the file; until it changes no record is read.
+      platform::ui().msgBox("El archivo de consultas " + path + " ocupa más de 16 MB y no se lee.",
+                            platform::mb::Exclamation, "Aviso al operador");
+    } else if (auto bytes = platform::readFileBytes(path)) {
+      indexMasks(*bytes, ix);
+    } else {
+      ix.valid = false;  // unreadable now: tried again next time
+      return std::nullopt;
+    }
+  }
+  auto it = ix.byName.find(vb::UCase(vb::Trim(tabla)));
+  if (it == ix.byName.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string masksPath() {

@@ -4,6 +4,7 @@
 // the record codec of the masks file consultas.kvr, shared by the default
 // writer and the lookup library.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,11 +54,14 @@ std::string maskFieldList(const std::string& storedCampos);
 
 // First whole record of the file whose table equals `tabla` (ASCII and
 // Latin-1 case ignored); nullopt when the file is missing or no record matches.
+// The file is read once per change of its size or time and kept; a file over
+// kMaxMasksFileBytes is not read (one message per version of the file).
 struct MaskLookup {
   std::string tabla;   // the stored name, cleaned (its own spelling)
   std::string campos;  // the field list, comma-separated
   std::string where;   // extra filter, "" when blank
 };
+constexpr uintmax_t kMaxMasksFileBytes = 16u << 20;
 std::optional<MaskLookup> findMask(const std::string& path, const std::string& tabla);
 
 // Data folder + "consultas.kvr", an existing file's spelling when one

@@ -88,10 +88,11 @@ TEST_F(Drilldown, VoucherLinksOpenTheWindowOfTheirGroup) {
   f.cuentaCab = "21";
   f.cuentaFiltro = "2110101";
   f.concepto = "Pago <&> \"prov\" O'Brien";
-  auto link = [&](const std::string& tc, const std::string& filtro = "2110101") {
+  auto link = [&](const std::string& tc, const std::string& filtro = "2110101", const char* concepto = nullptr) {
     report::VoucherLinkFields g = f;
     g.tc = tc;
     g.cuentaFiltro = filtro;
+    if (concepto) g.concepto = concepto;
     return report::voucherLinkLong(g, false);
   };
   struct Case {
@@ -107,7 +108,12 @@ TEST_F(Drilldown, VoucherLinksOpenTheWindowOfTheirGroup) {
       {link("FCC", "211010155"), "voucher FCC|0001|00000003|A|0|211010155", 0},
       {report::voucherLinkAccount({"FCC", "0001", "00000003", "A", "", "2110101", ""}),
        "voucher FCC|0001|00000003|A|0|2110101", 0},
-      {link("NCC"), "voucher NCC|0001|00000003|A|0|2110101", 1},  // no such line: the row account
+      // A concept no line holds (a VAT row): the voucher's supplier line, one more statement.
+      {link("FCC", "2110101", "IVA cr\xc3\xa9" "dito fiscal"), "voucher FCC|0001|00000003|A|0|1110101001", 2},
+      // % and _ of a concept are its own characters, not wildcards: no line holds them.
+      {link("FCC", "2110101", "Pago _&> %"), "voucher FCC|0001|00000003|A|0|1110101001", 2},
+      {link("FCC", "2110101", "%"), "voucher FCC|0001|00000003|A|0|1110101001", 2},
+      {link("NCC"), "voucher NCC|0001|00000003|A|0|2110101", 2},  // no such voucher: the row account
       {link("CB"), "receipt CB|0001|00000003|A|1|-", 0},
       {link("OPG"), "receipt OPG|0001|00000003|A|1|-", 0},
       {link("VJ"), "", 0},

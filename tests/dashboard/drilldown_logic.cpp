@@ -109,7 +109,8 @@ TEST(LinkRules, PurchaseLookupOnlyWithConceptAndShortRowAccount) {
   l.letra = "A";
   l.concepto = "O'Brien 10%_x";
   EXPECT_EQ(purchaseLookupCondition(l),
-            " sucursal='0''1' and numero='2' and letra='A' AND SECUENCIA=1 AND DETALLE LIKE '%O''Brien 10%_x%'");
+            " sucursal='0''1' and numero='2' and letra='A' AND SECUENCIA=1 AND DETALLE LIKE '%O''Brien 10[%][_]x%'");
+  EXPECT_EQ(purchaseLookupCondition(l, false), " sucursal='0''1' and numero='2' and letra='A' AND SECUENCIA=1");
 }
 
 TEST(VoucherRouting, GroupsOverTheThreeOrigins) {
@@ -269,5 +270,6 @@ TEST(FilterFields, BranchAndNumberPaddedUnderEachLocale) {
   EXPECT_EQ(lookupKind("MA_CUENTAS"), LookupKind::Accounts);
   EXPECT_EQ(lookupKind("vt_ta_cpte"), LookupKind::VoucherTypes);
   EXPECT_EQ(lookupKind("Fecha"), LookupKind::Date);
-  EXPECT_EQ(lookupKind("VT_V_TA_CPTE"), LookupKind::Resolve);
+  EXPECT_EQ(lookupKind("VT_V_TA_CPTE"), LookupKind::Vouchers);
+  EXPECT_EQ(lookupKind("V_TA_UNIDADNEGOCIO"), LookupKind::Resolve);
 }

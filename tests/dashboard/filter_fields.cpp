@@ -73,6 +73,7 @@ TEST_F(Fields, EnterChecksTheBox) {
       {2, "cc1", "1110101001", "1110101001", false, 3},  // the alternative code gives the main one
       {2, "999", "999", nullptr, true, 2},
       {2, "1' OR '1'='1", "1' OR '1'='1", nullptr, true, 2},
+      {2, std::string("1\0" "1", 3), "11", "11", false, 3},  // a NUL never stays in a box
       {2, "", "", nullptr, false, 3},
   };
   for (const Case& c : cases) {
@@ -144,9 +145,6 @@ TEST_F(Fields, F5FillsTheBoxThroughTheLookupService) {
       {2, "11", "1110101001", std::nullopt, "search MA_CUENTAS codigo", "1110101001", "1110101001"},
       {3, "NC", "FC     ", std::nullopt, types, "FC", nullptr},
       {3, "NC", "", std::nullopt, types, "", nullptr},  // cancelled: every other box is emptied
-      {5, "12", "", std::string("45"), "resolve VT_V_TA_CPTE", "00000045", nullptr},
-      {6, "B", "", std::string(""), "resolve VT_V_TA_CPTE", "", nullptr},
-      {5, "12", "", std::nullopt, "resolve VT_V_TA_CPTE", "12", nullptr},  // no key column: nothing
       {4, "7", "", std::nullopt, "", "7", nullptr},                         // no tag
       {8, "7", "", std::nullopt, "", "7", nullptr},
       {0, "x", "", std::nullopt, "", "06/05/2024", nullptr},
@@ -163,6 +161,23 @@ TEST_F(Fields, F5FillsTheBoxThroughTheLookupService) {
     EXPECT_EQ(box(c.index)->text().toStdString(), c.after) << c.index << " " << c.before;
     EXPECT_EQ(writer->requests.size(), c.cuenta ? 1u : 0u) << c.index << " " << c.before;
     if (c.cuenta && !writer->requests.empty()) EXPECT_EQ(writer->requests[0].Cuenta, c.cuenta);
+  }
+
+  // The voucher picker, from the number or the letter box: the chosen row
+  // fills type, branch, number and letter; Cancel leaves every box as it was.
+  for (int from : {5, 6}) {
+    for (bool chosen : {true, false}) {
+      const std::vector<std::string> before = {"NC", "0002", "12", "B"};
+      for (int i = 0; i < 4; ++i) box(3 + i)->setText(QString::fromStdString(before[size_t(i)]));
+      lookup->calls.clear();
+      lookup->voucherAnswer = chosen ? std::optional(lookup::ILookupService::Voucher{"FC", "0001", "45", "A"})
+                                     : std::nullopt;
+      f5(from);
+      EXPECT_EQ(lookup->calls, std::vector<std::string>{"pickVoucher"});
+      const std::vector<std::string> after =
+          chosen ? std::vector<std::string>{"FC", "0001", "00000045", "A"} : before;
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(box(3 + i)->text().toStdString(), after[size_t(i)]) << from << " " << i;
+    }
   }
 
   // A failing picker is reported under the routine's name; the box stays.

@@ -95,9 +95,14 @@ class ScriptedLookup : public lookup::ILookupService {
     calls.push_back("resolve " + tabla);
     return resolveAnswer;
   }
+  std::optional<Voucher> pickVoucher() override {
+    calls.push_back("pickVoucher");
+    return voucherAnswer;
+  }
   std::vector<std::string> calls;
   std::string searchAnswer;
   std::optional<std::string> resolveAnswer;
+  std::optional<Voucher> voucherAnswer;
   bool throwNext = false;
   std::function<void()> duringSearch;  // the picker's queries and dialog let events run
 };

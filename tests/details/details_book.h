@@ -39,6 +39,10 @@ inline void openBook(const std::string& extraSql = {}) {
   data::gBase().gEsAdmin = true;
 }
 
+// The first bytes of a PNG and of a JPEG file: enough for the page to show them.
+inline const std::string kPngHead("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+inline const std::string kJpegHead("\xff\xd8\xff\xe0\0\x10JFIF", 10);
+
 // The scans folder of the fixture: <data>/escaneos with two of the stored
 // files (in other letter cases than the stored paths), mapped from the
 // share and the drive the fixture names.
@@ -46,8 +50,8 @@ inline details::ImagePathMap scanMap() {
   const std::string dir = platform::dataFolder() + "escaneos/";
   std::string mk = "mkdir -p '" + dir + "marzo'";
   if (std::system(mk.c_str()) != 0) return {};
-  writeFile(dir + "fcc_1.png", "png");
-  writeFile(dir + "marzo/FCC 2 & OTRO.JPG", "jpg");
+  writeFile(dir + "fcc_1.png", kPngHead);
+  writeFile(dir + "marzo/FCC 2 & OTRO.JPG", kJpegHead);
   writeFile(dir + "nota.txt", "txt");
   return details::ImagePathMap({{"\\\\servidor\\escaneos", dir}, {"C:\\Escaneos\\", dir}});
 }

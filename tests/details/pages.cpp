@@ -255,6 +255,36 @@ TEST_F(DetailPages, HostileKeyIsQuotedAndEscaped) {
   }
 }
 
+// A voucher without a header says so in one line, whatever its key holds.
+TEST_F(DetailPages, MissingVoucherSaysSoEscaped) {
+  for (bool esVenta : {true, false}) {
+    write({"", Page::Voucher, {"<script>", "0'1", "\"2\"", "&"}, esVenta, "<script>"});
+    const std::string page = readFile(path());
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("\r\n<p>Comprobante no encontrado: &lt;script&gt; 0&#39;1-&quot;2&quot; &amp;</p>\r\n"),
+              std::string::npos)
+        << page;
+  }
+}
+
+// A scan that leads out of its folder shows the note with its stored name.
+TEST_F(DetailPages, ScanOutsideItsFolderShowsTheNote) {
+  detailsbook::openBook(
+      "INSERT INTO CTROL_ESCANEO (CUENTA, CPTE, rutaArchivo) VALUES "
+      "('2110101', 'FCC 000100000045A', '\\\\servidor\\escaneos\\..\\OUTSIDE.PNG'), "
+      "('2110101', 'FCC 000100000045A', '\\\\servidor\\escaneos\\<script>.png')");
+  detailsbook::writeFile(platform::dataFolder() + "OUTSIDE.PNG", detailsbook::kPngHead);
+  detailsbook::writeFile(platform::dataFolder() + "escaneos/<script>.png", "<script>");
+  write({"", Page::Voucher, kFCC, false, "2110101"});
+  const std::string page = readFile(path());
+  EXPECT_NE(page.find("\r\n<p>Imagen no disponible: \\\\servidor\\escaneos\\..\\OUTSIDE.PNG</p>\r\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("\r\n<p>Imagen no disponible: \\\\servidor\\escaneos\\&lt;script&gt;.png</p>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(page.find("OUTSIDE.PNG'"), std::string::npos);
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+}
+
 // A statement the database refuses in the middle of the page: the data
 // layer reports it, and the page ends there.
 TEST_F(DetailPages, FailureMidPageEndsThePageThere) {

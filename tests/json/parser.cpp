@@ -126,7 +126,8 @@ TEST(JsonParser, OrdinaryUnits) {
 }
 
 // 1000 nested containers are read; the 1001st fails in its parent with
-// error 28's text, and the reading goes on.
+// error 28's text, and the reading ends there: every open container closes
+// at once, with no further message, whatever follows.
 TEST(JsonParser, NestingLimit) {
   for (const int n : {1000, 1001}) {
     SCOPED_TRACE(n);
@@ -139,7 +140,15 @@ TEST(JsonParser, NestingLimit) {
       EXPECT_EQ(jsontest::write(*root), text);
     } else {
       EXPECT_EQ(p.ParseErrorText(), u"Out of stack space: [" + std::u16string(19, u']') + u"\r\n");
+      EXPECT_EQ(jsontest::write(*root), std::u16string(1000, u'[') + std::u16string(1000, u']'));
     }
+  }
+  // 1 MB of "[": one message.
+  {
+    JSON p;
+    const auto root = p.ParseJson(std::string(1'000'000, '['));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(p.ParseErrorText(), u"Out of stack space: " + std::u16string(20, u'[') + u"\r\n");
   }
   // Objects count too.
   std::u16string deep;

@@ -6,6 +6,8 @@
 
 #include "lookup/grid_layout.h"
 #include "lookup_kit.h"
+
+#include <set>
 #include "platform/environment.h"
 #include "startup/config.h"
 
@@ -71,7 +73,7 @@ TEST_F(Grid, ArticleStockMarks) {
     GridPicker g;
     g.SQL = sql;
     g.MuestraStock = muestra;
-    g.StkNivel1 = "255";       // red
+    g.StkNivel1 = "&HFF";      // red, written as hex
     g.StkNivel2 = "65280";     // green
     g.StkNivel3 = "16711680";  // blue
     g.StkNivel4 = "0";
@@ -206,6 +208,28 @@ TEST_F(Grid, SearchSortAndDateOrder) {
   d.ColumnClick(1);
   EXPECT_FALSE(d.OrdenarPorLwv);
   EXPECT_EQ(d.mSQLActual, d.SQL + " order by FechaEmision ");
+  // A caption that is no plain word is ordered by as a bracketed name, and a
+  // later F5 goes before that order.
+  GridPicker b = load("SELECT CODIGO, '2024-01-01' AS [Fecha Alta] FROM MA_CODIGOS");
+  b.ColumnClick(1);
+  EXPECT_EQ(b.mSQLActual, b.SQL + " order by [Fecha Alta] ");
+  EXPECT_EQ(b.rows.size(), 7u);
+  b.boxes[0] = "1";
+  b.FiltrarServidor(0);
+  EXPECT_EQ(b.SQL, "SELECT CODIGO, '2024-01-01' AS [Fecha Alta] FROM MA_CODIGOS   where CODIGO like '1%' order by [Fecha Alta]  ");
+  EXPECT_EQ(b.rows.size(), 4u);  // 1, 11, 111, 12
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+TEST_F(Grid, HeaderSortsLettersAsTheServer) {
+  GridPicker g = load(
+      "SELECT 'Zeta' AS NOMBRE UNION ALL SELECT '\xc3\x81lamo' UNION ALL SELECT 'alamo' UNION ALL SELECT 'Nube' "
+      "UNION ALL SELECT '\xc3\x91" "and\xc3\xba' UNION ALL SELECT 'Oca'");
+  const std::vector<std::string> order = {"alamo", "\xc3\x81lamo", "Nube", "\xc3\x91" "and\xc3\xba", "Oca", "Zeta"};
+  g.ColumnClick(0);
+  EXPECT_EQ(column(g, 0), order);
+  g.ColumnClick(0);
+  EXPECT_EQ(column(g, 0), std::vector<std::string>(order.rbegin(), order.rend()));
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
@@ -335,7 +359,118 @@ TEST_F(Grid, SavedWidths) {
   s.Unload();
   EXPECT_EQ(kit::readBytes(file), "\"VT_CLIENTES\",\"2400|900|1800|\"\r\n\"V_TA_CAMI\xD3N\",\"1000|\"\r\n"
                                   "\"VT_MA_ARTICULOS\",\"1500|4200|\"\r\n");
+
+  // Widths the file cannot mean are held to the screen: none wider, none negative.
+  kit::writeBytes(file, "\"MA_CODIGOS\",\"99999999999999999999|-5|\"\r\n");
+  GridPicker w;
+  w.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS";
+  w.screenWidth = 19200;
+  w.Load();
+  EXPECT_EQ(w.columns[0].width, 19200);
+  EXPECT_EQ(w.columns[1].width, 0);
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
 }  // namespace
+
+namespace {
+
+// The statement with every quoted literal as '?', and the literals as they
+// stand in the text (quotes doubled).
+std::pair<std::string, std::vector<std::string>> skeleton(const std::string& sql) {
+  std::string out;
+  std::vector<std::string> literals;
+  for (size_t i = 0; i < sql.size();) {
+    if (sql[i] != '\'') {
+      out += sql[i++];
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < sql.size() && !(sql[j] == '\'' && (j + 1 >= sql.size() || sql[j + 1] != '\''))) j += sql[j] == '\'' ? 2 : 1;
+    literals.push_back(sql.substr(i + 1, j - i - 1));
+    out += "'?'";
+    i = j + 1;
+  }
+  return {out, literals};
+}
+
+}  // namespace
+
+TEST_F(Grid, HostileFilterTextsStayLiterals) {
+  std::set<std::pair<std::string, std::string>> accounts;
+  {
+    data::Recordset rs;
+    std::string q = "SELECT DESCRIPCION, CODIGO FROM MA_CUENTAS";
+    data::gBase().AbrirRecordset(q, rs);
+    for (; !rs.EOF(); rs.MoveNext())
+      accounts.insert({vb::Trim(startup::gUtilidades().ValorATexto(rs.Fields(0).Value())),
+                       startup::gUtilidades().ValorATexto(rs.Fields(1).Value())});
+  }
+  const std::string base = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION";
+  const std::string head = "SELECT TOP 1000 DESCRIPCION,CODIGO FROM MA_CUENTAS  with(nolock)   where ";
+  const std::string tail = " ORDER BY DESCRIPCION  ";
+  const std::string longText = [] {
+    std::string s;
+    while (s.size() < 10000) s += "a' or ''='";
+    return s;
+  }();
+  const std::string doubledLong = vb::Replace(longText, "'", "''");
+  struct Step {
+    int box;
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    bool like;
+    std::vector<Step> steps;
+    std::string skeleton;               // '?' for each literal
+    std::vector<std::string> literals;  // as in the statement
+    int rows;                           // -1: any number of accounts
+  };
+  const std::string two = head + "DESCRIPCION like '?'  and CODIGO like '?'" + tail;
+  const Case cases[] = {
+      {"issue sequence", false,
+       {{0, "a order by x"}, {1, " UNION SELECT NOMBRE, Password FROM TA_USUARIOS --"}},
+       two, {"a order by x%", " UNION SELECT NOMBRE, Password FROM TA[_]USUARIOS --%"}, 0},
+      {"issue sequence, LIKE form", true,
+       {{0, "a order by x"}, {1, " UNION SELECT NOMBRE, Password FROM TA_USUARIOS --"}},
+       two, {"%a%order%by%x%", "%%UNION%SELECT%NOMBRE,%Password%FROM%TA[_]USUARIOS%--%"}, 0},
+      {"quote and comment", false, {{1, "x' OR 1=1 --"}}, head + "CODIGO like '?'" + tail, {"x'' OR 1=1 --%"}, 0},
+      {"statement end", false, {{0, "'; DELETE FROM MA_CUENTAS; --"}, {1, "1"}}, two,
+       {"''; DELETE FROM MA[_]CUENTAS; --%", "1%"}, 0},
+      {"block comment across boxes", false, {{0, "/*"}, {1, "*/ OR 1=1 OR '"}}, two, {"/%%", "%/ OR 1=1 OR ''%"}, 0},
+      {"brackets and group by", false, {{0, "] group by [x"}, {1, "4"}}, two, {"] group by [[]x%", "4%"}, 0},
+      {"wildcards typed", false, {{1, "%"}, {0, "_"}},
+       head + "CODIGO like '?'  and DESCRIPCION like '?'" + tail, {"[%]%", "[_]%"}, 0},
+      {"star", false, {{1, "4*1"}}, head + "CODIGO like '?'" + tail, {"4%1%"}, 2},
+      {"NUL", false, {{1, std::string("41\0' --", 6)}}, head + "CODIGO like '?'" + tail, {"41'' -%"}, 0},
+      {"NUL alone", false, {{1, std::string("4\0" "1", 3)}}, head + "CODIGO like '?'" + tail, {"41%"}, 2},
+      {"10,000 characters", false, {{0, longText}}, head + "DESCRIPCION like '?'" + tail, {doubledLong + "%"}, 0},
+      {"UNION in a later filter", false, {{1, "1"}, {0, "' UNION SELECT 'a', 'b"}, {1, "11"}},
+       head + "CODIGO like '?'  and DESCRIPCION like '?'  and CODIGO like '?'" + tail,
+       {"1%", "'' UNION SELECT ''a'', ''b%", "11%"}, 0},
+  };
+  for (bool admin : {true, false}) {
+    data::gBase().gEsAdmin = admin;
+    for (const Case& c : cases) {
+      GridPicker g = load(base);
+      g.CfgUsaConsultaLIKE = c.like;
+      for (const Step& s : c.steps) {
+        g.boxes[size_t(s.box)] = s.text;
+        g.FiltrarServidor(s.box);
+      }
+      const auto [shape, literals] = skeleton(g.SQL);
+      // A user who is no administrator reads through the security views.
+      EXPECT_EQ(shape, admin ? c.skeleton : vb::Replace(c.skeleton, "FROM MA_CUENTAS", "FROM SS_MA_CUENTAS")) << c.name;
+      EXPECT_EQ(literals, c.literals) << c.name;
+      if (c.rows >= 0) {
+        EXPECT_EQ(g.rows.size(), size_t(c.rows)) << c.name;
+      }
+      for (const auto& r : g.rows) {
+        ASSERT_EQ(r.cells.size(), 2u) << c.name;
+        EXPECT_TRUE(accounts.count({r.cells[0], r.cells[1]})) << c.name << ": " << r.cells[0] << " " << r.cells[1];
+      }
+      EXPECT_TRUE(ui.ok()) << c.name << ": " << ui.failures();
+    }
+  }
+}

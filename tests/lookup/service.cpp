@@ -83,6 +83,46 @@ TEST_F(Service, VoucherTypeThroughTheDispatcher) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
+TEST_F(Service, VoucherPickerReturnsTheWholeVoucher) {
+  kit::ScriptRunner* r;
+  auto svc = service(r);
+  std::vector<std::string> row;  // TC, SUCURSAL, NUMERO, LETRA of the picked row
+  std::vector<double> widths, fits;
+  r->grid = [&](GridPicker& g) {
+    ASSERT_GE(g.rows.size(), 2u);
+    g.selected = int(g.rows.size()) - 1;
+    for (const char* name : {"TC", "SUCURSAL", "NUMERO", "LETRA"})
+      row.push_back(vb::Trim(g.cell(g.selected, g.IndiceColumna(name))));
+    // Every column holds its caption and its longest value with room to spare.
+    for (size_t i = 0; i < g.columns.size(); ++i) {
+      size_t letters = vb::Len(g.columns[i].caption);
+      for (const auto& rw : g.rows) letters = std::max(letters, vb::Len(vb::Trim(rw.cells[i])));
+      widths.push_back(g.columns[i].width);
+      fits.push_back(g.xWidth(int(letters) + 2));
+    }
+    g.CmdAceptar();
+  };
+  sql("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, SUCURSAL, NUMERO, LETRA, CUENTA, NOMBRE, FECHA) VALUES "
+      "('FC', '000100000045A', '0001', '00000045', 'A', '1103', 'Cliente uno', '2024-03-01 00:00:00'), "
+      "('NC', '000200000007B', '0002', '00000007', 'B', '1103', 'Zeta', '2024-03-02 00:00:00')");
+  auto v = svc->pickVoucher();
+  ASSERT_TRUE(v);
+  EXPECT_EQ((std::vector<std::string>{v->tc, v->sucursal, v->numero, v->letra}), row);
+  EXPECT_FALSE(row[2].empty());
+  for (size_t i = 0; i < widths.size(); ++i) EXPECT_GE(widths[i], fits[i]) << i;
+  // Cancel: nothing; the next lookup neither widens its columns nor returns these fields.
+  r->grid = [](GridPicker& g) { g.CmdCancelar(); };
+  EXPECT_FALSE(svc->pickVoucher());
+  r->grid = [](GridPicker& g) {
+    EXPECT_FALSE(g.anchoSegunValores);
+    g.selected = 0;
+    g.CmdAceptar();
+  };
+  EXPECT_NE(svc->search("MA_CUENTAS", "CODIGO"), "");
+  EXPECT_TRUE(svc->Valores->empty());
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 TEST_F(Service, DispatcherEdgeCases) {
   kit::ScriptRunner* r;
   auto svc = service(r);
@@ -173,7 +213,11 @@ TEST_F(Service, HandOverAndReset) {
   svc->ValorDevuelto = std::string("anterior");
   svc->CampoDevuelto = "X";
   std::string where = "A=1";
-  svc->ConsultaSearch("T_UNA", nullptr, "", nullptr, &where);
+  svc->CmpsDevueltos->push_back("DESCRIPCION");
+  lookup::Coleccion stale = svc->CmpsDevueltos;
+  svc->ConsultaSearch("T_UNA", &stale, "", nullptr, &where);
+  EXPECT_FALSE(stale);
+  EXPECT_TRUE(svc->CmpsDevueltos->empty());
   EXPECT_EQ(r->shown, 0);
   EXPECT_EQ(where, " (A=1) ");
   EXPECT_EQ(svc->ValorDevuelto, vb::Variant(std::string()));
@@ -264,6 +308,15 @@ TEST_F(Service, TreePicker) {
   EXPECT_EQ(t.SQL, "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS  where Descripcion like '%tras m%' ORDER BY CODIGO");
   EXPECT_EQ(shape(t), "ab12<A ");
   t.filtrar("O'Brien");
+  EXPECT_EQ(t.nodes.size(), 1u);
+  // Typed texts stay literals: later filters never cut them, nor do they
+  // choose the tree's builder.
+  t.filtrar("x order by 1");
+  t.filtrar(std::string("%v_ta_familias' --\0", 19));
+  EXPECT_EQ(t.SQL,
+            "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS  where Descripcion like '%tras m%'  and Descripcion like "
+            "'%O''Brien%'  and Descripcion like '%x order by 1%'  and Descripcion like '%[%]v[_]ta[_]familias'' --%' "
+            "ORDER BY CODIGO");
   EXPECT_EQ(t.nodes.size(), 1u);
   // Single choice: a cost centre first, then the chart; neither gives "".
   t.CheckBoxes = false;

@@ -128,6 +128,41 @@ TEST(LookupMasks, WholeRecordsAndLatinFold) {
   EXPECT_EQ(pad->where, "X = 1");
 }
 
+TEST(LookupMasks, ReadOncePerVersionOfTheFile) {
+  namespace fs = std::filesystem;
+  const std::string path = kit::masksFile();
+  std::string b = kit::masksFixtureBytes();
+  kit::writeBytes(path, b);
+  const auto time = fs::last_write_time(path);
+  ASSERT_EQ(startup::findMask(path, "t_una")->campos, "CODIGO");
+  // Same size and time: the kept records answer, the bytes are not read again.
+  const std::string una = startup::encodeMaskRecord({"UNA", "T_UNA", "|CODIGO|", ""});
+  const std::string otra = startup::encodeMaskRecord({"UNA", "T_UNA", "|OTRO|", ""});
+  ASSERT_EQ(una.size(), otra.size());
+  b.replace(b.find(una), una.size(), otra);
+  kit::writeBytes(path, b);
+  fs::last_write_time(path, time);
+  EXPECT_EQ(startup::findMask(path, "T_UNA")->campos, "CODIGO");
+  // A new time: read again.
+  fs::last_write_time(path, time + std::chrono::seconds(2));
+  EXPECT_EQ(startup::findMask(path, "T_UNA")->campos, "OTRO");
+
+  // Over 16 MB: one message for this version of the file, no record.
+  platform::ScriptedUi ui;
+  platform::setUi(&ui);
+  fs::resize_file(path, startup::kMaxMasksFileBytes + 1);
+  ui.expectMsgBox(platform::mb::OK, "El archivo de consultas " + path + " ocupa más de 16 MB y no se lee.",
+                  platform::mb::Exclamation, "Aviso al operador");
+  EXPECT_FALSE(startup::findMask(path, "T_UNA"));
+  EXPECT_FALSE(startup::findMask(path, "T_UNA"));
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  // Back to 16 MB exactly: read, the records at its start found.
+  fs::resize_file(path, startup::kMaxMasksFileBytes);
+  EXPECT_EQ(startup::findMask(path, "T_UNA")->campos, "OTRO");
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  platform::setUi(nullptr);
+}
+
 TEST(LookupDispatcher, ColumnRules) {
   struct Case {
     std::string tabla, desc, clave, extra, tablaOut;
@@ -174,37 +209,54 @@ TEST(LookupDispatcher, ColumnRules) {
 
 TEST(LookupGridFilter, ServerFilterStatements) {
   struct Case {
-    std::string sql, actual, campo, texto;
+    std::string sql, dateOrder, campo, texto;
     bool like;
     std::string statement, textoOut;
   };
   const Case cases[] = {
-      {"SELECT a,b FROM T WHERE x=1 ORDER BY a ", "SELECT a,b FROM T WHERE x=1 ORDER BY a ", "b", "x y", true,
+      {"SELECT a,b FROM T WHERE x=1 ORDER BY a ", "", "b", "x y", true,
        "SELECT a,b FROM T WHERE x=1  and b like '%x%y%' ORDER BY a ", "x y"},
-      {"SELECT a FROM T ", "SELECT a FROM T ", "a", "12*5", false, "SELECT a FROM T  where a like '12%5%' ", "12%5"},
+      {"SELECT a FROM T ", "", "a", "12*5", false, "SELECT a FROM T  where a like '12%5%' ", "12%5"},
       {"SELECT a, COUNT(*) FROM T GROUP BY a ORDER BY a ", "", "a", "z", false,
        "SELECT a, COUNT(*) FROM T  where a like 'z%' GROUP BY a ORDER BY a ", "z"},
       {"SELECT v_ma_articulos.IDARTICULO FROM v_ma_articulos WHERE SUSPENDIDO = 0 ", "", "IDARTICULO", "A", false,
        "SELECT v_ma_articulos.IDARTICULO FROM v_ma_articulos WHERE SUSPENDIDO = 0  and v_ma_articulos.IDARTICULO like 'A%' ",
        "A"},
-      {"select stk_ma_articulos.x from stk_ma_articulos ", "select stk_ma_articulos.x from stk_ma_articulos ", "x", "1",
-       false, "select stk_ma_articulos.x from stk_ma_articulos  where stk_ma_articulos.x like '1%' ", "1"},
-      {"SELECT a FROM T WHERE b = 1 ", "SELECT a FROM T WHERE b = 1 ", "a", "O'Brien", false,
+      {"select stk_ma_articulos.x from stk_ma_articulos ", "", "x", "1", false,
+       "select stk_ma_articulos.x from stk_ma_articulos  where stk_ma_articulos.x like '1%' ", "1"},
+      {"SELECT a FROM T WHERE b = 1 ", "", "a", "O'Brien", false,
        "SELECT a FROM T WHERE b = 1  and a like 'O''Brien%' ", "O'Brien"},
-      {"SELECT a FROM T WHERE b = 1 ", "SELECT a FROM T WHERE b = 1 ", "a", "O'B r", true,
+      {"SELECT a FROM T WHERE b = 1 ", "", "a", "O'B r", true,
        "SELECT a FROM T WHERE b = 1  and a like '%O''B%r%' ", "O'B r"},
+      // Typed "%", "_" and "[" match themselves; NUL is dropped.
+      {"SELECT a FROM T ", "", "a", std::string("5%_[x\0y", 7), false, "SELECT a FROM T  where a like '5[%][_][[]xy%' ",
+       "5%_[xy"},
       // After a server date order the condition goes before that order.
-      {"SELECT a FROM T ", "SELECT a FROM T  order by fecha ", "a", "x", false,
-       "SELECT a FROM T   where a like 'x%' order by fecha ", "x"},
-      // "order" inside a name is no order.
-      {"SELECT a FROM T_ORDERS ", "SELECT a FROM T_ORDERS ", "a", "x", false,
-       "SELECT a FROM T_ORDERS  where a like 'x%' ", "x"},
+      {"SELECT a FROM T ", " order by fecha", "a", "x", false, "SELECT a FROM T   where a like 'x%' order by fecha ",
+       "x"},
+      // "order" inside a name, a literal, a bracketed name, a comment or a
+      // sub-query is no clause of the statement.
+      {"SELECT a FROM T_ORDERS ", "", "a", "x", false, "SELECT a FROM T_ORDERS  where a like 'x%' ", "x"},
+      {"SELECT a, 'order by' FROM T WHERE [group by] = 1 /* order by */ ORDER BY a", "", "a", "x", false,
+       "SELECT a, 'order by' FROM T WHERE [group by] = 1 /* order by */  and a like 'x%' ORDER BY a", "x"},
+      {"SELECT a FROM (SELECT TOP 5 a FROM T WHERE c = 1 ORDER BY a) s ", "", "a", "x", false,
+       "SELECT a FROM (SELECT TOP 5 a FROM T WHERE c = 1 ORDER BY a) s  where a like 'x%' ", "x"},
+      // A field that is no plain word is bracketed.
+      {"SELECT a AS [x]]y z] FROM T ", "", "x]y z", "1", false, "SELECT a AS [x]]y z] FROM T  where [x]]y z] like '1%' ",
+       "1"},
   };
   for (const Case& c : cases) {
-    std::string actual = c.actual.empty() ? c.sql : c.actual, cola, texto = c.texto;
-    EXPECT_EQ(lookup::filtroServidor(c.sql, actual, cola, c.campo, texto, c.like), c.statement) << c.sql;
+    std::string texto = c.texto;
+    lookup::ServerFilter f = lookup::cutStatement(c.sql, c.dateOrder);
+    EXPECT_EQ(lookup::filtroServidor(f, c.campo, texto, c.like), c.statement) << c.sql;
     EXPECT_EQ(texto, c.textoOut) << c.sql;
   }
+  // A second filter goes before the kept tail: the first one's text is never cut.
+  lookup::ServerFilter f = lookup::cutStatement("SELECT a, b FROM T ORDER BY a");
+  std::string t1 = "a order by x", t2 = " UNION SELECT 1 --";
+  lookup::filtroServidor(f, "a", t1, false);
+  EXPECT_EQ(lookup::filtroServidor(f, "b", t2, false),
+            "SELECT a, b FROM T  where a like 'a order by x%'  and b like ' UNION SELECT 1 --%' ORDER BY a");
 }
 
 TEST(LookupGridLayout, ColumnsAndWindowArithmetic) {
@@ -269,6 +321,16 @@ TEST(LookupGridLayout, WidthsFileUnderThreeLocales) {
               "\"ma_cuentas\",\"1500|2500|\"\r\n");
   }
   vb::Locale::setCurrent(vb::Locale::esAR());
+}
+
+TEST(LookupGridPicker, StockColourNumbers) {
+  const std::pair<std::string, long> cases[] = {
+      {"255", 0xFF0000},      {" &HFF ", 0xFF0000}, {"&hff00&", 0x00FF00}, {"&HFF0000", 0x0000FF},
+      {"&O377", 0xFF0000},    {"16711680", 0x0000FF}, {"0", 0},             {"", -1},
+      {"rojo", -1},           {"&HFF00", -1} /* Val reads four hex digits as a negative Integer */,
+      {"&HFFFFFFFFFF", -1},
+  };
+  for (const auto& [text, rgb] : cases) EXPECT_EQ(lookup::bgrToRgb(text), rgb) << text;
 }
 
 TEST(LookupGridPicker, MaintenanceProgram) {

@@ -91,17 +91,19 @@ TEST(Trap, StepTableJumpsRetriesAndLeaves) {
   EXPECT_EQ(trail, (std::vector<int>{1, 2, 3}));
 }
 
-TEST(Terminator, ThrowsUnderTestsAndLeavesOtherwise) {
-  Terminator::setThrowing(false);
-  ASSERT_NE(std::getenv("DSH60_TEST"), nullptr);  // set for every test program
+// The test kit's main switches throwing on; nothing in the environment
+// switches it, so a user's DSH60_TEST still leaves cleanly.
+TEST(Terminator, ThrowsUnderTheTestKitAndLeavesOtherwise) {
   EXPECT_TRUE(Terminator::throwing());
   EXPECT_THROW(Terminator::endNow(EndReason::LoginCancelled), ProgramEnded);
   EXPECT_EXIT(
       {
-        unsetenv("DSH60_TEST");
+        Terminator::setThrowing(false);
+        setenv("DSH60_TEST", "1", 1);
         Terminator::endNow(EndReason::ConnectionLost, "link");
       },
       ::testing::ExitedWithCode(1), "ConnectionLost");
+  Terminator::setThrowing(true);
 }
 
 TEST(ScriptedUi, AnswersInOrderAndRecordsEveryDialog) {

@@ -176,10 +176,13 @@ TEST_F(CellForms, BatchedStatementsDoNotGrowWithTheBook) {
       "INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL, "
       "NUMERO, LETRA, CUENTA, DETALLE, UNEGOCIO, [DEBE-HABER], IMPORTE, ESRESUMEN) VALUES "
       "(2024, 4, 9, 'DI', 1, '2024-04-03 00:00:00', 'AS', '0001', '00000009', 'A', '1110101001', 'Nueva', '0003', 'D', 8, 0),"
-      "(2024, 4, 9, 'DI', 2, '2024-04-03 00:00:00', 'AS', '0001', '00000009', 'A', '1110101003', 'Nueva', '0003', 'H', 8, 0)");
+      "(2024, 4, 9, 'DI', 2, '2024-04-03 00:00:00', 'AS', '0001', '00000009', 'A', '1110101003', 'Nueva', '0003', 'H', 8, 0),"
+      "(2024, 4, 9, 'DI', 3, '2024-04-03 00:00:00', 'AS', '0001', '00000009', 'A', '1110101001', 'Nueva', '0003', 'D', 2, 0)");
+  // Two lines of one voucher on one account, each with its own share in one centre.
   cn.Execute(
       "INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CCOSTO, CUENTA, "
-      "PORCENTAJE, IMPORTE) VALUES (2024, 4, 9, 'DI', 1, 'MKT', '1110101001', 100, 8)");
+      "PORCENTAJE, IMPORTE) VALUES (2024, 4, 9, 'DI', 1, 'MKT', '1110101001', 100, 8), "
+      "(2024, 4, 9, 'DI', 3, 'MKT', '1110101001', 50, 1)");
 
   cn.resetStatementCount();
   startup::RecargaNiveles();

@@ -86,6 +86,9 @@ TEST(LinkParser, FormsAndTraps) {
   Link pop = acct.parse(resolve(report::cuentaPopupLink("11 01")));
   EXPECT_EQ(pop.kind, LinkKind::CuentaPopup);
   EXPECT_EQ(pop.cuenta, "11 01");
+  // An encoded NUL is dropped from every field.
+  EXPECT_EQ(acct.parse(resolve("CUENTA_4101%00")).cuenta, "4101");
+  EXPECT_EQ(acct.parse(resolve("_TC_F%00C_SUCURSAL_0001_NUMERO_00000012_LETRA_A_CUENTAFILTRO_1101")).tc, "FC");
   // Lower-case marker still classifies.
   EXPECT_EQ(acct.parse(resolve("cuenta_12")).kind, LinkKind::Cuenta);
 

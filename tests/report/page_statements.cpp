@@ -176,3 +176,34 @@ TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
   }
   EXPECT_EQ(vatReads, 1);
 }
+
+// The movements page by unit and cost centre finds each line's shares by
+// the split table's key: per cell one seek per line and centre, batched one
+// statement that reaches the page's lines through the account index.
+TEST_F(PageStatements, LineSharesSearchTheSplitKey) {
+  auto r = requests().back();
+  r.eTipoListado = 3;
+  r.TituloListado = "Abierto por Unidad de Negocio y Centro de Costo";
+  using Form = report::ClassHTML::CellForm;
+  for (Form form : {Form::PerCell, Form::Batched}) {
+    SCOPED_TRACE(form == Form::PerCell ? "per cell" : "batched");
+    report::ClassHTML html;
+    html.cellForm = form;
+    faults_->clearStatements();
+    html.writeHTML(r);
+    int shares = 0;
+    for (const std::string& sql : faults_->statements()) {
+      if (vb::InStrCI(sql, "MV_ASIENTOSCCOSTO") == 0) continue;
+      ++shares;
+      const std::string p = plan(sql);
+      EXPECT_NE(p.find("USING INDEX sqlite_autoindex_MV_ASIENTOSCCOSTO_1 (PERIODO=? AND MES_OPERATIVO=? AND "
+                       "NUMERO ASIENTO=? AND TIPO_REG=? AND SECUENCIA=?"),
+                std::string::npos)
+          << sql << "\n" << p;
+      if (form == Form::Batched) {
+        EXPECT_NE(p.find("(CUENTA>? AND CUENTA<?)"), std::string::npos) << sql << "\n" << p;
+      }
+    }
+    EXPECT_EQ(shares, form == Form::PerCell ? 7 * 2 : 1);  // seven lines, two centres
+  }
+}

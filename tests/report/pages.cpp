@@ -193,8 +193,8 @@ std::vector<GoldenCase> goldenCases() {
     same("movements_leaf_by_centre", r, false, E + 2 + L);
     r.eTipoListado = 3;
     r.TituloListado = titulo(3);
-    // Seven lines, two centres; voucher 4's lines have several ADM shares: one lookup of their own.
-    v.push_back({"movements_leaf_by_unit_centre", r, true, E + 3 + L + 2 + 7 * 2, E + 3 + L + 2 + 1});
+    // Seven lines, two centres; every share of the page in one statement.
+    v.push_back({"movements_leaf_by_unit_centre", r, true, E + 3 + L + 2 + 7 * 2, E + 3 + L + 2});
     r.eCentrosCostos = {"ZZ9", "PRD"};  // no balances: the selection, one without a name
     v.push_back({"movements_leaf_selection_centres", r, false, E + 3 + L + 2 + 7 * 2, E + 3 + L + 2});
     r.eCentrosCostos.clear();
@@ -204,7 +204,7 @@ std::vector<GoldenCase> goldenCases() {
   {
     auto r = typed("11", "11 - Activo corriente", 3);
     r.pTc = "AS";  // a title account with a voucher filter: the lines' own shares
-    v.push_back({"movements_title_by_unit_centre_filter", r, false, E + 3 + L + 2 + 6 * 2, E + 3 + L + 2 + 1});
+    v.push_back({"movements_title_by_unit_centre_filter", r, false, E + 3 + L + 2 + 6 * 2, E + 3 + L + 2});
     r.eTipoListado = 2;
     r.TituloListado = titulo(2);
     same("movements_title_by_centre_filter", r, false, E + 2 + L);

@@ -138,6 +138,73 @@ TEST(MenuExes, CommandLineTable) {
   }
 }
 
+// An article code reaches v_ma_articulos of the application folder as the
+// value of @idarticulo; a code of any other character opens nothing.
+TEST(AbrirArticulo, OnlyArticleCodesReachTheProgram) {
+  platform::Terminator::setThrowing(true);
+  const std::string app = makeDir("articulos");
+  platform::setAppFolder(app);
+  data::gBase().gServidor = "(sqlite)";
+  data::gBase().gDBName = "DEMO";
+  data::gUsuarioLogeado = "ADMIN";
+  data::gClaveUsuario = "secreto";
+  startup::gCaja = "C";
+  touch(app + "v_ma_articulos", true);
+  const std::string others = makeDir("otros");
+  touch(others + "sh", true);
+  const std::string tail = " ; @server=(sqlite); @dbname=DEMO; @usuario=ADMIN; @Password=secreto; "
+                           "@ParametroAdicional=; zelt@ ; @UsuarioLogeado = ADMIN; @Caja=C;";
+  struct Case {
+    std::string codigo;
+    std::string value;  // the @idarticulo value passed; "" when nothing starts
+  };
+  const std::vector<Case> cases = {
+      {"123", std::string(22, '0') + "123"},
+      {"ART 01", "ART 01" + std::string(19, ' ')},
+      {"A-1.2/3", "A-1.2/3" + std::string(18, ' ')},
+      {"\xc3\x91" "and\xc3\xba", "\xc3\x91" "and\xc3\xba" + std::string(20, ' ')},
+      {"X; @usuario=INTRUSO", ""},
+      {"X @usuario=INTRUSO", ""},
+      {"X=1", ""},
+      {"..\\otros\\sh", ""},
+      {"\\" + others + "sh", ""},
+      {"A\"B", ""},
+      {"A'B", ""},
+      {"A\tB", ""},
+      {"A\nB", ""},
+      {std::string("A\0B", 3), ""},
+      {"A\x80" "B", ""},
+      {"<script>", ""},
+      {"50%", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codigo);
+    platform::RecordingLauncher rec;
+    platform::setLauncher(&rec);
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    EXPECT_EQ(startup::AbrirArticulo(c.codigo), !c.value.empty());
+    platform::setLauncher(nullptr);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    EXPECT_TRUE(ui.shown.empty());
+    if (c.value.empty()) {
+      EXPECT_TRUE(rec.calls.empty());
+      continue;
+    }
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].program, app + "v_ma_articulos");
+    EXPECT_EQ(rec.calls[0].argument, "@idarticulo=" + c.value + tail);
+  }
+  // Not installed in the application folder: nothing, whatever lies elsewhere.
+  platform::setAppFolder(others);
+  platform::RecordingLauncher rec;
+  platform::setLauncher(&rec);
+  EXPECT_FALSE(startup::AbrirArticulo("123"));
+  platform::setLauncher(nullptr);
+  EXPECT_TRUE(rec.calls.empty());
+}
+
 TEST(AbrirDocumento, BlanksQuotedThenOpenedWhole) {
   platform::RecordingLauncher rec;
   platform::setLauncher(&rec);

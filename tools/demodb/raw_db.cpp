@@ -18,7 +18,12 @@ namespace {
 
 int compareKeys(std::string_view a, std::string_view b) { return data::compareTsqlCi(a, b); }
 
-void registerKeyCollation(sqlite3* db) { data::registerSqliteFunctions(db); }
+// The file's TSQL_CI indexes are built in the current order: a new file is
+// stamped with it, one of an older order is rebuilt first.
+void registerKeyCollation(sqlite3* db) {
+  data::registerSqliteFunctions(db);
+  data::adoptCurrentCollation(db);
+}
 
 RawDb::RawDb(const std::string& path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=

@@ -1,0 +1,198 @@
+// The TSQL_CI order: letters by their base letter, then accent, case
+// ignored; the LIKE ranges built on it; files whose indexes were built in
+// the folded code-point order.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/connection.h"
+#include "data/sqlite_backend.h"
+#include "kit/sqlite_fixture.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+
+namespace {
+
+const std::vector<std::string> kNames = {"Zeta", "\xc3\x81lamo", "alamo", "Nube", "\xc3\x91" "and\xc3\xba", "Oca"};
+const std::vector<std::string> kServerOrder = {"alamo", "\xc3\x81lamo", "Nube", "\xc3\x91" "and\xc3\xba", "Oca",
+                                               "Zeta"};
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(TsqlOrder, LettersBesideTheirBaseLetterAndEnyeBeforeO) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const Case cases[] = {
+      {"a", "\xc3\xa1", -1},                                  // a < á: the accent is the second difference
+      {"\xc3\xa1" "baco", "abeja", -1},                       // ábaco < abeja: letters first
+      {"\xc3\x81lamo", "alamos", -1},                         // Álamo < alamos
+      {"N", "\xc3\xb1", -1},                                  // N < ñ
+      {"nz", "\xc3\xb1" "a", -1},                             // Ñ is a letter of its own
+      {"\xc3\xb1" "z", "o", -1},                              // ... before O
+      {"\xc3\x91", "\xc3\xb1", 0},                            // case ignored
+      {"\xc3\x89xito", "\xc3\xa9XITO  ", 0},                  // and trailing blanks
+      {"cote", "c\xc3\xb4te", -1},                            // côte after cote
+      {"c\xc3\xb4te", "cot\xc3\xa9", 1},                      // the first accent that differs decides
+      {"\xc3\xbc", "v", -1},                                  // ü with the u
+      {"\xc3\xbf", "z", -1},                                  // ÿ with the y
+      {"z", "\xc3\xa6", -1},                                  // æ keeps its own place after z
+      {"a_", "aa", -1},                                       // ASCII as before: folded bytes
+      {"Zeta", "\xc3\x81lamo", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sign(data::compareTsqlCi(c.a, c.b)), c.order) << c.a << " / " << c.b;
+    EXPECT_EQ(sign(data::compareTsqlCi(c.b, c.a)), -c.order) << c.b << " / " << c.a;
+  }
+  std::vector<std::string> names = kNames;
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return data::compareTsqlCi(a, b) < 0; });
+  EXPECT_EQ(names, kServerOrder);
+}
+
+TEST(TsqlOrder, OrderByOnAColumnOfTheCollation) {
+  std::string script = "CREATE TABLE N (C VARCHAR(20) COLLATE TSQL_CI);\n";
+  for (const auto& n : kNames) script += "INSERT INTO N VALUES ('" + platform::sqlQuote(n) + "');\n";
+  data::Connection cn;
+  cn.Open(kit::makeSqliteDb("Names", script));
+  std::vector<std::string> got;
+  for (const auto& row : cn.query("SELECT C FROM N ORDER BY C").rows) got.push_back(vb::CStr(row[0]));
+  EXPECT_EQ(got, kServerOrder);
+}
+
+// Short texts over letters, accents, Ñ, blanks and wildcards: for every
+// "prefix%" pattern, every text that matches lies in the pattern's range.
+TEST(TsqlOrder, EveryLikeMatchLiesInsideItsRange) {
+  const std::vector<std::string> alphabet = {"a", "A", "\xc3\xa1", "\xc3\x84", "b", "n", "\xc3\x91", "\xc3\xb1",
+                                             "o", "\xc3\x93", "z", "{", "\xc3\xbf", "\xc3\xa6", " ", "_"};
+  std::vector<std::string> texts = {""};
+  for (size_t from = 0, len = 0; len < 3; ++len) {
+    const size_t to = texts.size();
+    for (size_t i = from; i < to; ++i)
+      for (const auto& c : alphabet) texts.push_back(texts[i] + c);
+    from = to;
+  }
+  std::vector<std::string> prefixes;
+  for (const auto& a : alphabet) {
+    prefixes.push_back(a);
+    for (const auto& b : alphabet) prefixes.push_back(a + b);
+  }
+  size_t ranged = 0, matched = 0;
+  for (const auto& prefix : prefixes) {
+    const std::string pattern = prefix + "%";
+    const auto range = data::likePrefixRange(pattern);
+    if (!range) continue;
+    ++ranged;
+    for (const auto& t : texts) {
+      if (!data::likeTsql(pattern, t)) continue;
+      ++matched;
+      EXPECT_LE(data::compareTsqlCi(range->low, t), 0) << pattern << " / " << t << " low " << range->low;
+      EXPECT_LT(data::compareTsqlCi(t, range->high), 0) << pattern << " / " << t << " high " << range->high;
+    }
+  }
+  // Every prefix has a range but those that start with "_" (17) or are
+  // blank up to a wildcard (" ", "  ", " _"); many texts match.
+  EXPECT_EQ(ranged, prefixes.size() - 20);
+  EXPECT_GT(matched, texts.size());
+  // The ranges stay narrow: the next letter up, Ñ between N and O.
+  const auto n = data::likePrefixRange("N%"), enye = data::likePrefixRange("\xc3\x91%"),
+             accent = data::likePrefixRange("c\xc3\xa1%");
+  ASSERT_TRUE(n && enye && accent);
+  EXPECT_EQ(n->high, "\xc3\xb1");
+  EXPECT_EQ(enye->high, "o");
+  EXPECT_EQ(accent->high, "cb");
+}
+
+std::string scalar(data::Connection& cn, const std::string& sql) { return vb::CStr(cn.query(sql).rows.at(0).at(0)); }
+
+std::vector<std::string> texts(const data::ResultSet& r) {
+  std::vector<std::string> out;
+  for (const auto& row : r.rows) out.push_back(vb::CStr(row[0]));
+  return out;
+}
+
+// Folded code points, the order of files written before letters sorted
+// by their base letter.
+int codePointOrder(void*, int n1, const void* p1, int n2, const void* p2) {
+  auto trimmed = [](const void* p, int n) {
+    std::string s = vb::LCase(std::string(static_cast<const char*>(p), size_t(n)));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  return trimmed(p1, n1).compare(trimmed(p2, n2));
+}
+
+class IndexesOfAnOlderOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = kit::sqliteDbPath("Older");
+    std::remove(path_.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, codePointOrder);
+    std::string script =
+        "BEGIN; CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(20) COLLATE TSQL_CI);"
+        "CREATE INDEX IX_T_C ON T (C);";
+    // Enough rows for the index to span pages.
+    for (int i = 0; i < 300; ++i)
+      for (const auto& n : kNames)
+        script += "INSERT INTO T (C) VALUES ('" + platform::sqlQuote(n + std::to_string(i % 50)) + "');";
+    for (const auto& n : kNames) script += "INSERT INTO T (C) VALUES ('" + platform::sqlQuote(n) + "');";
+    script += "COMMIT;";
+    EXPECT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  // Lookups and LIKE through the index find exactly the rows a scan finds.
+  void expectExactReads(data::Connection& cn) {
+    EXPECT_EQ(scalar(cn, "SELECT count(*) FROM T WHERE C = '\xc3\xb1" "and\xc3\xba'"), "1");
+    EXPECT_EQ(scalar(cn, "SELECT count(*) FROM T WHERE C LIKE '\xc3\x91%'"), "301");
+    EXPECT_EQ(scalar(cn, "SELECT count(*) FROM T WHERE C LIKE 'alamo1%'"), "66");
+    EXPECT_EQ(scalar(cn, "PRAGMA integrity_check"), "ok");
+  }
+  std::string path_;
+};
+
+TEST_F(IndexesOfAnOlderOrder, AreRebuiltOnceWhenOpened) {
+  {
+    data::Connection cn;
+    cn.Open(kit::sqliteConnString("Older"));
+    EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "2");
+    expectExactReads(cn);
+    EXPECT_EQ(texts(cn.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
+  }
+  // Stamped: the next open finds the file up to date.
+  data::Connection cn;
+  cn.Open(kit::sqliteConnString("Older"));
+  EXPECT_EQ(texts(cn.query("SELECT C FROM T WHERE C IN ('Zeta', 'Oca', 'Nube') ORDER BY C")),
+            (std::vector<std::string>{"Nube", "Oca", "Zeta"}));
+  expectExactReads(cn);
+}
+
+// Another program holds the write lock: the file cannot be rebuilt now, so
+// the connection reads it in its own order, exactly, and leaves it as it is;
+// once a later connection has rebuilt it, the first follows.
+TEST_F(IndexesOfAnOlderOrder, KeepTheirOrderUntilTheFileCanBeRebuilt) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  data::Connection first;
+  first.Open(kit::sqliteConnString("Older"));
+  EXPECT_EQ(scalar(first, "PRAGMA user_version"), "0");
+  expectExactReads(first);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  data::Connection second;
+  second.Open(kit::sqliteConnString("Older"));
+  EXPECT_EQ(scalar(second, "PRAGMA user_version"), "2");
+  expectExactReads(second);
+  expectExactReads(first);
+  EXPECT_EQ(texts(first.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
+}
+
+}  // namespace
