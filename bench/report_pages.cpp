@@ -15,9 +15,11 @@
 // no page reaches, so nobody is asked).
 //
 // Page and floor run in turn, after one warming run each; every case prints
-// one line: best and median of the page and of its floor (ms), the ratio of
-// the bests and of the medians, statements of the page and of its floor,
-// bytes of the page file, and the floor check.
+// one line: best and median wall time of the page and of its floor (ms), the
+// ratio of the bests and of the medians, the ratio of the best CPU times of
+// this thread (steadier on a busy machine; the page's file writing counts as
+// system time), statements of the page and of its floor, bytes of the page
+// file, and the floor check.
 //
 //   bench_report_pages [--scales=1,10,100] [--scale100] [--runs=N (at least 7)] [--trace]
 //
@@ -26,6 +28,7 @@
 
 #undef EOF
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -304,6 +307,13 @@ double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// CPU time of this thread (ms): what other programs on a busy machine do not add.
+double cpuMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -348,15 +358,19 @@ void runScale(int scale, int runs) {
           if (page.find(fig) == std::string::npos && ++missing == 1) firstMissing = fig;
         }
     }
-    std::vector<double> pageMs, floorMs;
+    std::vector<double> pageMs, floorMs, pageCpu, floorCpu;
     long statements = 0;
     for (int i = 0; i < runs; ++i) {
       auto t = Clock::now();
+      double cpu = cpuMs();
       for (const auto& f : p.floor) cn().query(f.sql);
+      floorCpu.push_back(cpuMs() - cpu);
       floorMs.push_back(msSince(t));
       cn().resetStatementCount();
       t = Clock::now();
+      cpu = cpuMs();
       html.writeHTML(p.request);
+      pageCpu.push_back(cpuMs() - cpu);
       pageMs.push_back(msSince(t));
       statements = cn().statementCount();
     }
@@ -367,8 +381,10 @@ void runScale(int scale, int runs) {
     const std::string check = missing == 0 ? "ok " + std::to_string(figures)
                                            : "MISSING " + std::to_string(missing) + "/" + std::to_string(figures) +
                                                  " e.g. [" + firstMissing + "]";
-    std::printf("%-40s %10.3f %10.3f %10.3f %10.3f %6.2f %6.2f %5ld %5zu %10lld %s\n",
-                ("scale" + std::to_string(scale) + "/" + p.name).c_str(), pb, pm, fb, fm, pb / fb, pm / fm,
+    const double pc = *std::min_element(pageCpu.begin(), pageCpu.end()),
+                 fc = *std::min_element(floorCpu.begin(), floorCpu.end());
+    std::printf("%-40s %9.3f %9.3f %9.3f %9.3f %6.2f %6.2f %6.2f %5ld %5zu %10lld %s\n",
+                ("scale" + std::to_string(scale) + "/" + p.name).c_str(), pb, pm, fb, fm, pb / fb, pm / fm, pc / fc,
                 statements, p.floor.size(), static_cast<long long>(sb.st_size), check.c_str());
     std::fflush(stdout);
   }
@@ -395,8 +411,8 @@ int main(int argc, char** argv) {
       return std::make_unique<bench::TracingBackend>(std::move(b), false, false);
     });
   std::printf("best and median of %d runs each (ms), page and floor in turn\n", runs);
-  std::printf("%-40s %10s %10s %10s %10s %6s %6s %5s %5s %10s %s\n", "case", "page_best", "page_med", "floor_best",
-              "floor_med", "ratio", "r_med", "stmts", "floor", "bytes", "check");
+  std::printf("%-40s %9s %9s %9s %9s %6s %6s %6s %5s %5s %10s %s\n", "case", "page_best", "page_med", "floor_bst",
+              "floor_med", "ratio", "r_med", "r_cpu", "stmts", "floor", "bytes", "check");
   for (int s : args.scales) runScale(s, runs);
   if (cn().isOpen()) cn().Close();
   return 0;

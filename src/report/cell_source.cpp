@@ -1,5 +1,6 @@
 #include "report/cell_source.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -153,6 +154,12 @@ class Batch {
     });
   }
 
+  void add(const std::vector<std::string>& key, std::vector<vb::Variant> row) {
+    std::vector<std::string> k;
+    for (const auto& part : key) k.push_back(data::collationKey(part));
+    rows_[k].push_back(std::move(row));
+  }
+
   const std::vector<std::vector<vb::Variant>>* find(std::vector<std::string> key) const {
     for (auto& k : key) k = data::collationKey(k);
     auto it = rows_.find(key);
@@ -162,6 +169,13 @@ class Batch {
  private:
   std::map<std::vector<std::string>, std::vector<std::vector<vb::Variant>>> rows_;
 };
+
+// The position of a column by name (case ignored); raises 3265 when absent.
+size_t columnOf(const data::ResultSet& set, std::string_view name) {
+  for (size_t i = 0; i < set.columns.size(); ++i)
+    if (vb::EqualsCI(set.columns[i].name, name)) return i;
+  vb::raise(vb::err::ItemNotFound, vb::errorText(vb::err::ItemNotFound));
+}
 
 // `in` lists of at most 500 values (Oracle refuses more than 1000), each
 // value once under the collation.
@@ -233,6 +247,40 @@ class BatchedSource : public CellSource {
     if (!rows) return std::nullopt;
     if (rows->size() == 1) return rows->front()[0];
     return reference_.unitGroup(c, code, unit);  // several descriptions: the first group decides
+  }
+  std::optional<UnitTable> unitTable(PageContext& c, const std::string& sql) override {
+    UnitTable t;
+    std::vector<vb::Variant> all, row;
+    std::string rowKey;
+    data::Recordset rs;
+    c.open(sql, rs);
+    auto endRow = [&] {
+      if (!t.rows.empty() && !row.empty()) t.rows.back().saldo = serverSum(row);
+      row.clear();
+    };
+    c.step([&] {
+      const data::ResultSet& set = rs.result();
+      const size_t fCode = columnOf(set, "Cuenta"), fDesc = columnOf(set, "Descripcion"),
+                   fUnit = columnOf(set, "unegocio"), fSaldo = columnOf(set, "Saldo");
+      for (const auto& r : set.rows) {
+        const std::string code = plainText(r[fCode]), desc = plainText(r[fDesc]);
+        const vb::Variant& unit = r[fUnit];
+        const vb::Variant& saldo = r[fSaldo];
+        const std::string key = data::collationKey(code) + '\0' + data::collationKey(desc);
+        if (t.rows.empty() || key != rowKey) {
+          endRow();
+          t.rows.push_back({code, desc, {}});
+          rowKey = key;
+        }
+        row.push_back(saldo);
+        all.push_back(saldo);
+        if (!unit.isNull()) n1_.add({code, plainText(unit)}, {saldo});
+      }
+      endRow();
+    });
+    n1_.loaded = true;
+    t.band = serverSum(all);
+    return t;
   }
   std::string centreName(PageContext& c, const std::string& centre, bool nolock) override {
     if (!names_.loaded) {
@@ -386,6 +434,20 @@ class BatchedSource : public CellSource {
 };
 
 }  // namespace
+
+vb::Variant serverSum(const std::vector<vb::Variant>& values) {
+  bool allInt = true;
+  int64_t isum = 0;
+  vb::Currency csum;
+  for (const auto& v : values) {
+    if (v.isNull()) continue;
+    if (v.isInteger()) isum += v.get<int64_t>();
+    else allInt = false;
+    csum += vb::CCur(v);
+  }
+  if (allInt) return vb::Variant(isum);
+  return vb::Variant(csum);
+}
 
 vb::Variant exactSum(const std::vector<vb::Variant>& values) {
   bool allInt = true;

@@ -44,6 +44,18 @@ struct VoucherKey {
   std::string tc, sucursal, numero, letra;
 };
 
+// The rows of a next-level page by unit as one grouped statement gives them
+// (code, description, unit): the band is the sum of every row, an account's
+// total the sum of its units.
+struct UnitTable {
+  struct Row {
+    std::string codigo, descripcion;
+    vb::Variant saldo;
+  };
+  vb::Variant band;
+  std::vector<Row> rows;  // by code and description
+};
+
 class CellSource {
  public:
   virtual ~CellSource() = default;
@@ -64,6 +76,11 @@ class CellSource {
   // nullopt without rows.
   virtual std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code,
                                                const std::string& unit) = 0;
+  // The table of a next-level page by unit from `sql` (cuenta, descripcion,
+  // unegocio, Saldo grouped by all three, ordered by code and description,
+  // Null units included), its unit cells kept for unitGroup. nullopt: the
+  // form reads band, rows and cells with statements of their own.
+  virtual std::optional<UnitTable> unitTable(PageContext&, const std::string& /*sql*/) { return std::nullopt; }
   // TA_CCosto description of a centre, "" when absent. `nolock`: the lookup
   // text carries the lock hint (the pages differ there).
   virtual std::string centreName(PageContext& c, const std::string& centre, bool nolock) = 0;
@@ -86,6 +103,9 @@ std::unique_ptr<CellSource> makeBatchedSource();
 // Sum of cell values as the server's exact sum gives it: whole numbers stay
 // whole, anything else adds up to the cent and comes back as a double.
 vb::Variant exactSum(const std::vector<vb::Variant>& values);
+// The same as the server's own sum(...) reads back: a whole number while
+// every value is one, else the exact sum in money; no value gives 0.
+vb::Variant serverSum(const std::vector<vb::Variant>& values);
 
 using data::wholeNumberText;
 

@@ -118,12 +118,22 @@ std::vector<std::string> recordList(PageContext& c, const std::string& sql, cons
 }
 
 void balanceBand(PageContext& c, const std::string& sql) {
-  const PageRequest& r = c.r;
   c.open(sql);
+  vb::Variant b(0);
+  balanceBand(c, [&] { b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo"); }, b);
+}
+
+void balanceBand(PageContext& c, const vb::Variant& saldo) {
+  vb::Variant b = saldo;
+  balanceBand(c, [] {}, b);
+}
+
+void balanceBand(PageContext& c, const std::function<void()>& read, const vb::Variant& b) {
+  const PageRequest& r = c.r;
   std::string padre, tail;
   c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
   c.step([&] {
-    vb::Variant b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
+    read();
     tail = marker(signOf(b)) + plainText(absValue(b));
   });
   c.line(accountBand(padre, r.Titulo, tail));

@@ -5,6 +5,7 @@
 
 #undef EOF  // the C macro would hide Recordset::EOF
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,10 @@ std::vector<std::string> recordList(PageContext& c, const std::string& sql, cons
 // The account band of a balance query: its Saldo (0 without a row) with
 // the marker, linked one level up.
 void balanceBand(PageContext& c, const std::string& sql);
+// The same for a sum already read.
+void balanceBand(PageContext& c, const vb::Variant& saldo);
+// The band's writing: `read` (under the trap) sets the sum `b`.
+void balanceBand(PageContext& c, const std::function<void()>& read, const vb::Variant& b);
 // Cost-centre codes with their TA_CCosto descriptions.
 std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, const std::vector<std::string>& codes,
                                                              bool nolock);

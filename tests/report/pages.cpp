@@ -109,13 +109,15 @@ std::vector<GoldenCase> goldenCases() {
   {
     auto r = base("", "Plan General de Cuentas", 1);
     r.eUnidadesNegocio.clear();  // nothing selected: "1=1", the null unit gets a column
-    v.push_back({"next_whole_by_unit", r, false, 2 + L + 3 * 3, 2 + L + 1});
+    // Batched: the unit list and one grouped statement for rows and cells.
+    v.push_back({"next_whole_by_unit", r, false, 2 + L + 3 * 3, 1 + L + 1});
   }
   same("next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 2 + L);
   same("next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 2 + L);
-  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 3 + L + 2 * 2, 3 + L + 1});
-  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 3 + L + 1 * 2, 3 + L + 1});
-  same("next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 3 + L);
+  // Batched: the unit list and one grouped statement for band, rows and cells.
+  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 3 + L + 2 * 2, 1 + L + 1});
+  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 3 + L + 1 * 2, 1 + L + 1});
+  v.push_back({"next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 3 + L, 1 + L + 1});
   {
     auto r = base(leaf, leafTitle, 0);
     r.EsHoja = true;
