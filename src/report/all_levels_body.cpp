@@ -73,7 +73,7 @@ void consolidated(PageContext& c, const std::string& niveles) {
   header(c, {}, false);
   std::string un;
   c.step([&] { un = unitFilter(" unegocio ", r, true); });
-  c.open("Select CODIGO,descripcion, isnull(sum(saldo),0) as Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)<=" +
+  c.open("Select CODIGO,descripcion, isnull(sum(saldo),0) as Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
          niveles + "and(" + un + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
          sqlText(r.FechaDesde) + "' or Fecha is null) group by CODIGO, descripcion order by CODIGO asc");
   Totals t;
@@ -120,12 +120,12 @@ void brokenDown(PageContext& c, const std::string& niveles) {
     un2Nulls = unitFilter(" Unegocio ", r, true);
     cc = centreFilter(" CCosto ", r, false);
   });
-  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)<=" + niveles;
+  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)" + niveles;
 
   // 1. Columns (and, for type 3, the cost centres).
   std::vector<std::string> columns, centreCodes;
   if (tipo == 1)
-    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)<=" + niveles + periodoSaldo(r, "  ") +
+    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)" + niveles + periodoSaldo(r, "  ") +
                                 "  and (" + un + ") Group by UNEGOCIO",
                          "UNegocio", r.eUnidadesNegocio);
   else if (tipo == 3)
@@ -139,7 +139,7 @@ void brokenDown(PageContext& c, const std::string& niveles) {
     (tipo == 2 ? columns : centreCodes) = centres;
   }
   CellScope scope;
-  scope.codes = tipo == 1 ? "len(CODIGO)<=" + niveles : like;
+  scope.codes = tipo == 1 ? "len(CODIGO)" + niveles : like;
   if (tipo != 2) scope.units = columns;
   scope.centres = tipo == 2 ? columns : centreCodes;
   c.cells().setScope(scope);
@@ -149,7 +149,7 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   const std::string accountsPeriod = periodoSaldo(r, "  ");
   std::vector<Fila> filas;
   if (tipo == 1)
-    filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)<=" +
+    filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
                                niveles + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Codigo");
@@ -227,7 +227,14 @@ void writeCentreSubRows(PageContext& c, const std::string& code, const std::vect
 void writeAllLevelsBody(PageContext& c) {
   const int tipo = c.r.eTipoListado;
   if (tipo < 0 || tipo > 3) return;
-  const std::string niveles = std::to_string(c.r.eNiveles);
+  // Every code length up to the depth, listed: each length is one search of
+  // the index on the code's length, however large the table.
+  std::string niveles = "<=" + std::to_string(c.r.eNiveles);
+  if (c.r.eNiveles >= 0) {
+    niveles = "0";
+    for (int n = 1; n <= c.r.eNiveles; ++n) niveles += "," + std::to_string(n);
+    niveles = " in (" + niveles + ")";
+  }
   if (tipo == 0)
     consolidated(c, niveles);
   else
