@@ -21,7 +21,9 @@
 // system time), statements of the page and of its floor, bytes of the page
 // file, and the floor check.
 //
-//   bench_report_pages [--scales=1,10,100] [--scale100] [--runs=N (at least 7)] [--trace]
+//   bench_report_pages [--scales=1,10,100] [--scale100] [--runs=N (at least 7)] [--only=TEXT] [--trace]
+//
+// --only runs the cases whose name holds TEXT.
 //
 // Scale 100 (about 30 s to build, 950 k entry lines) only with --scale100
 // or when named in --scales.
@@ -327,11 +329,12 @@ std::string fileText(const std::string& path) {
   return s.str();
 }
 
-void runScale(int scale, int runs) {
+void runScale(int scale, int runs, const std::string& only) {
   const std::string folder = bench::demoFolder("bench", scale);
   bench::openDemo(folder, scale);
   std::vector<Page> pages = pagesOfTheBook();
   for (Page& p : pages) {
+    if (p.name.find(only) == std::string::npos) continue;
     report::ClassHTML html;
     html.ColIVA = p.colIva;
     html.MaxMovimientos = std::numeric_limits<long>::max();  // the count runs; nobody is asked
@@ -397,11 +400,14 @@ int main(int argc, char** argv) {
   startup::gCantidadDecimales = "2";
   startup::gPeriodo = 2024;
   int runs = 7;
+  std::string only;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--runs=", 0) == 0)
       runs = std::max(7, std::atoi(a.c_str() + 7));
+    else if (a.rfind("--only=", 0) == 0)
+      only = a.substr(7);
     else
       rest.push_back(argv[i]);
   }
@@ -413,7 +419,7 @@ int main(int argc, char** argv) {
   std::printf("best and median of %d runs each (ms), page and floor in turn\n", runs);
   std::printf("%-40s %9s %9s %9s %9s %6s %6s %6s %5s %5s %10s %s\n", "case", "page_best", "page_med", "floor_bst",
               "floor_med", "ratio", "r_med", "r_cpu", "stmts", "floor", "bytes", "check");
-  for (int s : args.scales) runScale(s, runs);
+  for (int s : args.scales) runScale(s, runs, only);
   if (cn().isOpen()) cn().Close();
   return 0;
 }

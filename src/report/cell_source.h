@@ -44,7 +44,7 @@ struct VoucherKey {
   std::string tc, sucursal, numero, letra;
 };
 
-// The rows of a next-level page by unit as one grouped statement gives them
+// The rows of a next-level page as one grouped statement gives them
 // (code, description, unit): the band is the sum of every row, an account's
 // total the sum of its units.
 struct UnitTable {
@@ -76,7 +76,7 @@ class CellSource {
   // nullopt without rows.
   virtual std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code,
                                                const std::string& unit) = 0;
-  // The table of a next-level page by unit from `sql` (cuenta, descripcion,
+  // The table of a next-level page from `sql` (cuenta, descripcion,
   // unegocio, Saldo grouped by all three, ordered by code and description,
   // Null units included), its unit cells kept for unitGroup. nullopt: the
   // form reads band, rows and cells with statements of their own.

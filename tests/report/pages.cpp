@@ -216,13 +216,14 @@ std::vector<GoldenCase> goldenCases() {
   }
 
   // Next level by cost centre.
-  v.push_back({"next_chapter_by_centre", typed("1", "1 - ACTIVO", 2), false, 3 + L + 1 * 2, 4 + L});
+  // Batched: band and rows from one grouped statement.
+  v.push_back({"next_chapter_by_centre", typed("1", "1 - ACTIVO", 2), false, 3 + L + 1 * 2, 3 + L});
   {
     auto r = typed("", "Plan General de Cuentas", 2);
     r.eCentrosCostos = {"ZZ9", "PRD "};
     v.push_back({"next_whole_by_centre_selection", r, false, 2 + L + 3 * 2, 3 + L});
   }
-  same("next_no_balances_by_centre", typed("3", "3 - PATRIMONIO NETO", 2), false, 3 + L);
+  v.push_back({"next_no_balances_by_centre", typed("3", "3 - PATRIMONIO NETO", 2), false, 3 + L, 2 + L});
   {
     // 2 units x 3 centres x 2 accounts: 4 unit cells and 12 sub-row cells.
     auto r = typed("11101", "11101 - Caja y bancos", 3);
