@@ -59,7 +59,7 @@ void writeCentreNextLevelBody(PageContext& c) {
     c.step([&] {
       table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                          like + periodoSaldo(r, "  ") + " and (" + unNulls +
-                                         ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION");
+                                         ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO");
     });
 
   // Account band: an empty sum (no balance row) shows neither marker nor amount.

@@ -150,7 +150,42 @@ std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, con
   return centres;
 }
 
+namespace {
+
+// The sign of a number text that reads back as a double and prints as
+// itself without its "-": an optional "-", a whole part without leading
+// zeros, the locale's decimal separator and decimals without trailing
+// zeros, at most 15 digits in all (a double keeps them exactly). 0 for
+// zero; nullopt for any other text.
+std::optional<int> canonicalSign(std::string_view s) {
+  const char32_t dec = vb::Locale::current().decimal;
+  if (dec >= 0x80) return std::nullopt;
+  size_t i = 0, digits = 0;
+  const bool minus = !s.empty() && s[0] == '-';
+  if (minus) ++i;
+  const size_t whole = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i == whole || (s[whole] == '0' && i - whole > 1)) return std::nullopt;
+  bool nonZero = !(i - whole == 1 && s[whole] == '0');
+  if (i < s.size()) {
+    if (s[i] != char(dec)) return std::nullopt;
+    const size_t frac = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i != s.size() || i == frac || s[i - 1] == '0') return std::nullopt;
+    nonZero = true;
+  }
+  if (digits > 15) return std::nullopt;
+  if (!nonZero) return minus ? std::nullopt : std::optional<int>(0);
+  return minus ? -1 : 1;
+}
+
+}  // namespace
+
 std::string balanceTextCells(const std::string& saldo, const std::string& cls) {
+  // A text in its shortest form is its own absolute value's text.
+  if (const auto sign = canonicalSign(saldo))
+    return "<TD CLASS=" + cls + " align=center>" + marker(*sign) + "</TD>" + "<TD CLASS=" + cls + " align=right> " +
+           (*sign < 0 ? saldo.substr(1) : saldo) + "</TD>";
   const double t = saldo.empty() ? 0.0 : vb::CDbl(vb::Variant(saldo));
   return "<TD CLASS=" + cls + " align=center>" + marker(t > 0 ? 1 : t < 0 ? -1 : 0) + "</TD>" + "<TD CLASS=" + cls +
          " align=right> " + vb::CStr(vb::Variant(t < 0 ? -t : t)) + "</TD>";
