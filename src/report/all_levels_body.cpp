@@ -77,6 +77,7 @@ void consolidated(PageContext& c, const std::string& niveles) {
          niveles + "and(" + un + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
          sqlText(r.FechaDesde) + "' or Fecha is null) group by CODIGO, descripcion order by CODIGO asc");
   Totals t;
+  RowFields f(c.rs);
   if (!c.test([&] { return c.rs.BOF(); })) {
     c.step([&] { c.rs.MoveFirst(); });
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -84,11 +85,11 @@ void consolidated(PageContext& c, const std::string& niveles) {
       std::string code, row;
       vb::Variant saldo;
       c.step([&] {
-        code = c.text("Codigo");
-        saldo = c.value("Saldo");
+        code = f.text("Codigo");
+        saldo = f.value("Saldo");
       });
       colourLine(c, code);
-      c.step([&] { row = rowStart(code, c.text("Descripcion")) + rowEnd(saldo); });
+      c.step([&] { row = rowStart(code, f.text("Descripcion")) + rowEnd(saldo); });
       c.line(row);
       addToTotals(c, t, code, saldo);
       c.step([&] { c.rs.MoveNext(); });
@@ -100,10 +101,11 @@ void consolidated(PageContext& c, const std::string& niveles) {
 std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
+  RowFields f(c.rs);
   if (c.test([&] { return c.rs.RecordCount() < 1; })) return filas;
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
-    c.step([&] { filas.push_back({c.text(codeField), c.text("Descripcion"), c.value("Saldo")}); });
+    c.step([&] { filas.push_back({f.text(codeField), f.text("Descripcion"), f.value("Saldo")}); });
     c.step([&] { c.rs.MoveNext(); });
   }
   return filas;

@@ -138,17 +138,18 @@ class Batch {
     data::Recordset rs;
     c.open(sql, rs);
     c.step([&] {
+      RowFields fields(rs);
       for (; !rs.EOF(); rs.MoveNext()) {
         std::vector<std::string> k;
         bool null = false;
         for (const auto& f : keys) {
-          vb::Variant v = rs[f];
+          vb::Variant v = fields.value(f);
           if (v.isNull()) null = true;
           k.push_back(data::collationKey(plainText(v)));
         }
         if (null) continue;
         std::vector<vb::Variant> row;
-        for (const auto& f : values) row.push_back(rs[f]);
+        for (const auto& f : values) row.push_back(fields.value(f));
         rows_[k].push_back(std::move(row));
       }
     });

@@ -16,10 +16,11 @@ struct Fila {
 std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
+  RowFields f(c.rs);
   if (!c.test([&] { return c.rs.RecordCount() > 0; })) return filas;
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
-    c.step([&] { filas.push_back({c.text(codeField), c.text("Descripcion"), plainText(c.value("Saldo"))}); });
+    c.step([&] { filas.push_back({f.text(codeField), f.text("Descripcion"), plainText(f.value("Saldo"))}); });
     c.step([&] { c.rs.MoveNext(); });
   }
   return filas;

@@ -100,12 +100,13 @@ std::optional<std::vector<std::string>> recordList(PageContext& c, const std::st
   c.open(sql);
   if (c.test([&] { return c.rs.RecordCount() < 1; })) return std::nullopt;
   std::vector<std::string> list;
+  RowFields f(c.rs);
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
     c.step([&] {
       size_t i = size_t(c.rs.AbsolutePosition() - 1);
       if (list.size() <= i) list.resize(i + 1);
-      list[i] = c.text(field);
+      list[i] = f.text(field);
     });
     c.step([&] { c.rs.MoveNext(); });
   }
@@ -225,6 +226,8 @@ void PageContext::progressIndex(size_t i, size_t ubound) {
 }
 
 std::string PageContext::text(std::string_view field) { return plainText(rs[field]); }
+
+std::string RowFields::text(std::string_view field) { return plainText(value(field)); }
 
 bool PageSteps::onError(const vb::Error& e) {
   try {

@@ -30,17 +30,18 @@ void consolidated(PageContext& c, const std::string& largo) {
   c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(saldo),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
          likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and (" + filtro + ")" + periodoFecha(r) +
          "  group by CODIGO, descripcion order by CODIGO asc");
+  RowFields f(c.rs);
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
     c.line("<TR>");
     std::string row;
     c.step([&] {
-      const vb::Variant s = c.value("Saldo");
+      const vb::Variant s = f.value("Saldo");
       const int sg = signOf(s);
       const vb::Variant cero(0);
-      const std::string cod = c.text("Cuenta");
+      const std::string cod = f.text("Cuenta");
       row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(cod) + ">" + html(cod) + "</TD>" +
-            "<TD CLASS=TableRow>" + html(c.text("Descripcion")) + "</TD>" +
+            "<TD CLASS=TableRow>" + html(f.text("Descripcion")) + "</TD>" +
             "<TD CLASS=TableRow align=right> " + formatted(sg >= 0 ? s : cero) + "</TD>" +
             "<TD CLASS=TableRow align=right> " + formatted(sg <= 0 ? s : cero) + "</TD>" + "</TR>";
     });
@@ -70,11 +71,12 @@ void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTa
     c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
            likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodoFecha(r) +
            "  group by CODIGO, descripcion order by CODIGO asc");
+    RowFields f(c.rs);
     if (!c.test([&] { return c.rs.RecordCount() < 1; })) {
       while (!c.test([&] { return c.rs.EOF(); })) {
         c.loopStepRs();
         c.step([&] {
-          filas.push_back({c.text("Cuenta"), c.text("Descripcion"), plainText(c.value("Saldo"))});
+          filas.push_back({f.text("Cuenta"), f.text("Descripcion"), plainText(f.value("Saldo"))});
         });
         c.step([&] { c.rs.MoveNext(); });
       }

@@ -64,6 +64,29 @@ class PageContext : public PageSteps {
   vb::Variant value(std::string_view field) { return rs[field]; }
 };
 
+// The fields of one open recordset read by position in a row loop: each
+// name is looked up on its first use (raising 3265 when absent, as a read
+// by name does), then its position is kept for the following rows.
+class RowFields {
+ public:
+  explicit RowFields(data::Recordset& rs) : rs_(rs) {}
+  vb::Variant value(std::string_view field) { return rs_.Fields(at(field)).Value(); }
+  std::string text(std::string_view field);  // Null gives ""
+
+ private:
+  int at(std::string_view field) {
+    for (const auto& [name, i] : known_)
+      if (name.data() == field.data() && name.size() == field.size()) return i;
+    const std::string found = rs_.Fields(field).Name();
+    int i = 0;
+    while (rs_.Fields(i).Name() != found) ++i;
+    known_.emplace_back(field, i);
+    return i;
+  }
+  data::Recordset& rs_;
+  std::vector<std::pair<std::string_view, int>> known_;
+};
+
 // Shared pieces of the bodies.
 std::string sqlText(std::string_view v);     // platform::sqlQuote
 std::string likeCode(std::string_view v);    // platform::likeText: a code as the start of a LIKE pattern
