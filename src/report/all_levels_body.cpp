@@ -124,9 +124,35 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   });
   const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)" + niveles;
 
+  // Types 1 and 3: the balance rows grouped by code, description and unit
+  // in one statement give the columns, the account rows and the unit cells;
+  // type 3's balances by centre grouped the same way give the centres and
+  // the sub-row cells (when the cell form reads them so).
+  const std::string accountsPeriod = periodoSaldo(r, "  ");
+  std::optional<UnitTable> table;
+  std::optional<std::vector<std::string>> centreList;
+  if (tipo == 1 || tipo == 3)
+    c.step([&] {
+      table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                                         (tipo == 1 ? "len(CODIGO)" + niveles : like) + accountsPeriod + " and ( " +
+                                         unNulls + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
+                                  r.eUnidadesNegocio.empty());
+    });
+  if (tipo == 3)
+    c.step([&] {
+      centreList = c.cells().centreTable(c, "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
+                                                like + accountsPeriod + " and (" + cc +
+                                                ") Group by CODIGO, UNEGOCIO, CCOSTO",
+                                         r.eCentrosCostos.empty());
+    });
+
   // 1. Columns (and, for type 3, the cost centres).
   std::vector<std::string> columns, centreCodes;
-  if (tipo == 1)
+  if (table) {
+    listSteps(c, table->units.size());
+    columns = table->units.empty() ? r.eUnidadesNegocio : table->units;
+  }
+  else if (tipo == 1)
     columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)" + niveles + periodoSaldo(r, "  ") +
                                 "  and (" + un + ") Group by UNEGOCIO",
                          "UNegocio", r.eUnidadesNegocio);
@@ -134,7 +160,10 @@ void brokenDown(PageContext& c, const std::string& niveles) {
     columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
                                 ") Group by UNEGOCIO ",
                          "UNegocio", r.eUnidadesNegocio);
-  if (tipo == 2 || tipo == 3) {
+  if (centreList) {
+    listSteps(c, centreList->size());
+    centreCodes = centreList->empty() ? r.eCentrosCostos : *centreList;
+  } else if (tipo == 2 || tipo == 3) {
     auto centres = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + periodoSaldo(r, "  ") +
                                      "  and (" + cc + ") Group by CCOSTO",
                               "CCosto", r.eCentrosCostos);
@@ -148,9 +177,12 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   const auto centres = centreNames(c, centreCodes, true);
 
   // 2. Account rows.
-  const std::string accountsPeriod = periodoSaldo(r, "  ");
   std::vector<Fila> filas;
-  if (tipo == 1)
+  if (table) {
+    listSteps(c, table->rows.size());
+    for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, f.saldo});
+  }
+  else if (tipo == 1)
     filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
                                niveles + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",

@@ -178,6 +178,15 @@ size_t columnOf(const data::ResultSet& set, std::string_view name) {
   vb::raise(vb::err::ItemNotFound, vb::errorText(vb::err::ItemNotFound));
 }
 
+// The texts of a map by collation key, in the collation's order.
+std::vector<std::string> sortedTexts(const std::map<std::string, std::string>& byKey) {
+  std::vector<std::string> out;
+  for (const auto& [key, text] : byKey) out.push_back(text);
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return data::compareTsqlCi(a, b) < 0; });
+  return out;
+}
+
 // `in` lists of at most 500 values (Oracle refuses more than 1000), each
 // value once under the collation.
 std::vector<std::string> inLists(const std::vector<std::string>& values, bool quoted = true) {
@@ -249,10 +258,17 @@ class BatchedSource : public CellSource {
     if (rows->size() == 1) return rows->front()[0];
     return reference_.unitGroup(c, code, unit);  // several descriptions: the first group decides
   }
-  std::optional<UnitTable> unitTable(PageContext& c, const std::string& sql) override {
+  std::optional<UnitTable> unitTable(PageContext& c, const std::string& sql, bool nullListed) override {
     UnitTable t;
     std::vector<vb::Variant> all, row;
     std::string rowKey;
+    std::map<std::string, std::string> units;  // collation key -> first text
+    struct UnitCell {
+      std::string code, unit;
+      std::vector<vb::Variant> groups;
+    };
+    std::map<std::pair<std::string, std::string>, UnitCell> byUnit;  // by collation keys
+    bool nullUnit = false;
     data::Recordset rs;
     c.open(sql, rs);
     auto endRow = [&] {
@@ -267,7 +283,8 @@ class BatchedSource : public CellSource {
         const std::string code = plainText(r[fCode]), desc = plainText(r[fDesc]);
         const vb::Variant& unit = r[fUnit];
         const vb::Variant& saldo = r[fSaldo];
-        const std::string key = data::collationKey(code) + '\0' + data::collationKey(desc);
+        const std::string codeKey = data::collationKey(code);
+        const std::string key = codeKey + '\0' + data::collationKey(desc);
         if (t.rows.empty() || key != rowKey) {
           endRow();
           t.rows.push_back({code, desc, {}});
@@ -275,13 +292,56 @@ class BatchedSource : public CellSource {
         }
         row.push_back(saldo);
         all.push_back(saldo);
-        if (!unit.isNull()) n1_.add({code, plainText(unit)}, {saldo});
+        if (unit.isNull()) {
+          nullUnit = true;
+          continue;
+        }
+        const std::string u = plainText(unit);
+        std::string unitKey = data::collationKey(u);
+        units.emplace(unitKey, u);
+        n1_.add({code, u}, {saldo});
+        UnitCell& cell = byUnit[{codeKey, std::move(unitKey)}];
+        if (cell.groups.empty()) cell = {code, u, {}};
+        cell.groups.push_back(saldo);
       }
       endRow();
     });
     n1_.loaded = true;
+    for (auto& [key, cell] : byUnit) x1_.add({cell.code, cell.unit}, {serverSum(cell.groups)});
+    x1_.loaded = true;
     t.band = serverSum(all);
+    if (nullUnit && nullListed) t.units.push_back("");
+    const auto sorted = sortedTexts(units);
+    t.units.insert(t.units.end(), sorted.begin(), sorted.end());
     return t;
+  }
+  std::optional<std::vector<std::string>> centreTable(PageContext& c, const std::string& sql,
+                                                      bool nullListed) override {
+    std::map<std::string, std::string> centres;  // collation key -> first text
+    bool nullCentre = false;
+    data::Recordset rs;
+    c.open(sql, rs);
+    c.step([&] {
+      const data::ResultSet& set = rs.result();
+      const size_t fCode = columnOf(set, "CODIGO"), fUnit = columnOf(set, "unegocio"),
+                   fCentre = columnOf(set, "CCosto"), fSaldo = columnOf(set, "Saldo");
+      for (const auto& r : set.rows) {
+        if (r[fCentre].isNull()) {
+          nullCentre = true;
+          continue;
+        }
+        const std::string centre = plainText(r[fCentre]);
+        centres.emplace(data::collationKey(centre), centre);
+        if (!r[fCode].isNull() && !r[fUnit].isNull())
+          x3_.add({plainText(r[fCode]), plainText(r[fUnit]), centre}, {r[fSaldo]});
+      }
+    });
+    x3_.loaded = true;
+    std::vector<std::string> list;
+    if (nullCentre && nullListed) list.push_back("");
+    const auto sorted = sortedTexts(centres);
+    list.insert(list.end(), sorted.begin(), sorted.end());
+    return list;
   }
   std::string centreName(PageContext& c, const std::string& centre, bool nolock) override {
     if (!names_.loaded) {

@@ -53,7 +53,8 @@ struct UnitTable {
     vb::Variant saldo;
   };
   vb::Variant band;
-  std::vector<Row> rows;  // by code and description
+  std::vector<Row> rows;           // by code and description
+  std::vector<std::string> units;  // with a balance, in the collation's order; a Null unit as "" first
 };
 
 class CellSource {
@@ -76,11 +77,22 @@ class CellSource {
   // nullopt without rows.
   virtual std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code,
                                                const std::string& unit) = 0;
-  // The table of a next-level page from `sql` (cuenta, descripcion,
-  // unegocio, Saldo grouped by all three, ordered by code and description,
-  // Null units included), its unit cells kept for unitGroup. nullopt: the
-  // form reads band, rows and cells with statements of their own.
-  virtual std::optional<UnitTable> unitTable(PageContext&, const std::string& /*sql*/) { return std::nullopt; }
+  // The table of a page from `sql` (cuenta, descripcion, unegocio, Saldo
+  // grouped by all three, ordered by them, Null units included), its cells
+  // kept for unitGroup and unitBalance. `nullListed`: a Null unit counts
+  // among the units. nullopt: the form reads band, rows, units and cells
+  // with statements of their own.
+  virtual std::optional<UnitTable> unitTable(PageContext&, const std::string& /*sql*/, bool /*nullListed*/) {
+    return std::nullopt;
+  }
+  // The cost centres with a balance from `sql` (CODIGO, unegocio, CCosto,
+  // Saldo grouped by the first three), in the collation's order (a Null
+  // centre as "" first when `nullListed`), the cells kept for
+  // unitCentreBalance. nullopt: the form reads them apart.
+  virtual std::optional<std::vector<std::string>> centreTable(PageContext&, const std::string& /*sql*/,
+                                                              bool /*nullListed*/) {
+    return std::nullopt;
+  }
   // TA_CCosto description of a centre, "" when absent. `nolock`: the lookup
   // text carries the lock hint (the pages differ there).
   virtual std::string centreName(PageContext& c, const std::string& centre, bool nolock) = 0;

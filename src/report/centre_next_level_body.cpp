@@ -60,7 +60,8 @@ void writeCentreNextLevelBody(PageContext& c) {
     c.step([&] {
       table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                          like + periodoSaldo(r, "  ") + " and (" + unNulls +
-                                         ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO");
+                                         ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
+          r.eUnidadesNegocio.empty());
     });
 
   // Account band: an empty sum (no balance row) shows neither marker nor amount.
@@ -96,12 +97,14 @@ void writeCentreNextLevelBody(PageContext& c) {
     centreCodes = recordList(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
                               like + periodoSaldo(r, "  ") + " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO ) and (" + cc + ")",
                        "CCosto", r.eCentrosCostos);
-    if (table)
+    if (table) {
+      listSteps(c, table->rows.size());
       for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, plainText(f.saldo)});
-    else
+    } else {
       filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                           like + periodoSaldo(r, "  ") + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
                    "Codigo");
+    }
     head(c, centreCodes);
   } else {
     units = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + " and (" + unList +

@@ -113,6 +113,10 @@ std::optional<std::vector<std::string>> recordList(PageContext& c, const std::st
   return list;
 }
 
+void listSteps(PageContext& c, size_t n) {
+  for (size_t i = 0; i < n; ++i) c.loopStepIndex(i, n - 1);
+}
+
 std::vector<std::string> recordList(PageContext& c, const std::string& sql, const std::string& field,
                                     const std::vector<std::string>& seleccion) {
   return recordList(c, sql, field).value_or(seleccion);

@@ -65,6 +65,7 @@ void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTa
 
   // 2. Row table, loaded whole before the per-cell queries reuse the recordset.
   if (table) {
+    listSteps(c, table->rows.size());
     for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, plainText(f.saldo)});
   } else {
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
@@ -139,7 +140,8 @@ void writeNextLevelBody(PageContext& c) {
           c,
           "Select codigo as cuenta,descripcion, unegocio, ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
               likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + " and(" + filtro + ")" + periodoFecha(r) +
-              "  group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO");
+              "  group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
+          r.eUnidadesNegocio.empty());
     });
   }
 

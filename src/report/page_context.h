@@ -88,6 +88,9 @@ class RowFields {
 };
 
 // Shared pieces of the bodies.
+// The loop steps of a list of `n` entries read at once: the window gets its
+// turn and a cancel is honoured per entry, as when read record by record.
+void listSteps(PageContext& c, size_t n);
 std::string sqlText(std::string_view v);     // platform::sqlQuote
 std::string likeCode(std::string_view v);    // platform::likeText: a code as the start of a LIKE pattern
 std::string html(std::string_view v);        // platform::htmlText

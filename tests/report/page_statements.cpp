@@ -110,7 +110,9 @@ TEST_F(PageStatements, AccountFiltersAndTheVatLookupSearchAnIndex) {
         }
       }
       EXPECT_GE(filters, 2);  // the band and the body
-      if (r.EsHoja) EXPECT_GT(lookups, 0);
+      if (r.EsHoja) {
+        EXPECT_GT(lookups, 0);
+      }
     }
   }
 }
@@ -178,7 +180,7 @@ TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
       EXPECT_NE(p.find("INDEX IX_AC_SALDOSCTA"), std::string::npos) << sql << "\n" << p;
       EXPECT_NE(p.find("(<expr>=?"), std::string::npos) << sql << "\n" << p;
     }
-    EXPECT_GE(lengths, tipo == 0 ? 1 : 2);
+    EXPECT_GE(lengths, 1);
   }
   const auto leaf = requests().back();
   report::ClassHTML html;

@@ -162,13 +162,14 @@ std::vector<GoldenCase> goldenCases() {
     r.TituloListado = titulo(1);
     r.eUnidadesNegocio = {"0003"};  // no unit row: the selection's columns, no account row
     r.eNiveles = 1;
-    same("all_levels_by_unit_empty", r, false, 2);
+    // Batched: columns, rows and cells from one grouped statement.
+    v.push_back({"all_levels_by_unit_empty", r, false, 2, 1});
   }
-  v.push_back({"all_levels_by_unit", all("2", "2 - PASIVO <&>", 1, 4), false, 2 + L + 9 * 2, 2 + L + 1});
+  v.push_back({"all_levels_by_unit", all("2", "2 - PASIVO <&>", 1, 4), false, 2 + L + 9 * 2, 1 + L});
   {
     auto r = all("", "Plan General de Cuentas", 1, 4);
     r.eUnidadesNegocio.clear();  // "1=1": a column for the Null unit
-    v.push_back({"all_levels_by_unit_null_column", r, false, 2 + L + 9 * 3, 2 + L + 1});
+    v.push_back({"all_levels_by_unit_null_column", r, false, 2 + L + 9 * 3, 1 + L});
   }
   v.push_back({"all_levels_by_centre", all("1", "1 - ACTIVO", 2, 6), false, 2 + L + 4 * 2, 2 + L + 1});
   {
@@ -177,12 +178,12 @@ std::vector<GoldenCase> goldenCases() {
     v.push_back({"all_levels_by_centre_selection", r, false, 2 + L + 4 * 3, 2 + L + 1});
   }
   v.push_back({"all_levels_by_unit_centre", all("1", "1 - ACTIVO", 3, 6), false,
-               3 + 2 + L + 4 * 2 + 4 * 2 * 2, 3 + 1 + L + 2});
+               3 + 2 + L + 4 * 2 + 4 * 2 * 2, 2 + 1 + L});  // batched: two grouped statements, the names
   {
     auto r = all("111", "111 - Disponibilidades", 3, 10);
     r.eCentrosCostos = {"ZZ9", "PRD"};
     v.push_back({"all_levels_by_unit_centre_selection", r, false, 3 + 2 + L + 6 * 2 + 6 * 2 * 2,
-                 3 + 1 + L + 2});
+                 2 + 1 + L});
   }
   same("all_levels_type_out_of_range", all("11", "11 - Activo corriente", 4, 6), false, 0);
 
