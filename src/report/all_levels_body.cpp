@@ -136,7 +136,7 @@ void brokenDown(PageContext& c, const std::string& niveles) {
       table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                          (tipo == 1 ? "len(CODIGO)" + niveles : like) + accountsPeriod + " and ( " +
                                          unNulls + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
-                                  r.eUnidadesNegocio.empty());
+                                  true, r.eUnidadesNegocio.empty());
     });
   if (tipo == 3)
     c.step([&] {

@@ -258,7 +258,8 @@ class BatchedSource : public CellSource {
     if (rows->size() == 1) return rows->front()[0];
     return reference_.unitGroup(c, code, unit);  // several descriptions: the first group decides
   }
-  std::optional<UnitTable> unitTable(PageContext& c, const std::string& sql, bool nullListed) override {
+  std::optional<UnitTable> unitTable(PageContext& c, const std::string& sql, bool columns,
+                                     bool nullListed) override {
     UnitTable t;
     std::vector<vb::Variant> all, row;
     std::string rowKey;
@@ -297,9 +298,10 @@ class BatchedSource : public CellSource {
           continue;
         }
         const std::string u = plainText(unit);
+        n1_.add({code, u}, {saldo});
+        if (!columns) continue;
         std::string unitKey = data::collationKey(u);
         units.emplace(unitKey, u);
-        n1_.add({code, u}, {saldo});
         UnitCell& cell = byUnit[{codeKey, std::move(unitKey)}];
         if (cell.groups.empty()) cell = {code, u, {}};
         cell.groups.push_back(saldo);
@@ -308,7 +310,7 @@ class BatchedSource : public CellSource {
     });
     n1_.loaded = true;
     for (auto& [key, cell] : byUnit) x1_.add({cell.code, cell.unit}, {serverSum(cell.groups)});
-    x1_.loaded = true;
+    x1_.loaded = x1_.loaded || columns;
     t.band = serverSum(all);
     if (nullUnit && nullListed) t.units.push_back("");
     const auto sorted = sortedTexts(units);

@@ -78,11 +78,13 @@ class CellSource {
   virtual std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code,
                                                const std::string& unit) = 0;
   // The table of a page from `sql` (cuenta, descripcion, unegocio, Saldo
-  // grouped by all three, ordered by them, Null units included), its cells
-  // kept for unitGroup and unitBalance. `nullListed`: a Null unit counts
-  // among the units. nullopt: the form reads band, rows, units and cells
-  // with statements of their own.
-  virtual std::optional<UnitTable> unitTable(PageContext&, const std::string& /*sql*/, bool /*nullListed*/) {
+  // grouped by all three, or by the first two with a Null unit; ordered by
+  // them, Null units included), its cells kept for unitGroup and, with
+  // `columns`, the units and the cells for unitBalance. `nullListed`: a Null
+  // unit counts among the units. nullopt: the form reads band, rows, units
+  // and cells with statements of their own.
+  virtual std::optional<UnitTable> unitTable(PageContext&, const std::string& /*sql*/, bool /*columns*/,
+                                             bool /*nullListed*/) {
     return std::nullopt;
   }
   // The cost centres with a balance from `sql` (CODIGO, unegocio, CCosto,

@@ -53,15 +53,16 @@ void writeCentreNextLevelBody(PageContext& c) {
   const std::string hasta = sqlText(r.FechaHasta), desde = sqlText(r.FechaDesde);
 
   const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)=" + largo;
-  // Type 2: the balance rows grouped in one statement, when the cell form
-  // reads them so, give the band and the account rows.
+  // Type 2: the balance rows grouped in one statement (no unit: the page
+  // has none), when the cell form reads them so, give the band and the
+  // account rows.
   std::optional<UnitTable> table;
   if (tipo2)
     c.step([&] {
-      table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+      table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, NULL as unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                          like + periodoSaldo(r, "  ") + " and (" + unNulls +
-                                         ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
-          r.eUnidadesNegocio.empty());
+                                         ") Group by CODIGO, DESCRIPCION order by CODIGO, DESCRIPCION",
+          false, r.eUnidadesNegocio.empty());
     });
 
   // Account band: an empty sum (no balance row) shows neither marker nor amount.

@@ -141,7 +141,7 @@ void writeNextLevelBody(PageContext& c) {
           "Select codigo as cuenta,descripcion, unegocio, ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
               likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + " and(" + filtro + ")" + periodoFecha(r) +
               "  group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
-          r.eUnidadesNegocio.empty());
+          false, r.eUnidadesNegocio.empty());
     });
   }
 
