@@ -135,7 +135,7 @@ void brokenDown(PageContext& c, const std::string& niveles) {
     c.step([&] {
       table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                          (tipo == 1 ? "len(CODIGO)" + niveles : like) + accountsPeriod + " and ( " +
-                                         unNulls + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
+                                         unitInFilter(r) + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
                                   true, r.eUnidadesNegocio.empty());
     });
   if (tipo == 3)

@@ -60,7 +60,7 @@ void writeCentreNextLevelBody(PageContext& c) {
   if (tipo2)
     c.step([&] {
       table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, NULL as unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                                         like + periodoSaldo(r, "  ") + " and (" + unNulls +
+                                         like + periodoSaldo(r, "  ") + " and (" + unitInFilter(r) +
                                          ") Group by CODIGO, DESCRIPCION order by CODIGO, DESCRIPCION",
           false, r.eUnidadesNegocio.empty());
     });

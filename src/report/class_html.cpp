@@ -86,6 +86,14 @@ std::string centreFilter(const std::string& word, const PageRequest& r, bool nul
   return startup::ArmaFiltro(word, " = ", r.eCentrosCostos, " OR ", "'", nulls, false);
 }
 
+std::string unitInFilter(const PageRequest& r) {
+  if (r.eUnidadesNegocio.empty()) return "1=1";
+  if (r.eUnidadesNegocio.size() > 500) return unitFilter(" unegocio ", r, true);
+  std::string list;
+  for (const auto& u : r.eUnidadesNegocio) list += (list.empty() ? "'" : ",'") + sqlText(u) + "'";
+  return "unegocio in (" + list + ") or unegocio is null";
+}
+
 std::string periodoFecha(const PageRequest& r) {
   return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) +
          "' or Fecha is null)";

@@ -134,7 +134,7 @@ void writeNextLevelBody(PageContext& c) {
   std::optional<UnitTable> table;
   if (r.eTipoListado != 0) {
     std::string filtro;
-    c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
+    c.step([&] { filtro = unitInFilter(r); });
     c.step([&] {
       table = c.cells().unitTable(
           c,

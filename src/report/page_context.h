@@ -101,6 +101,10 @@ std::string marker(int sign);                // "(D) ", "(H) ", ""
 std::string formatted(const vb::Variant& v); // FmtMoneda of the absolute value, -1 decimals
 std::string unitFilter(const std::string& word, const PageRequest& r, bool nulls);
 std::string centreFilter(const std::string& word, const PageRequest& r, bool nulls);
+// The unit selection with nulls as one `in` list ("(unegocio in (...) or
+// unegocio is null)"): one search per row where the OR form compares each
+// value; "1=1" without a selection, the OR form beyond 500 values.
+std::string unitInFilter(const PageRequest& r);
 // " and (fecha<='<hasta>' or Fecha is null) and (fecha>='<desde>' or Fecha is null)"
 std::string periodoFecha(const PageRequest& r);
 // " and" + gap + "(Fecha <= '<hasta>' or Fecha is null ) and (Fecha >= '<desde>' or Fecha is null )"
