@@ -151,15 +151,15 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   if (table) {
     listSteps(c, table->units.size());
     columns = table->units.empty() ? r.eUnidadesNegocio : table->units;
-  }
-  else if (tipo == 1)
+  } else if (tipo == 1) {
     columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)" + niveles + periodoSaldo(r, "  ") +
                                 "  and (" + un + ") Group by UNEGOCIO",
                          "UNegocio", r.eUnidadesNegocio);
-  else if (tipo == 3)
+  } else if (tipo == 3) {
     columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
                                 ") Group by UNEGOCIO ",
                          "UNegocio", r.eUnidadesNegocio);
+  }
   if (centreList) {
     listSteps(c, centreList->size());
     centreCodes = centreList->empty() ? r.eCentrosCostos : *centreList;
@@ -181,22 +181,22 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   if (table) {
     listSteps(c, table->rows.size());
     for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, f.saldo});
-  }
-  else if (tipo == 1)
+  } else if (tipo == 1) {
     filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
                                niveles + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Codigo");
-  else if (tipo == 2)
+  } else if (tipo == 2) {
     filas = accountRows(c, "Select CODIGO AS CUENTA, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                like + accountsPeriod + "   and ( " + un2Nulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
-  else
+  } else {
     filas = accountRows(c, "Select codigo as cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                like + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
+  }
 
   for (const auto& f : filas) scope.accounts.push_back(f.codigo);
   c.cells().setScope(scope);

@@ -44,9 +44,9 @@ struct VoucherKey {
   std::string tc, sucursal, numero, letra;
 };
 
-// The rows of a next-level page as one grouped statement gives them
-// (code, description, unit): the band is the sum of every row, an account's
-// total the sum of its units.
+// The balance rows of a page as one grouped statement gives them (code,
+// description, unit): the band is the sum of every row, an account's total
+// the sum of its units.
 struct UnitTable {
   struct Row {
     std::string codigo, descripcion;
