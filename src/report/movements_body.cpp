@@ -12,9 +12,12 @@ namespace report {
 
 namespace {
 
-std::string movementsQuery(const PageContext& c, const std::string& filtro, bool ordered = true) {
+// The page's lines; `counted`: the same groups with nothing read, for their count.
+std::string movementsQuery(const PageContext& c, const std::string& filtro, bool counted = false) {
   const PageRequest& r = c.r;
-  return "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento] from mv_Asientos  with(nolock) where cuenta like '" +
+  const bool ordered = !counted;
+  return std::string(counted ? "Select  1 as linea" : "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento]") +
+         " from mv_Asientos  with(nolock) where cuenta like '" +
          likeCode(r.Cuenta) + "%' and(" + filtro + ") and (fecha<='" + sqlText(r.FechaHasta) +
          "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) + "' or Fecha is null)  " +
          c.filtroCpte +
@@ -45,7 +48,7 @@ bool confirmMovementCount(PageContext& c) {
   if (bound <= 0) return true;
   std::string filtro;
   c.step([&] { filtro = unitFilter(" unegocio ", c.r, true); });
-  c.open("Select count(*) as n from (" + movementsQuery(c, filtro, false) + ") as movimientos");
+  c.open("Select count(*) as n from (" + movementsQuery(c, filtro, true) + ") as movimientos");
   long n = 0;
   c.step([&] { n = c.rs.EOF() ? 0 : vb::CLng(c.value("n")); });
   if (n <= bound) return true;
