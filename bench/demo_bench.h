@@ -72,7 +72,10 @@ inline std::string vatBookFloor(const std::string& lines) {
 // wraps every back end opened after it is installed.
 class TracingBackend : public data::Backend {
  public:
-  TracingBackend(std::unique_ptr<data::Backend> inner, bool plans) : in_(std::move(inner)), plans_(plans) {}
+  TracingBackend(std::unique_ptr<data::Backend> inner, bool plans, bool print = true)
+      : in_(std::move(inner)), plans_(plans), print_(print) {}
+  // When set, every statement's text is added to it (printed or not).
+  static inline std::vector<std::string>* capture = nullptr;
   void open(const data::BackendTarget& t) override { in_->open(t); }
   void close() override { in_->close(); }
   bool isOpen() const override { return in_->isOpen(); }
@@ -101,6 +104,8 @@ class TracingBackend : public data::Backend {
  private:
   template <class F>
   std::vector<data::ResultSet> timed(const std::string& sql, F run) {
+    if (capture) capture->push_back(sql);
+    if (!print_) return run();
     const auto t = std::chrono::steady_clock::now();
     auto r = run();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -118,6 +123,7 @@ class TracingBackend : public data::Backend {
   }
   std::unique_ptr<data::Backend> in_;
   bool plans_;
+  bool print_;
 };
 
 // Scales to run: 1 and 10 unless --scales=a,b,... names them; --scale100
@@ -125,6 +131,7 @@ class TracingBackend : public data::Backend {
 // turns the statement trace on, --trace-plans adds each query plan. Google Benchmark gets the other arguments.
 struct Args {
   std::vector<int> scales = {1, 10};
+  bool trace = false;
   std::vector<char*> rest;
 };
 
@@ -143,6 +150,7 @@ inline Args parseArgs(int argc, char** argv) {
       if (std::find(a.scales.begin(), a.scales.end(), 100) == a.scales.end()) a.scales.push_back(100);
     } else if (s == "--trace" || s == "--trace-plans") {
       const bool plans = s == "--trace-plans";
+      a.trace = true;
       data::Connection::setBackendWrapper(
           [plans](std::unique_ptr<data::Backend> b) -> std::unique_ptr<data::Backend> {
             return std::make_unique<TracingBackend>(std::move(b), plans);

@@ -1,33 +1,45 @@
 // Page writer on generated demo books, page by page against its floor: the
-// smallest set of index-friendly grouped queries that returns every figure
-// of the same page, run through the same connection (so rewriting,
-// collation and value conversion count on both sides).
+// fewest index-friendly grouped queries that return every figure of the
+// same page, run through the same connection (so rewriting, collation and
+// value conversion count on both sides). Each floor is checked once against
+// the page it stands for: every figure it gives is found in the page file.
 //
 // The pages are those the window asks for, with its request (every business
 // unit and cost centre selected, the fiscal year of PERIODO):
 //   whole_chart/consolidated, whole_chart/by_unit   the first page
-//   deep_node/by_unit         next level of the title with the most children
+//   deep_node/by_unit, deep_node/by_centre   next level of the title with the most children
+//   all_levels/type3          every account down to six characters, by unit and cost centre
 //   typical_leaf/movements_iva  a leaf with four lines in the year, VAT column
 //   busiest_leaf/movements_iva  the leaf with the most lines, VAT column
-// Counters: page_ms and floor_ms (best of the runs), ratio = page / floor,
-// statements of the page and of its floor, bytes of the page file.
+// Movement pages count their lines first, as the window does (with a bound
+// no page reaches, so nobody is asked).
 //
-//   bench_report_pages [--scales=1,10] [--scale100] [--trace] [benchmark flags]
+// Page and floor run in turn, after one warming run each; every case prints
+// one line: best and median wall time of the page and of its floor (ms), the
+// ratio of the bests and of the medians, the ratio of the best CPU times of
+// this thread (steadier on a busy machine; the page's file writing counts as
+// system time), statements of the page and of its floor, bytes of the page
+// file, and the floor check.
+//
+//   bench_report_pages [--scales=1,10,100] [--scale100] [--runs=N (at least 7)] [--only=TEXT] [--trace]
+//
+// --only runs the cases whose name holds TEXT.
 //
 // Scale 100 (about 30 s to build, 950 k entry lines) only with --scale100
 // or when named in --scales.
 
 #undef EOF
-#include <benchmark/benchmark.h>
-
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +50,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
+#include "report/page_context.h"
 #include "startup/level_layout.h"
 #include "startup/params.h"
 
@@ -99,13 +112,6 @@ std::string prefixRange(const char* col, const std::string& code) {
   return std::string(col) + " >= " + q(r->low) + " and " + col + " < " + q(r->high);
 }
 
-struct Page {
-  std::string name;
-  report::PageRequest request;
-  bool colIva = false;
-  std::vector<std::string> floor = {};  // its statements
-};
-
 report::PageRequest baseRequest(const Window& w, int tipo) {
   report::PageRequest r;
   r.TituloListado = tipo == 1 ? "Abierto por Unidad de Negocio" : "Consolidado";
@@ -151,29 +157,109 @@ std::string leafWith(const Window& w, long lines) {
   return r.empty() ? std::string() : text(r[0][0]);
 }
 
-std::vector<std::string> nextLevelFloor(const Window& w, const std::string& code, int childLength, bool byUnit) {
+// What a floor row must show in the page: the texts of its figures.
+using Figures = std::function<std::vector<std::string>(const std::vector<vb::Variant>& row)>;
+
+struct Floor {
+  std::string sql;
+  Figures figures = {};  // none: the statement only bounds the page (band, count)
+};
+
+struct Page {
+  std::string name;
+  report::PageRequest request;
+  bool colIva = false;
+  std::vector<Floor> floor = {};
+  bool vatFloor = false;  // the page's own VAT-book read joins the floor
+};
+
+std::string cellText(const vb::Variant& v) { return "> " + report::plainText(v) + "</TD>"; }
+
+// next level by unit (or consolidated): codigo, descripcion[, unegocio], saldo
+Floor nextLevelFloor(const Window& w, const std::string& code, int childLength, bool byUnit) {
   const std::string unitCol = byUnit ? ", unegocio" : "";
-  // Chart codes of the next level, found through the balance index (no
-  // length can be searched for, so the whole chart lists its chapters).
-  std::string which = code.empty()
-                          ? "codigo in (select CODIGO from MA_CUENTAS where len(CODIGO) = " +
-                                std::to_string(childLength) + ")"
-                          : prefixRange("codigo", code) + " and len(codigo) = " + std::to_string(childLength);
-  return {"select codigo, descripcion" + unitCol + ", sum(saldo) as saldo from AC_SALDOSCTA where " + which +
-          " and " + unitsIn(w, "unegocio") + periodOf(w) + " group by codigo, descripcion" + unitCol};
+  std::string which = "len(codigo) = " + std::to_string(childLength);
+  if (!code.empty()) which += " and " + prefixRange("codigo", code);
+  Floor f{"select codigo, descripcion" + unitCol + ", sum(saldo) as saldo from AC_SALDOSCTA where " + which + " and " +
+          unitsIn(w, "unegocio") + periodOf(w) + " group by codigo, descripcion" + unitCol};
+  if (byUnit)
+    f.figures = [](const std::vector<vb::Variant>& r) {
+      std::vector<std::string> out{">" + report::html(text(r[0])) + "</TD>"};
+      if (!r[2].isNull()) out.push_back(cellText(r[3]));
+      return out;
+    };
+  else
+    f.figures = [](const std::vector<vb::Variant>& r) {
+      return std::vector<std::string>{">" + report::html(text(r[0])) + "</TD>",
+                                      "> " + report::formatted(r[2]) + "</TD>"};
+    };
+  return f;
 }
 
-std::vector<std::string> movementsFloor(const Window& w, const std::string& code) {
+std::string centresIn(const Window& w) {
+  std::string list;
+  for (const auto& c : w.centres) list += (list.empty() ? "" : ",") + q(c);
+  return "ccosto in (" + list + ")";
+}
+
+// next level by cost centre: the rows and band from the balances, the
+// centre list and cells from the balances by centre.
+std::vector<Floor> centreNextLevelFloor(const Window& w, const std::string& code, int childLength) {
+  const std::string which = "len(codigo) = " + std::to_string(childLength) + " and " + prefixRange("codigo", code);
+  Floor rowsOf{"select codigo, descripcion, sum(saldo) as saldo from AC_SALDOSCTA where " + which + " and " +
+                   unitsIn(w, "unegocio") + periodOf(w) + " group by codigo, descripcion",
+               [](const std::vector<vb::Variant>& r) {
+                 return std::vector<std::string>{">" + report::html(text(r[0])) + "</TD>"};
+               }};
+  Floor cells{"select codigo, ccosto, sum(saldo) as saldo from AC_SALDOSCTACC where " + which + " and " + centresIn(w) +
+                  periodOf(w) + " group by codigo, ccosto",
+              [](const std::vector<vb::Variant>& r) { return std::vector<std::string>{cellText(r[2])}; }};
+  return {rowsOf, cells};
+}
+
+// all levels, type 3: every code of a level up to `depth` characters,
+// through the length index.
+std::vector<Floor> allLevelsFloor(const Window& w, int depth) {
+  const startup::LevelLayout& l = startup::RecargaNiveles();
+  std::set<int> lengths;
+  for (int p : l.posiciones)
+    if (p > 0 && p <= depth) lengths.insert(p);
+  std::string in;
+  for (int n : lengths) in += (in.empty() ? "" : ",") + std::to_string(n);
+  const std::string which = "len(codigo) in (" + in + ")";
+  std::string units;
+  for (const auto& u : w.units) units += (units.empty() ? "" : ",") + q(u);
+  Floor rowsOf{"select codigo, descripcion, unegocio, sum(saldo) as saldo from AC_SALDOSCTA where " + which + " and " +
+                   unitsIn(w, "unegocio") + periodOf(w) + " group by codigo, descripcion, unegocio",
+               [](const std::vector<vb::Variant>& r) {
+                 std::vector<std::string> out{">" + report::html(text(r[0])) + "</TD>"};
+                 if (!r[2].isNull()) out.push_back(cellText(r[3]));
+                 return out;
+               }};
+  Floor cells{"select codigo, unegocio, ccosto, sum(saldo) as saldo from AC_SALDOSCTACC where " + which +
+                  " and unegocio in (" + units + ") and " + centresIn(w) + periodOf(w) +
+                  " group by codigo, unegocio, ccosto",
+              [](const std::vector<vb::Variant>& r) {
+                return std::vector<std::string>{"align=right>" + report::plainText(r[3]) + "</TD>"};
+              }};
+  return {rowsOf, cells};
+}
+
+// movements: the band, the lines (each line one voucher link in the page)
+// and the page's own VAT-book read.
+std::vector<Floor> movementsFloor(const Window& w, const std::string& code) {
   const std::string lines = "from MV_ASIENTOS where " + prefixRange("cuenta", code) + " and " +
                             unitsIn(w, "unegocio") + periodOf(w);
-  return {
-      // the account band
-      "select sum(saldo) from AC_SALDOSCTA where codigo = " + q(code) + " and " + unitsIn(w, "unegocio") +
-          periodOf(w),
-      // the lines
-      bench::movementLinesFloor(lines),
-      // the VAT-book lines of their vouchers, all at once
-      bench::vatBookFloor(lines)};
+  return {{"select sum(saldo) from AC_SALDOSCTA where codigo = " + q(code) + " and " + unitsIn(w, "unegocio") +
+           periodOf(w)},
+          {bench::movementLinesFloor(lines),
+           [](const std::vector<vb::Variant>& r) {
+             const vb::Variant cero(0);
+             const std::string lado = text(r[8]);
+             return std::vector<std::string>{
+                 "> " + report::formatted(lado == "D" ? r[12] : cero) + "</TD><TD CLASS=TableRow align=right> " +
+                 report::formatted(lado == "H" ? r[12] : cero) + "</TD>"};
+           }}};
 }
 
 std::vector<Page> pagesOfTheBook() {
@@ -183,15 +269,27 @@ std::vector<Page> pagesOfTheBook() {
   for (int tipo : {0, 1}) {
     Page p{tipo == 0 ? "whole_chart/consolidated" : "whole_chart/by_unit", baseRequest(w, tipo)};
     p.request.Titulo = "Plan General de Cuentas";
-    p.floor = nextLevelFloor(w, "", l.largoHijos(0), tipo == 1);
+    p.floor = {nextLevelFloor(w, "", l.largoHijos(0), tipo == 1)};
     pages.push_back(p);
   }
   auto [node, children] = deepestNode();
-  Page deep{"deep_node_" + std::to_string(children) + "_children/by_unit", baseRequest(w, 1)};
+  Page deep{"deep_node_" + std::to_string(children) + "/by_unit", baseRequest(w, 1)};
   deep.request.Cuenta = node;
   deep.request.Titulo = titleOf(node);
-  deep.floor = nextLevelFloor(w, node, l.largoHijos(node.size()), true);
+  deep.floor = {nextLevelFloor(w, node, l.largoHijos(node.size()), true)};
   pages.push_back(deep);
+  Page centre{"deep_node_" + std::to_string(children) + "/by_centre", baseRequest(w, 2)};
+  centre.request.TituloListado = "Abierto por Centro de Costo";
+  centre.request.Cuenta = node;
+  centre.request.Titulo = titleOf(node);
+  centre.floor = centreNextLevelFloor(w, node, l.largoHijos(node.size()));
+  pages.push_back(centre);
+  Page all{"all_levels/type3", baseRequest(w, 3)};
+  all.request.TituloListado = "Abierto por Unidad de Negocio y Centro de Costo";
+  all.request.Titulo = "Plan General de Cuentas";
+  all.request.eNormal = false;
+  all.floor = allLevelsFloor(w, all.request.eNiveles);
+  pages.push_back(all);
   for (long lines : {4L, 0L}) {
     const std::string leaf = leafWith(w, lines);
     if (leaf.empty()) continue;
@@ -201,6 +299,7 @@ std::vector<Page> pagesOfTheBook() {
     m.request.EsHoja = true;
     m.colIva = true;
     m.floor = movementsFloor(w, leaf);
+    m.vatFloor = true;
     pages.push_back(m);
   }
   return pages;
@@ -210,47 +309,87 @@ double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-void registerScale(int scale) {
+// CPU time of this thread (ms): what other programs on a busy machine do not add.
+double cpuMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void runScale(int scale, int runs, const std::string& only) {
   const std::string folder = bench::demoFolder("bench", scale);
   bench::openDemo(folder, scale);
-  const std::vector<Page> pages = pagesOfTheBook();
-  const int iterations = scale >= 100 ? 2 : 10;  // best of these; small pages are noisy
-  for (const Page& p : pages) {
-    const std::string name = "scale" + std::to_string(scale) + "/" + p.name;
-    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-      bench::openDemo(folder, scale);
-      double floorMs = std::numeric_limits<double>::max();
-      long floorRows = 0;
-      for (int i = 0; i <= iterations; ++i) {  // the first run only warms
-        auto t = Clock::now();
-        long n = 0;
-        for (const auto& sql : p.floor) n += long(cn().query(sql).rows.size());
-        if (i > 0) floorMs = std::min(floorMs, msSince(t));
-        floorRows = n;
-      }
-      report::ClassHTML html;
-      html.ColIVA = p.colIva;
-      html.MaxPageBytes = 0;  // the bench measures, nobody answers
-      double pageMs = std::numeric_limits<double>::max();
-      long statements = 0;
-      html.writeHTML(p.request);  // warm: the connection reads its catalog once, the pages come from cache
-      for (auto _ : st) {
-        cn().resetStatementCount();
-        auto t = Clock::now();
-        html.writeHTML(p.request);
-        pageMs = std::min(pageMs, msSince(t));
-        statements = cn().statementCount();
-      }
-      struct stat sb {};
-      ::stat(p.request.strNombreArchivo.c_str(), &sb);
-      st.counters["page_ms"] = pageMs;
-      st.counters["floor_ms"] = floorMs;
-      st.counters["ratio"] = floorMs > 0 ? pageMs / floorMs : 0;
-      st.counters["statements"] = double(statements);
-      st.counters["floor_statements"] = double(p.floor.size());
-      st.counters["floor_rows"] = double(floorRows);
-      st.counters["bytes"] = double(sb.st_size);
-    })->Unit(benchmark::kMillisecond)->Iterations(iterations);
+  std::vector<Page> pages = pagesOfTheBook();
+  for (Page& p : pages) {
+    if (p.name.find(only) == std::string::npos) continue;
+    report::ClassHTML html;
+    html.ColIVA = p.colIva;
+    html.MaxPageBytes = std::numeric_limits<double>::max();  // the size count runs; nobody is asked
+    // Warm: the connection reads its catalog once; the VAT-book read of the
+    // page joins its floor as the page sends it.
+    std::vector<std::string> sent;
+    bench::TracingBackend::capture = &sent;
+    html.writeHTML(p.request);
+    bench::TracingBackend::capture = nullptr;
+    if (p.vatFloor)
+      for (const auto& sql : sent)
+        if (sql.find("LIVA_TIPO") != std::string::npos && sql.find("count(") == std::string::npos)
+          p.floor.push_back({sql});
+    // The floor check: every figure of every floor row is in the page.
+    const std::string page = fileText(p.request.strNombreArchivo);
+    long figures = 0, missing = 0;
+    std::string firstMissing;
+    for (const auto& f : p.floor) {
+      auto set = cn().query(f.sql);
+      if (!f.figures) continue;
+      for (const auto& row : set.rows)
+        for (const auto& fig : f.figures(row)) {
+          ++figures;
+          if (page.find(fig) == std::string::npos && ++missing == 1) firstMissing = fig;
+        }
+    }
+    std::vector<double> pageMs, floorMs, pageCpu, floorCpu;
+    long statements = 0;
+    for (int i = 0; i < runs; ++i) {
+      auto t = Clock::now();
+      double cpu = cpuMs();
+      for (const auto& f : p.floor) cn().query(f.sql);
+      floorCpu.push_back(cpuMs() - cpu);
+      floorMs.push_back(msSince(t));
+      cn().resetStatementCount();
+      t = Clock::now();
+      cpu = cpuMs();
+      html.writeHTML(p.request);
+      pageCpu.push_back(cpuMs() - cpu);
+      pageMs.push_back(msSince(t));
+      statements = cn().statementCount();
+    }
+    struct stat sb {};
+    ::stat(p.request.strNombreArchivo.c_str(), &sb);
+    const double pb = *std::min_element(pageMs.begin(), pageMs.end()), pm = median(pageMs);
+    const double fb = *std::min_element(floorMs.begin(), floorMs.end()), fm = median(floorMs);
+    const std::string check = missing == 0 ? "ok " + std::to_string(figures)
+                                           : "MISSING " + std::to_string(missing) + "/" + std::to_string(figures) +
+                                                 " e.g. [" + firstMissing + "]";
+    const double pc = *std::min_element(pageCpu.begin(), pageCpu.end()),
+                 fc = *std::min_element(floorCpu.begin(), floorCpu.end());
+    std::printf("%-40s %9.3f %9.3f %9.3f %9.3f %6.2f %6.2f %6.2f %5ld %5zu %10lld %s\n",
+                ("scale" + std::to_string(scale) + "/" + p.name).c_str(), pb, pm, fb, fm, pb / fb, pm / fm, pc / fc,
+                statements, p.floor.size(), static_cast<long long>(sb.st_size), check.c_str());
+    std::fflush(stdout);
   }
 }
 
@@ -260,12 +399,27 @@ int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
   startup::gCantidadDecimales = "2";
   startup::gPeriodo = 2024;
-  bench::Args args = bench::parseArgs(argc, argv);
-  for (int s : args.scales) registerScale(s);
-  int n = int(args.rest.size());
-  benchmark::Initialize(&n, args.rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  int runs = 7;
+  std::string only;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--runs=", 0) == 0)
+      runs = std::max(7, std::atoi(a.c_str() + 7));
+    else if (a.rfind("--only=", 0) == 0)
+      only = a.substr(7);
+    else
+      rest.push_back(argv[i]);
+  }
+  const bench::Args args = bench::parseArgs(int(rest.size()), rest.data());
+  if (!args.trace)  // statements are still seen, to find the page's own VAT-book read
+    data::Connection::setBackendWrapper([](std::unique_ptr<data::Backend> b) -> std::unique_ptr<data::Backend> {
+      return std::make_unique<bench::TracingBackend>(std::move(b), false, false);
+    });
+  std::printf("best and median of %d runs each (ms), page and floor in turn\n", runs);
+  std::printf("%-40s %9s %9s %9s %9s %6s %6s %6s %5s %5s %10s %s\n", "case", "page_best", "page_med", "floor_bst",
+              "floor_med", "ratio", "r_med", "r_cpu", "stmts", "floor", "bytes", "check");
+  for (int s : args.scales) runScale(s, runs, only);
   if (cn().isOpen()) cn().Close();
   return 0;
 }

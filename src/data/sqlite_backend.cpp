@@ -93,7 +93,10 @@ TypeInfo typeFromDecl(const char* decl) {
   if (base == "BIT" || base == "BOOLEAN") return {ado::Boolean, 2};
   if (base == "MONEY" || base == "SMALLMONEY") return {ado::Currency, 8};
   if (base == "DECIMAL" || base == "NUMERIC") return {ado::Numeric, 19};
-  if (base == "DATETIME" || base == "DATE" || base == "SMALLDATETIME" || base == "TIMESTAMP")
+  // DATETIME_TEXT: a date kept as ISO text under TEXT affinity, so that
+  // comparisons with a literal compare text without a numeric conversion.
+  if (base == "DATETIME" || base == "DATE" || base == "SMALLDATETIME" || base == "TIMESTAMP" ||
+      base == "DATETIME_TEXT")
     return {ado::DBTimeStamp, 16};
   if (base == "REAL" || base == "FLOAT" || base == "DOUBLE") return {ado::Double, 8};
   return {ado::VarChar, 8000};

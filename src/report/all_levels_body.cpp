@@ -73,10 +73,11 @@ void consolidated(PageContext& c, const std::string& niveles) {
   header(c, {}, false);
   std::string un;
   c.step([&] { un = unitFilter(" unegocio ", r, true); });
-  c.open("Select CODIGO,descripcion, isnull(sum(saldo),0) as Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)<=" +
+  c.open("Select CODIGO,descripcion, isnull(sum(saldo),0) as Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
          niveles + "and(" + un + ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
          sqlText(r.FechaDesde) + "' or Fecha is null) group by CODIGO, descripcion order by CODIGO asc");
   Totals t;
+  RowFields f(c.rs);
   if (!c.test([&] { return c.rs.BOF(); })) {
     c.step([&] { c.rs.MoveFirst(); });
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -84,11 +85,11 @@ void consolidated(PageContext& c, const std::string& niveles) {
       std::string code, row;
       vb::Variant saldo;
       c.step([&] {
-        code = c.text("Codigo");
-        saldo = c.value("Saldo");
+        code = f.text("Codigo");
+        saldo = f.value("Saldo");
       });
       colourLine(c, code);
-      c.step([&] { row = rowStart(code, c.text("Descripcion")) + rowEnd(saldo); });
+      c.step([&] { row = rowStart(code, f.text("Descripcion")) + rowEnd(saldo); });
       c.line(row);
       addToTotals(c, t, code, saldo);
       c.step([&] { c.rs.MoveNext(); });
@@ -100,10 +101,11 @@ void consolidated(PageContext& c, const std::string& niveles) {
 std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
+  RowFields f(c.rs);
   if (c.test([&] { return c.rs.RecordCount() < 1; })) return filas;
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
-    c.step([&] { filas.push_back({c.text(codeField), c.text("Descripcion"), c.value("Saldo")}); });
+    c.step([&] { filas.push_back({f.text(codeField), f.text("Descripcion"), f.value("Saldo")}); });
     c.step([&] { c.rs.MoveNext(); });
   }
   return filas;
@@ -120,49 +122,81 @@ void brokenDown(PageContext& c, const std::string& niveles) {
     un2Nulls = unitFilter(" Unegocio ", r, true);
     cc = centreFilter(" CCosto ", r, false);
   });
-  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)<=" + niveles;
+  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)" + niveles;
+
+  // Types 1 and 3: the balance rows grouped by code, description and unit
+  // in one statement give the columns, the account rows and the unit cells;
+  // type 3's balances by centre grouped the same way give the centres and
+  // the sub-row cells (when the cell form reads them so).
+  const std::string accountsPeriod = periodoSaldo(r, "  ");
+  std::optional<UnitTable> table;
+  std::optional<std::vector<std::string>> centreList;
+  if (tipo == 1 || tipo == 3)
+    c.step([&] {
+      table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                                         (tipo == 1 ? "len(CODIGO)" + niveles : like) + accountsPeriod + " and ( " +
+                                         unitInFilter(r) + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
+                                  true, r.eUnidadesNegocio.empty());
+    });
+  if (tipo == 3)
+    c.step([&] {
+      centreList = c.cells().centreTable(c, "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
+                                                like + accountsPeriod + " and (" + cc +
+                                                ") Group by CODIGO, UNEGOCIO, CCOSTO",
+                                         r.eCentrosCostos.empty());
+    });
 
   // 1. Columns (and, for type 3, the cost centres).
   std::vector<std::string> columns, centreCodes;
-  if (tipo == 1)
-    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)<=" + niveles + periodoSaldo(r, "  ") +
+  if (table) {
+    listSteps(c, table->units.size());
+    columns = table->units.empty() ? r.eUnidadesNegocio : table->units;
+  } else if (tipo == 1) {
+    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)" + niveles + periodoSaldo(r, "  ") +
                                 "  and (" + un + ") Group by UNEGOCIO",
                          "UNegocio", r.eUnidadesNegocio);
-  else if (tipo == 3)
+  } else if (tipo == 3) {
     columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
                                 ") Group by UNEGOCIO ",
                          "UNegocio", r.eUnidadesNegocio);
-  if (tipo == 2 || tipo == 3) {
+  }
+  if (centreList) {
+    listSteps(c, centreList->size());
+    centreCodes = centreList->empty() ? r.eCentrosCostos : *centreList;
+  } else if (tipo == 2 || tipo == 3) {
     auto centres = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + periodoSaldo(r, "  ") +
                                      "  and (" + cc + ") Group by CCOSTO",
                               "CCosto", r.eCentrosCostos);
     (tipo == 2 ? columns : centreCodes) = centres;
   }
   CellScope scope;
-  scope.codes = tipo == 1 ? "len(CODIGO)<=" + niveles : like;
+  scope.codes = tipo == 1 ? "len(CODIGO)" + niveles : like;
   if (tipo != 2) scope.units = columns;
   scope.centres = tipo == 2 ? columns : centreCodes;
   c.cells().setScope(scope);
   const auto centres = centreNames(c, centreCodes, true);
 
   // 2. Account rows.
-  const std::string accountsPeriod = periodoSaldo(r, "  ");
   std::vector<Fila> filas;
-  if (tipo == 1)
-    filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)<=" +
+  if (table) {
+    listSteps(c, table->rows.size());
+    for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, f.saldo});
+  } else if (tipo == 1) {
+    filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
                                niveles + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Codigo");
-  else if (tipo == 2)
+  } else if (tipo == 2) {
     filas = accountRows(c, "Select CODIGO AS CUENTA, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                like + accountsPeriod + "   and ( " + un2Nulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
-  else
+  } else {
     filas = accountRows(c, "Select codigo as cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                like + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
+  }
 
   for (const auto& f : filas) scope.accounts.push_back(f.codigo);
   c.cells().setScope(scope);
@@ -227,7 +261,14 @@ void writeCentreSubRows(PageContext& c, const std::string& code, const std::vect
 void writeAllLevelsBody(PageContext& c) {
   const int tipo = c.r.eTipoListado;
   if (tipo < 0 || tipo > 3) return;
-  const std::string niveles = std::to_string(c.r.eNiveles);
+  // Every code length up to the depth, listed: each length is one search of
+  // the index on the code's length, however large the table.
+  std::string niveles = "<=" + std::to_string(c.r.eNiveles);
+  if (c.r.eNiveles >= 0) {
+    niveles = "0";
+    for (int n = 1; n <= c.r.eNiveles; ++n) niveles += "," + std::to_string(n);
+    niveles = " in (" + niveles + ")";
+  }
   if (tipo == 0)
     consolidated(c, niveles);
   else

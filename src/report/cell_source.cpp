@@ -1,5 +1,6 @@
 #include "report/cell_source.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -146,20 +147,27 @@ class Batch {
     data::Recordset rs;
     c.open(sql, rs);
     c.step([&] {
+      RowFields fields(rs);
       for (; !rs.EOF(); rs.MoveNext()) {
         std::vector<std::string> k;
         bool null = false;
         for (const auto& f : keys) {
-          vb::Variant v = rs[f];
+          vb::Variant v = fields.value(f);
           if (v.isNull()) null = true;
           k.push_back(data::collationKey(plainText(v)));
         }
         if (null) continue;
         std::vector<vb::Variant> row;
-        for (const auto& f : values) row.push_back(rs[f]);
+        for (const auto& f : values) row.push_back(fields.value(f));
         rows_[k].push_back(std::move(row));
       }
     });
+  }
+
+  void add(const std::vector<std::string>& key, std::vector<vb::Variant> row) {
+    std::vector<std::string> k;
+    for (const auto& part : key) k.push_back(data::collationKey(part));
+    rows_[k].push_back(std::move(row));
   }
 
   const std::vector<std::vector<vb::Variant>>* find(std::vector<std::string> key) const {
@@ -171,6 +179,22 @@ class Batch {
  private:
   std::map<std::vector<std::string>, std::vector<std::vector<vb::Variant>>> rows_;
 };
+
+// The position of a column by name (case ignored); raises 3265 when absent.
+size_t columnOf(const data::ResultSet& set, std::string_view name) {
+  for (size_t i = 0; i < set.columns.size(); ++i)
+    if (vb::EqualsCI(set.columns[i].name, name)) return i;
+  vb::raise(vb::err::ItemNotFound, vb::errorText(vb::err::ItemNotFound));
+}
+
+// The texts of a map by collation key, in the collation's order.
+std::vector<std::string> sortedTexts(const std::map<std::string, std::string>& byKey) {
+  std::vector<std::string> out;
+  for (const auto& [key, text] : byKey) out.push_back(text);
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return data::compareTsqlCi(a, b) < 0; });
+  return out;
+}
 
 // `in` lists of at most 500 values (Oracle refuses more than 1000), each
 // value once under the collation.
@@ -242,6 +266,93 @@ class BatchedSource : public CellSource {
     if (!rows) return std::nullopt;
     if (rows->size() == 1) return rows->front()[0];
     return reference_.unitGroup(c, code, unit);  // several descriptions: the first group decides
+  }
+  std::optional<UnitTable> unitTable(PageContext& c, const std::string& sql, bool columns,
+                                     bool nullListed) override {
+    UnitTable t;
+    std::vector<vb::Variant> all, row;
+    std::string rowKey;
+    std::map<std::string, std::string> units;  // collation key -> first text
+    struct UnitCell {
+      std::string code, unit;
+      std::vector<vb::Variant> groups;
+    };
+    std::map<std::pair<std::string, std::string>, UnitCell> byUnit;  // by collation keys
+    bool nullUnit = false;
+    data::Recordset rs;
+    c.open(sql, rs);
+    auto endRow = [&] {
+      if (!t.rows.empty() && !row.empty()) t.rows.back().saldo = serverSum(row);
+      row.clear();
+    };
+    c.step([&] {
+      const data::ResultSet& set = rs.result();
+      const size_t fCode = columnOf(set, "Cuenta"), fDesc = columnOf(set, "Descripcion"),
+                   fUnit = columnOf(set, "unegocio"), fSaldo = columnOf(set, "Saldo");
+      for (const auto& r : set.rows) {
+        const std::string code = plainText(r[fCode]), desc = plainText(r[fDesc]);
+        const vb::Variant& unit = r[fUnit];
+        const vb::Variant& saldo = r[fSaldo];
+        const std::string codeKey = data::collationKey(code);
+        const std::string key = codeKey + '\0' + data::collationKey(desc);
+        if (t.rows.empty() || key != rowKey) {
+          endRow();
+          t.rows.push_back({code, desc, {}});
+          rowKey = key;
+        }
+        row.push_back(saldo);
+        all.push_back(saldo);
+        if (unit.isNull()) {
+          nullUnit = true;
+          continue;
+        }
+        const std::string u = plainText(unit);
+        n1_.add({code, u}, {saldo});
+        if (!columns) continue;
+        std::string unitKey = data::collationKey(u);
+        units.emplace(unitKey, u);
+        UnitCell& cell = byUnit[{codeKey, std::move(unitKey)}];
+        if (cell.groups.empty()) cell = {code, u, {}};
+        cell.groups.push_back(saldo);
+      }
+      endRow();
+    });
+    n1_.loaded = true;
+    for (auto& [key, cell] : byUnit) x1_.add({cell.code, cell.unit}, {serverSum(cell.groups)});
+    x1_.loaded = x1_.loaded || columns;
+    t.band = serverSum(all);
+    if (nullUnit && nullListed) t.units.push_back("");
+    const auto sorted = sortedTexts(units);
+    t.units.insert(t.units.end(), sorted.begin(), sorted.end());
+    return t;
+  }
+  std::optional<std::vector<std::string>> centreTable(PageContext& c, const std::string& sql,
+                                                      bool nullListed) override {
+    std::map<std::string, std::string> centres;  // collation key -> first text
+    bool nullCentre = false;
+    data::Recordset rs;
+    c.open(sql, rs);
+    c.step([&] {
+      const data::ResultSet& set = rs.result();
+      const size_t fCode = columnOf(set, "CODIGO"), fUnit = columnOf(set, "unegocio"),
+                   fCentre = columnOf(set, "CCosto"), fSaldo = columnOf(set, "Saldo");
+      for (const auto& r : set.rows) {
+        if (r[fCentre].isNull()) {
+          nullCentre = true;
+          continue;
+        }
+        const std::string centre = plainText(r[fCentre]);
+        centres.emplace(data::collationKey(centre), centre);
+        if (!r[fCode].isNull() && !r[fUnit].isNull())
+          x3_.add({plainText(r[fCode]), plainText(r[fUnit]), centre}, {r[fSaldo]});
+      }
+    });
+    x3_.loaded = true;
+    std::vector<std::string> list;
+    if (nullCentre && nullListed) list.push_back("");
+    const auto sorted = sortedTexts(centres);
+    list.insert(list.end(), sorted.begin(), sorted.end());
+    return list;
   }
   std::string centreName(PageContext& c, const std::string& centre, bool nolock) override {
     if (!names_.loaded) {
@@ -394,6 +505,20 @@ class BatchedSource : public CellSource {
 };
 
 }  // namespace
+
+vb::Variant serverSum(const std::vector<vb::Variant>& values) {
+  bool allInt = true;
+  int64_t isum = 0;
+  vb::Currency csum;
+  for (const auto& v : values) {
+    if (v.isNull()) continue;
+    if (v.isInteger()) isum += v.get<int64_t>();
+    else allInt = false;
+    csum += vb::CCur(v);
+  }
+  if (allInt) return vb::Variant(isum);
+  return vb::Variant(csum);
+}
 
 vb::Variant exactSum(const std::vector<vb::Variant>& values) {
   bool allInt = true;

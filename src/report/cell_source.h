@@ -50,6 +50,19 @@ struct LineKey {
   vb::Variant secuencia;
 };
 
+// The balance rows of a page as one grouped statement gives them (code,
+// description, unit): the band is the sum of every row, an account's total
+// the sum of its units.
+struct UnitTable {
+  struct Row {
+    std::string codigo, descripcion;
+    vb::Variant saldo;
+  };
+  vb::Variant band;
+  std::vector<Row> rows;           // by code and description
+  std::vector<std::string> units;  // with a balance, in the collation's order; a Null unit as "" first
+};
+
 class CellSource {
  public:
   virtual ~CellSource() = default;
@@ -70,6 +83,24 @@ class CellSource {
   // nullopt without rows.
   virtual std::optional<vb::Variant> unitGroup(PageContext& c, const std::string& code,
                                                const std::string& unit) = 0;
+  // The table of a page from `sql` (cuenta, descripcion, unegocio, Saldo
+  // grouped by all three, or by the first two with a Null unit; ordered by
+  // them, Null units included), its cells kept for unitGroup and, with
+  // `columns`, the units and the cells for unitBalance. `nullListed`: a Null
+  // unit counts among the units. nullopt: the form reads band, rows, units
+  // and cells with statements of their own.
+  virtual std::optional<UnitTable> unitTable(PageContext&, const std::string& /*sql*/, bool /*columns*/,
+                                             bool /*nullListed*/) {
+    return std::nullopt;
+  }
+  // The cost centres with a balance from `sql` (CODIGO, unegocio, CCosto,
+  // Saldo grouped by the first three), in the collation's order (a Null
+  // centre as "" first when `nullListed`), the cells kept for
+  // unitCentreBalance. nullopt: the form reads them apart.
+  virtual std::optional<std::vector<std::string>> centreTable(PageContext&, const std::string& /*sql*/,
+                                                              bool /*nullListed*/) {
+    return std::nullopt;
+  }
   // TA_CCosto description of a centre, "" when absent. `nolock`: the lookup
   // text carries the lock hint (the pages differ there).
   virtual std::string centreName(PageContext& c, const std::string& centre, bool nolock) = 0;
@@ -91,6 +122,9 @@ std::unique_ptr<CellSource> makeBatchedSource();
 // Sum of cell values as the server's exact sum gives it: whole numbers stay
 // whole, anything else adds up to the cent and comes back as a double.
 vb::Variant exactSum(const std::vector<vb::Variant>& values);
+// The same as the server's own sum(...) reads back: a whole number while
+// every value is one, else the exact sum in money; no value gives 0.
+vb::Variant serverSum(const std::vector<vb::Variant>& values);
 
 using data::wholeNumberText;
 

@@ -16,10 +16,11 @@ struct Fila {
 std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
   std::vector<Fila> filas;
   c.open(sql);
+  RowFields f(c.rs);
   if (!c.test([&] { return c.rs.RecordCount() > 0; })) return filas;
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
-    c.step([&] { filas.push_back({c.text(codeField), c.text("Descripcion"), plainText(c.value("Saldo"))}); });
+    c.step([&] { filas.push_back({f.text(codeField), f.text("Descripcion"), plainText(f.value("Saldo"))}); });
     c.step([&] { c.rs.MoveNext(); });
   }
   return filas;
@@ -51,9 +52,29 @@ void writeCentreNextLevelBody(PageContext& c) {
   const std::string cuenta = likeCode(r.Cuenta);  // only as a LIKE start
   const std::string hasta = sqlText(r.FechaHasta), desde = sqlText(r.FechaDesde);
 
+  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)=" + largo;
+  // Type 2: the balance rows grouped in one statement (no unit: the page
+  // has none), when the cell form reads them so, give the band and the
+  // account rows.
+  std::optional<UnitTable> table;
+  if (tipo2)
+    c.step([&] {
+      table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, NULL as unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                                         like + periodoSaldo(r, "  ") + " and (" + unitInFilter(r) +
+                                         ") Group by CODIGO, DESCRIPCION order by CODIGO, DESCRIPCION",
+          false, r.eUnidadesNegocio.empty());
+    });
+
   // Account band: an empty sum (no balance row) shows neither marker nor amount.
   if (r.Cuenta.empty()) {
     c.line(accountBand("", r.Titulo, ""));
+  } else if (table) {
+    std::string padre, tail;
+    c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
+    c.step([&] {
+      if (!table->rows.empty()) tail = marker(signOf(table->band)) + plainText(absValue(table->band));
+    });
+    c.line(accountBand(padre, r.Titulo, tail));
   } else {
     const std::string periodo =
         ") and (fecha<='" + hasta + "' or Fecha is null) and (fecha>='" + desde + "' or Fecha is null)";
@@ -70,7 +91,6 @@ void writeCentreNextLevelBody(PageContext& c) {
     c.line(accountBand(padre, r.Titulo, tail));
   }
 
-  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)=" + largo;
   std::vector<std::string> units, centreCodes;
   std::vector<std::pair<std::string, std::string>> centres;
   std::vector<Fila> filas;
@@ -78,9 +98,14 @@ void writeCentreNextLevelBody(PageContext& c) {
     centreCodes = recordList(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
                               like + periodoSaldo(r, "  ") + " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO ) and (" + cc + ")",
                        "CCosto", r.eCentrosCostos);
-    filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                        like + periodoSaldo(r, "  ") + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
-                 "Codigo");
+    if (table) {
+      listSteps(c, table->rows.size());
+      for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, plainText(f.saldo)});
+    } else {
+      filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                          like + periodoSaldo(r, "  ") + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
+                   "Codigo");
+    }
     head(c, centreCodes);
   } else {
     units = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + " and (" + unList +

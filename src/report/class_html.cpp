@@ -86,6 +86,14 @@ std::string centreFilter(const std::string& word, const PageRequest& r, bool nul
   return startup::ArmaFiltro(word, " = ", r.eCentrosCostos, " OR ", "'", nulls, false);
 }
 
+std::string unitInFilter(const PageRequest& r) {
+  if (r.eUnidadesNegocio.empty()) return "1=1";
+  if (r.eUnidadesNegocio.size() > 500) return unitFilter(" unegocio ", r, true);
+  std::string list;
+  for (const auto& u : r.eUnidadesNegocio) list += (list.empty() ? "'" : ",'") + sqlText(u) + "'";
+  return "unegocio in (" + list + ") or unegocio is null";
+}
+
 std::string periodoFecha(const PageRequest& r) {
   return " and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) +
          "' or Fecha is null)";
@@ -100,16 +108,21 @@ std::optional<std::vector<std::string>> recordList(PageContext& c, const std::st
   c.open(sql);
   if (c.test([&] { return c.rs.RecordCount() < 1; })) return std::nullopt;
   std::vector<std::string> list;
+  RowFields f(c.rs);
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
     c.step([&] {
       size_t i = size_t(c.rs.AbsolutePosition() - 1);
       if (list.size() <= i) list.resize(i + 1);
-      list[i] = c.text(field);
+      list[i] = f.text(field);
     });
     c.step([&] { c.rs.MoveNext(); });
   }
   return list;
+}
+
+void listSteps(PageContext& c, size_t n) {
+  for (size_t i = 0; i < n; ++i) c.loopStepIndex(i, n - 1);
 }
 
 std::vector<std::string> recordList(PageContext& c, const std::string& sql, const std::string& field,
@@ -118,27 +131,36 @@ std::vector<std::string> recordList(PageContext& c, const std::string& sql, cons
 }
 
 void balanceBand(PageContext& c, const std::string& sql, const std::string& whenZero) {
-  const PageRequest& r = c.r;
   c.open(sql);
+  vb::Variant b(0);
+  balanceBand(c, [&] { b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo"); }, b, whenZero);
+}
+
+void balanceBand(PageContext& c, const vb::Variant& saldo) {
+  vb::Variant b = saldo;
+  balanceBand(c, [] {}, b);
+}
+
+void balanceBand(PageContext& c, const std::function<void()>& read, vb::Variant& b, const std::string& whenZero) {
+  const PageRequest& r = c.r;
   std::string padre, tail;
   c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
   // A balance that could not be read (a failed step passed over) shows nothing.
-  vb::Variant b;
-  bool read = false;
-  auto readBalance = [&] {
+  bool ok = false;
+  c.step([&] {
+    read();
+    ok = true;
+  });
+  if (ok && signOf(b) == 0 && !whenZero.empty()) {
+    ok = false;
+    c.open(whenZero);
     c.step([&] {
       b = c.rs.EOF() ? vb::Variant(0) : c.value("Saldo");
-      read = true;
+      ok = true;
     });
-  };
-  readBalance();
-  if (read && signOf(b) == 0 && !whenZero.empty()) {
-    read = false;
-    c.open(whenZero);
-    readBalance();
   }
   c.step([&] {
-    if (read) tail = marker(signOf(b)) + plainText(absValue(b));
+    if (ok) tail = marker(signOf(b)) + plainText(absValue(b));
   });
   c.line(accountBand(padre, r.Titulo, tail));
 }
@@ -160,7 +182,42 @@ std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, con
   return centres;
 }
 
+namespace {
+
+// The sign of a number text that reads back as a double and prints as
+// itself without its "-": an optional "-", a whole part without leading
+// zeros, the locale's decimal separator and decimals without trailing
+// zeros, at most 15 digits in all (a double keeps them exactly). 0 for
+// zero; nullopt for any other text.
+std::optional<int> canonicalSign(std::string_view s) {
+  const char32_t dec = vb::Locale::current().decimal;
+  if (dec >= 0x80) return std::nullopt;
+  size_t i = 0, digits = 0;
+  const bool minus = !s.empty() && s[0] == '-';
+  if (minus) ++i;
+  const size_t whole = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i == whole || (s[whole] == '0' && i - whole > 1)) return std::nullopt;
+  bool nonZero = !(i - whole == 1 && s[whole] == '0');
+  if (i < s.size()) {
+    if (s[i] != char(dec)) return std::nullopt;
+    const size_t frac = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i != s.size() || i == frac || s[i - 1] == '0') return std::nullopt;
+    nonZero = true;
+  }
+  if (digits > 15) return std::nullopt;
+  if (!nonZero) return minus ? std::nullopt : std::optional<int>(0);
+  return minus ? -1 : 1;
+}
+
+}  // namespace
+
 std::string balanceTextCells(const std::string& saldo, const std::string& cls) {
+  // A text in its shortest form is its own absolute value's text.
+  if (const auto sign = canonicalSign(saldo))
+    return "<TD CLASS=" + cls + " align=center>" + marker(*sign) + "</TD>" + "<TD CLASS=" + cls + " align=right> " +
+           (*sign < 0 ? saldo.substr(1) : saldo) + "</TD>";
   const double t = saldo.empty() ? 0.0 : vb::CDbl(vb::Variant(saldo));
   return "<TD CLASS=" + cls + " align=center>" + marker(t > 0 ? 1 : t < 0 ? -1 : 0) + "</TD>" + "<TD CLASS=" + cls +
          " align=right> " + vb::CStr(vb::Variant(t < 0 ? -t : t)) + "</TD>";
@@ -200,6 +257,8 @@ void PageContext::progressIndex(size_t i, size_t ubound) {
 }
 
 std::string PageContext::text(std::string_view field) { return plainText(rs[field]); }
+
+std::string RowFields::text(std::string_view field) { return plainText(value(field)); }
 
 bool PageSteps::onError(const vb::Error& e) {
   try {

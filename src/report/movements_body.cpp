@@ -13,9 +13,12 @@ namespace report {
 
 namespace {
 
-std::string movementsQuery(const PageContext& c, const std::string& filtro, bool ordered = true) {
+// The page's lines; `counted`: the same groups with nothing read, for their count.
+std::string movementsQuery(const PageContext& c, const std::string& filtro, bool counted = false) {
   const PageRequest& r = c.r;
-  return "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento] from mv_Asientos  with(nolock) where cuenta like '" +
+  const bool ordered = !counted;
+  return std::string(counted ? "Select  1 as linea" : "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento]") +
+         " from mv_Asientos  with(nolock) where cuenta like '" +
          likeCode(r.Cuenta) + "%' and(" + filtro + ") and (fecha<='" + sqlText(r.FechaHasta) +
          "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) + "' or Fecha is null)  " +
          c.filtroCpte +
@@ -27,11 +30,12 @@ std::string movementsQuery(const PageContext& c, const std::string& filtro, bool
 void scopeVatLines(PageContext& c) {
   std::set<std::string> months, tcs;
   CellScope scope;
+  RowFields f(c.rs);
   for (c.rs.MoveFirst(); !c.rs.EOF(); c.rs.MoveNext()) {
-    if (auto m = wholeNumberText(c.value("Mes_Operativo"))) months.insert(*m);
-    tcs.insert(vb::Trim(c.text("TC")));
-    scope.vatLines.push_back({c.text("TC"), c.text("Sucursal"), c.text("Numero"), c.text("Letra"), c.text("Cuenta"),
-                              c.value("Tipo_Reg"), c.value("numero asiento"), c.value("Mes_Operativo"), {}});
+    if (auto m = wholeNumberText(f.value("Mes_Operativo"))) months.insert(*m);
+    tcs.insert(vb::Trim(f.text("TC")));
+    scope.vatLines.push_back({f.text("TC"), f.text("Sucursal"), f.text("Numero"), f.text("Letra"), f.text("Cuenta"),
+                              f.value("Tipo_Reg"), f.value("numero asiento"), f.value("Mes_Operativo"), {}});
   }
   scope.months.assign(months.begin(), months.end());
   scope.voucherTypes.assign(tcs.begin(), tcs.end());
@@ -116,6 +120,7 @@ void writeMovementsBody(PageContext& c) {
   c.step([&] { any = !(c.rs.BOF() && c.rs.EOF()); });
   if (any && colIva) c.step([&] { scopeVatLines(c); });
   if (any) {
+    RowFields f(c.rs);
     c.step([&] { c.rs.MoveFirst(); });
     while (!c.test([&] { return c.rs.EOF(); })) {
       c.host.yield();
@@ -126,32 +131,32 @@ void writeMovementsBody(PageContext& c) {
       c.step([&] { c.progressRs(); });
       std::string row;
       c.step([&] {
-        const std::string tc = c.text("TC"), suc = c.text("Sucursal"), num = c.text("Numero"),
-                          letra = c.text("Letra"), detalle = c.text("Detalle");
+        const std::string tc = f.text("TC"), suc = f.text("Sucursal"), num = f.text("Numero"),
+                          letra = f.text("Letra"), detalle = f.text("Detalle");
         VoucherLinkFields lf;
         lf.tc = vb::Trim(tc);
         lf.sucursal = suc;
         lf.numero = num;
         lf.letra = letra;
         lf.cuentaCab = r.Cuenta;
-        lf.cuentaFiltro = c.text("Cuenta");
+        lf.cuentaFiltro = f.text("Cuenta");
         lf.concepto = detalle;
-        vb::Variant importe = c.value("Importe");
-        const std::string lado = c.text("DebeHaber");
+        vb::Variant importe = f.value("Importe");
+        const std::string lado = f.text("DebeHaber");
         const vb::Variant cero(0);
-        row = "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>";
+        row = "<TD CLASS=TableRow>" + html(f.text("fecha")) + "</TD>";
         row += "<TD CLASS=TableRow>" + html(tc) + "</TD>";
         row += "<TD CLASS=TableRow><A HREF=" + voucherLinkLong(lf, colIva) + ">" +
                html(suc + "-" + num + " " + letra) + "</TD>";
         row += "<TD CLASS=TableRow>" + html(detalle) + "</TD>";
-        row += "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>";
+        row += "<TD CLASS=TableRow>" + html(f.text("unidadnegocio")) + "</TD>";
         row += "<TD CLASS=TableRow align=right> " + formatted(lado == "D" ? importe : cero) + "</TD>";
         row += "<TD CLASS=TableRow align=right> " + formatted(lado == "H" ? importe : cero) + "</TD>";
         if (colIva) {
           vb::Currency imp = importe.isNull() ? vb::Currency() : vb::CCur(importe);
           row += "<TD CLASS=TableRow align=right> " +
-                 html(c.cells().vatSide(c, {tc, suc, num, letra, lf.cuentaFiltro, c.value("Tipo_Reg"),
-                                            c.value("numero asiento"), c.value("Mes_Operativo"), imp})) +
+                 html(c.cells().vatSide(c, {tc, suc, num, letra, lf.cuentaFiltro, f.value("Tipo_Reg"),
+                                            f.value("numero asiento"), f.value("Mes_Operativo"), imp})) +
                  "</TD>";
         }
       });

@@ -30,17 +30,18 @@ void consolidated(PageContext& c, const std::string& largo) {
   c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(saldo),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
          likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and (" + filtro + ")" + periodoFecha(r) +
          "  group by CODIGO, descripcion order by CODIGO asc");
+  RowFields f(c.rs);
   while (!c.test([&] { return c.rs.EOF(); })) {
     c.loopStepRs();
     c.line("<TR>");
     std::string row;
     c.step([&] {
-      const vb::Variant s = c.value("Saldo");
+      const vb::Variant s = f.value("Saldo");
       const int sg = signOf(s);
       const vb::Variant cero(0);
-      const std::string cod = c.text("Cuenta");
+      const std::string cod = f.text("Cuenta");
       row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(cod) + ">" + html(cod) + "</TD>" +
-            "<TD CLASS=TableRow>" + html(c.text("Descripcion")) + "</TD>" +
+            "<TD CLASS=TableRow>" + html(f.text("Descripcion")) + "</TD>" +
             "<TD CLASS=TableRow align=right> " + formatted(sg >= 0 ? s : cero) + "</TD>" +
             "<TD CLASS=TableRow align=right> " + formatted(sg <= 0 ? s : cero) + "</TD>" + "</TR>";
     });
@@ -50,10 +51,11 @@ void consolidated(PageContext& c, const std::string& largo) {
   c.line("</TABLE>");
 }
 
-void byUnit(PageContext& c, const std::string& largo) {
+void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTable>& table) {
   const PageRequest& r = c.r;
-  // 1. Unit list: the units with balances, in the order the database gives.
   std::vector<std::string> unidades;
+  std::vector<Fila> filas;
+  // 1. Unit list: the units with balances, in the order the database gives.
   std::string filtro;
   c.step([&] { filtro = unitFilter(" unegocio ", r, false); });
   const std::string sql = "Select distinct unegocio From  AC_SALDOSCTA  with(nolock)  where CODIGO like '" +
@@ -62,18 +64,23 @@ void byUnit(PageContext& c, const std::string& largo) {
   unidades = recordList(c, sql, "UNegocio").value_or(r.eUnidadesNegocio);
 
   // 2. Row table, loaded whole before the per-cell queries reuse the recordset.
-  std::vector<Fila> filas;
-  c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
-  c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
-         likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodoFecha(r) +
-         "  group by CODIGO, descripcion order by CODIGO asc");
-  if (!c.test([&] { return c.rs.RecordCount() < 1; })) {
-    while (!c.test([&] { return c.rs.EOF(); })) {
-      c.loopStepRs();
-      c.step([&] {
-        filas.push_back({c.text("Cuenta"), c.text("Descripcion"), plainText(c.value("Saldo"))});
-      });
-      c.step([&] { c.rs.MoveNext(); });
+  if (table) {
+    listSteps(c, table->rows.size());
+    for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, plainText(f.saldo)});
+  } else {
+    c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
+    c.open("Select codigo as cuenta,descripcion,  ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
+           likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + "and(" + filtro + ")" + periodoFecha(r) +
+           "  group by CODIGO, descripcion order by CODIGO asc");
+    RowFields f(c.rs);
+    if (!c.test([&] { return c.rs.RecordCount() < 1; })) {
+      while (!c.test([&] { return c.rs.EOF(); })) {
+        c.loopStepRs();
+        c.step([&] {
+          filas.push_back({f.text("Cuenta"), f.text("Descripcion"), plainText(f.value("Saldo"))});
+        });
+        c.step([&] { c.rs.MoveNext(); });
+      }
     }
   }
 
@@ -121,9 +128,28 @@ void writeNextLevelBody(PageContext& c) {
   std::string largo;
   c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
 
+  // The rows of a page by unit, grouped by code, description and unit in
+  // one statement, when the cell form reads them so: band, row totals and
+  // cells all come from them.
+  std::optional<UnitTable> table;
+  if (r.eTipoListado != 0) {
+    std::string filtro;
+    c.step([&] { filtro = unitInFilter(r); });
+    c.step([&] {
+      table = c.cells().unitTable(
+          c,
+          "Select codigo as cuenta,descripcion, unegocio, ISNULL(SUM(SALDO),0) as Saldo  From AC_SALDOSCTA  with(nolock)  where codigo like '" +
+              likeCode(r.Cuenta) + "%' and len(codigo)=" + largo + " and(" + filtro + ")" + periodoFecha(r) +
+              "  group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
+          false, r.eUnidadesNegocio.empty());
+    });
+  }
+
   // A. Account band: the sum over the listed children, linked one level up.
   if (r.Cuenta.empty()) {
     c.line(accountBand("", r.Titulo, ""));
+  } else if (table) {
+    balanceBand(c, table->band);
   } else {
     std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
@@ -135,7 +161,7 @@ void writeNextLevelBody(PageContext& c) {
   if (r.eTipoListado == 0)
     consolidated(c, largo);
   else
-    byUnit(c, largo);
+    byUnit(c, largo, table);
 }
 
 }  // namespace report

@@ -5,6 +5,7 @@
 
 #undef EOF  // the C macro would hide Recordset::EOF
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,33 @@ class PageContext : public PageSteps {
   vb::Variant value(std::string_view field) { return rs[field]; }
 };
 
+// The fields of one open recordset read by position in a row loop: each
+// name is looked up on its first use (raising 3265 when absent, as a read
+// by name does), then its position is kept for the following rows.
+class RowFields {
+ public:
+  explicit RowFields(data::Recordset& rs) : rs_(rs) {}
+  vb::Variant value(std::string_view field) { return rs_.Fields(at(field)).Value(); }
+  std::string text(std::string_view field);  // Null gives ""
+
+ private:
+  int at(std::string_view field) {
+    for (const auto& [name, i] : known_)
+      if (name.data() == field.data() && name.size() == field.size()) return i;
+    const std::string found = rs_.Fields(field).Name();
+    int i = 0;
+    while (rs_.Fields(i).Name() != found) ++i;
+    known_.emplace_back(field, i);
+    return i;
+  }
+  data::Recordset& rs_;
+  std::vector<std::pair<std::string_view, int>> known_;
+};
+
 // Shared pieces of the bodies.
+// The loop steps of a list of `n` entries read at once: the window gets its
+// turn and a cancel is honoured per entry, as when read record by record.
+void listSteps(PageContext& c, size_t n);
 std::string sqlText(std::string_view v);     // platform::sqlQuote
 std::string likeCode(std::string_view v);    // platform::likeText: a code as the start of a LIKE pattern
 std::string html(std::string_view v);        // platform::htmlText
@@ -74,6 +101,10 @@ std::string marker(int sign);                // "(D) ", "(H) ", ""
 std::string formatted(const vb::Variant& v); // FmtMoneda of the absolute value, -1 decimals
 std::string unitFilter(const std::string& word, const PageRequest& r, bool nulls);
 std::string centreFilter(const std::string& word, const PageRequest& r, bool nulls);
+// The unit selection with nulls as one `in` list ("(unegocio in (...) or
+// unegocio is null)"): one search per row where the OR form compares each
+// value; "1=1" without a selection, the OR form beyond 500 values.
+std::string unitInFilter(const PageRequest& r);
 // " and (fecha<='<hasta>' or Fecha is null) and (fecha>='<desde>' or Fecha is null)"
 std::string periodoFecha(const PageRequest& r);
 // " and" + gap + "(Fecha <= '<hasta>' or Fecha is null ) and (Fecha >= '<desde>' or Fecha is null )"
@@ -88,6 +119,11 @@ std::vector<std::string> recordList(PageContext& c, const std::string& sql, cons
 // the marker, linked one level up. When that is 0 and `whenZero` is given,
 // the band shows the Saldo of `whenZero` instead.
 void balanceBand(PageContext& c, const std::string& sql, const std::string& whenZero = "");
+// The same for a sum already read.
+void balanceBand(PageContext& c, const vb::Variant& saldo);
+// The band's writing: `read` (under the trap) sets the sum `b`.
+void balanceBand(PageContext& c, const std::function<void()>& read, vb::Variant& b,
+                 const std::string& whenZero = "");
 // The account's own balance in the period for the units of `unitFilter`
 // (the band of the movements pages of listing types 0 and 1).
 std::string ownBalanceSql(const PageRequest& r, const std::string& unitFilter);

@@ -110,7 +110,9 @@ TEST_F(PageStatements, AccountFiltersAndTheVatLookupSearchAnIndex) {
         }
       }
       EXPECT_GE(filters, 2);  // the band and the body
-      if (r.EsHoja) EXPECT_GT(lookups, 0);
+      if (r.EsHoja) {
+        EXPECT_GT(lookups, 0);
+      }
     }
   }
 }
@@ -137,7 +139,8 @@ TEST_F(PageStatements, EveryStatementOfAPageIsPreparedOnce) {
 }
 
 // The whole chart filters its balance rows by code length only: the demo's
-// index on LEN(CODIGO) serves those statements, in every listing type.
+// index on LEN(CODIGO) serves those statements, in every listing type and
+// in both modes.
 // A small movements page reads the VAT book by its own voucher keys, each
 // found through the voucher index.
 TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
@@ -158,6 +161,26 @@ TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
       EXPECT_NE(p.find("(<expr>=?"), std::string::npos) << sql << "\n" << p;
     }
     EXPECT_GT(lengths, 0);
+  }
+  // All levels: every balance statement searches the length index, each
+  // length an equality, whatever the table's size.
+  r.eNormal = false;
+  for (int tipo = 0; tipo <= 3; ++tipo) {
+    SCOPED_TRACE("all levels " + std::to_string(tipo));
+    r.eTipoListado = tipo;
+    report::ClassHTML html;
+    faults_->clearStatements();
+    html.writeHTML(r);
+    int lengths = 0;
+    for (const std::string& sql : faults_->statements()) {
+      const std::string low = vb::LCase(sql);
+      if (low.find("from ac_saldoscta") == std::string::npos || low.find("len(codigo)") == std::string::npos) continue;
+      ++lengths;
+      const std::string p = plan(sql);
+      EXPECT_NE(p.find("INDEX IX_AC_SALDOSCTA"), std::string::npos) << sql << "\n" << p;
+      EXPECT_NE(p.find("(<expr>=?"), std::string::npos) << sql << "\n" << p;
+    }
+    EXPECT_GE(lengths, 1);
   }
   const auto leaf = requests().back();
   report::ClassHTML html;

@@ -18,6 +18,7 @@
 #include "platform/vb.h"
 #include "report/class_html.h"
 #include "report/dashboard_book.h"
+#include "report/page_context.h"
 #include "report/page_file.h"
 
 namespace {
@@ -278,4 +279,38 @@ TEST(PageFile, TwoWritersOnOneFolderNeverShowAPartialPage) {
   }
   EXPECT_EQ(bad, 0) << "of " << reads << " reads";
   EXPECT_TRUE(readFile(path) == a || readFile(path) == b);
+}
+
+// The balance cells of a row total kept as text: the shortest form of a
+// number is its own absolute text; any other text goes through the number,
+// under every regional setting.
+TEST(PageText, BalanceCellsOfATextTotal) {
+  struct Case {
+    const char* saldo;  // with "," for the decimal separator
+    const char* marker;
+    const char* absolute;
+  };
+  const Case cases[] = {
+      {"1234,5", "(D) ", "1234,5"},         {"-1234,5", "(H) ", "1234,5"},   {"0", "", "0"},
+      {"", "", "0"},                        {"0,5", "(D) ", "0,5"},          {"-0,0001", "(H) ", "0,0001"},
+      {"123456789012345", "(D) ", "123456789012345"},                        {"-99999999999,9999", "(H) ", "99999999999,9999"},
+      {"1234567890123456", "(D) ", "1,23456789012346E+15"},                  {"1234,50", "(D) ", "1234,5"},
+      {"007", "(D) ", "7"},                 {"-0", "", "0"},                 {"1e3", "(D) ", "1000"},
+  };
+  for (const vb::Locale& l : {vb::Locale::esAR(), vb::Locale::enUS()}) {
+    vb::Locale::setCurrent(l);
+    const char dec = char(l.decimal);
+    auto local = [&](std::string s) {
+      for (char& ch : s)
+        if (ch == ',') ch = dec;
+      return s;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(local(c.saldo));
+      EXPECT_EQ(report::balanceTextCells(local(c.saldo), "R"),
+                "<TD CLASS=R align=center>" + std::string(c.marker) + "</TD><TD CLASS=R align=right> " +
+                    local(c.absolute) + "</TD>");
+    }
+  }
+  vb::Locale::setCurrent(vb::Locale::esAR());
 }

@@ -109,13 +109,15 @@ std::vector<GoldenCase> goldenCases() {
   {
     auto r = base("", "Plan General de Cuentas", 1);
     r.eUnidadesNegocio.clear();  // nothing selected: "1=1", the null unit gets a column
-    v.push_back({"next_whole_by_unit", r, false, 2 + L + 3 * 3, 2 + L + 1});
+    // Batched: the unit list and one grouped statement for rows and cells.
+    v.push_back({"next_whole_by_unit", r, false, 2 + L + 3 * 3, 1 + L + 1});
   }
   same("next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 2 + L);
   same("next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 2 + L);
-  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 3 + L + 2 * 2, 3 + L + 1});
-  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 3 + L + 1 * 2, 3 + L + 1});
-  same("next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 3 + L);
+  // Batched: the unit list and one grouped statement for band, rows and cells.
+  v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 3 + L + 2 * 2, 1 + L + 1});
+  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 3 + L + 1 * 2, 1 + L + 1});
+  v.push_back({"next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 3 + L, 1 + L + 1});
   {
     auto r = base(leaf, leafTitle, 0);
     r.EsHoja = true;
@@ -160,13 +162,14 @@ std::vector<GoldenCase> goldenCases() {
     r.TituloListado = titulo(1);
     r.eUnidadesNegocio = {"0003"};  // no unit row: the selection's columns, no account row
     r.eNiveles = 1;
-    same("all_levels_by_unit_empty", r, false, 2);
+    // Batched: columns, rows and cells from one grouped statement.
+    v.push_back({"all_levels_by_unit_empty", r, false, 2, 1});
   }
-  v.push_back({"all_levels_by_unit", all("2", "2 - PASIVO <&>", 1, 4), false, 2 + L + 9 * 2, 2 + L + 1});
+  v.push_back({"all_levels_by_unit", all("2", "2 - PASIVO <&>", 1, 4), false, 2 + L + 9 * 2, 1 + L});
   {
     auto r = all("", "Plan General de Cuentas", 1, 4);
     r.eUnidadesNegocio.clear();  // "1=1": a column for the Null unit
-    v.push_back({"all_levels_by_unit_null_column", r, false, 2 + L + 9 * 3, 2 + L + 1});
+    v.push_back({"all_levels_by_unit_null_column", r, false, 2 + L + 9 * 3, 1 + L});
   }
   v.push_back({"all_levels_by_centre", all("1", "1 - ACTIVO", 2, 6), false, 2 + L + 4 * 2, 2 + L + 1});
   {
@@ -175,12 +178,12 @@ std::vector<GoldenCase> goldenCases() {
     v.push_back({"all_levels_by_centre_selection", r, false, 2 + L + 4 * 3, 2 + L + 1});
   }
   v.push_back({"all_levels_by_unit_centre", all("1", "1 - ACTIVO", 3, 6), false,
-               3 + 2 + L + 4 * 2 + 4 * 2 * 2, 3 + 1 + L + 2});
+               3 + 2 + L + 4 * 2 + 4 * 2 * 2, 2 + 1 + L});  // batched: two grouped statements, the names
   {
     auto r = all("111", "111 - Disponibilidades", 3, 10);
     r.eCentrosCostos = {"ZZ9", "PRD"};
     v.push_back({"all_levels_by_unit_centre_selection", r, false, 3 + 2 + L + 6 * 2 + 6 * 2 * 2,
-                 3 + 1 + L + 2});
+                 2 + 1 + L});
   }
   same("all_levels_type_out_of_range", all("11", "11 - Activo corriente", 4, 6), false, 0);
 
@@ -216,13 +219,14 @@ std::vector<GoldenCase> goldenCases() {
   }
 
   // Next level by cost centre.
-  v.push_back({"next_chapter_by_centre", typed("1", "1 - ACTIVO", 2), false, 3 + L + 1 * 2, 4 + L});
+  // Batched: band and rows from one grouped statement.
+  v.push_back({"next_chapter_by_centre", typed("1", "1 - ACTIVO", 2), false, 3 + L + 1 * 2, 3 + L});
   {
     auto r = typed("", "Plan General de Cuentas", 2);
     r.eCentrosCostos = {"ZZ9", "PRD "};
     v.push_back({"next_whole_by_centre_selection", r, false, 2 + L + 3 * 2, 3 + L});
   }
-  same("next_no_balances_by_centre", typed("3", "3 - PATRIMONIO NETO", 2), false, 3 + L);
+  v.push_back({"next_no_balances_by_centre", typed("3", "3 - PATRIMONIO NETO", 2), false, 3 + L, 2 + L});
   {
     // 2 units x 3 centres x 2 accounts: 4 unit cells and 12 sub-row cells.
     auto r = typed("11101", "11101 - Caja y bancos", 3);

@@ -139,6 +139,16 @@ TEST(DemoDb, OpensThroughTheTranslatorAndComparesKeysAsTheServer) {
   EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM MV_ASIENTOS WHERE TC = 'fc  ' AND LETRA = 'a   ' AND "
                         "NUMERO = '00000045' AND SUCURSAL = '0001'"),
             8);
+  // Dates are text on disk, read back as dates, and a day-first literal
+  // meets them as a date: the first of February, not the second of January.
+  {
+    auto d = cn->query("SELECT max(FECHA) FROM MV_ASIENTOS WHERE FECHA <= '01/02/2024'");
+    ASSERT_EQ(d.rows.size(), 1u);
+    ASSERT_TRUE(d.rows[0][0].isDate());
+    const std::string iso = d.rows[0][0].get<vb::Date>().iso();
+    EXPECT_GE(iso, "2024-01-28");
+    EXPECT_LE(iso, "2024-02-01 00:00:00");
+  }
   // Leading blanks count: the padded default unit matches no unit.
   EXPECT_EQ(scalar(*cn, "SELECT count(*) FROM V_TA_UNIDADNEGOCIO WHERE CODIGO = '   1'"), 0);
   // The program's own data-access class opens it on server "(sqlite)".
@@ -333,10 +343,18 @@ TEST(DemoDb, SchemaKeepsTheServerRulesOnTextColumnsAndJoinedNames) {
     for (auto& r : db.query("SELECT name, type FROM pragma_table_info('" + object + "')")) out.emplace_back(*r[0], *r[1]);
     return out;
   };
-  // Every text column compares as the server's case-insensitive collation does.
+  // Every text column compares as the server's case-insensitive collation
+  // does; dates are ISO text and compare as written.
   for (auto& t : tables) {
     for (auto& [name, type] : columns(*t[0])) {
       if (type.find("CHAR") == std::string::npos && type.find("TEXT") == std::string::npos) continue;
+      if (type.rfind("DATETIME_TEXT", 0) == 0) {
+        EXPECT_EQ(db.query("SELECT count(*) FROM \"" + *t[0] + "\" WHERE typeof(\"" + name +
+                           "\") NOT IN ('text', 'null')")[0][0].value_or(""),
+                  "0")
+            << *t[0] << "." << name;
+        continue;
+      }
       const char* coll = nullptr;
       ASSERT_EQ(sqlite3_table_column_metadata(db.handle(), nullptr, t[0]->c_str(), name.c_str(), nullptr, &coll,
                                               nullptr, nullptr, nullptr),
