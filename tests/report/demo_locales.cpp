@@ -186,8 +186,8 @@ TEST_P(DemoLocales, PagesAgreeWithTheEntryLinesOfTheYear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DemoLocales, ::testing::ValuesIn(locales()),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
+                         [](const auto& test) {
+                           std::string n = test.param.name;
                            n.erase(n.find('-'), 1);
                            return n;
                          });

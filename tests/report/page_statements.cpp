@@ -110,7 +110,9 @@ TEST_F(PageStatements, AccountFiltersAndTheVatLookupSearchAnIndex) {
         }
       }
       EXPECT_GE(filters, 2);  // the band and the body
-      if (r.EsHoja) EXPECT_GT(lookups, 0);
+      if (r.EsHoja) {
+        EXPECT_GT(lookups, 0);
+      }
     }
   }
 }
