@@ -29,7 +29,7 @@ std::string errorLogLine(const vb::Date& when, const std::string& rutina,
 
 int reportError(const vb::Error& e, int buttons, const std::string& rutina,
                 const ErrorReportStyle& style) {
-  // Each step survives its own failure, as the old report did.
+  // Each step survives its own failure: a report that fails half-way still logs.
   if (style.openLogFirst) {
     if (std::FILE* f = std::fopen(style.logPath.c_str(), "ab")) std::fclose(f);
   }

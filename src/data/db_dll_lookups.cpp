@@ -12,7 +12,7 @@ namespace data {
 namespace {
 using platform::StepTable;
 
-// The key type compared by value, as the old Variant comparison did.
+// The key type compared by value: a number, or text that reads as one.
 bool typeIs(const vb::Variant& t, int n) {
   try {
     if (t.isNumber()) return vb::CDbl(t) == n;

@@ -196,7 +196,7 @@ TEST_F(SqliteBackendTest, MoneyReadAndSummedExactly) {
       {"select sum(v) from (select 0.1 as v union all select 0.2 union all select -0.3)", vb::Currency()},
       {"select sum(v) from (select 99999999999.9999 as v union all select 0.0001)", vb::Currency::fromRaw(1000000000000000)},
       {"select 12.5 as v", vb::Currency::fromRaw(125000)},
-      // beyond 1e11 the printed value decides, as before
+      // beyond 1e11 the printed value decides
       {"select sum(v) from (select 123456789012.5 as v union all select 1)", vb::Currency::fromRaw(1234567890135000)},
   };
   for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
