@@ -4,7 +4,6 @@
 // reaches the document windows with the concept decoded (the voucher's
 // account is found through it) while the main page stays.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>

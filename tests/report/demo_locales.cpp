@@ -4,7 +4,6 @@
 // unit and a movements page equals the signed sum of the entry lines
 // (D +, H -) of that year (undated lines count in every period).
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <regex>

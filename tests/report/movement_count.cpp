@@ -2,7 +2,6 @@
 // writer's bound the user is asked whether to go on. No leaves the last page
 // as it was; Yes writes the page exactly as without the question.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <fstream>
