@@ -182,10 +182,10 @@ void PageContext::progressIndex(size_t i, size_t ubound) {
 std::string PageContext::text(std::string_view field) { return plainText(rs[field]); }
 
 bool PageSteps::onError(const vb::Error& e) {
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     file.close();
-  } catch (const vb::Error&) {
-  }
+  });
   int answer = mostrarError(e, "Generar");
   if (answer == 4) return true;
   if (answer == 5) return false;
@@ -389,15 +389,15 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
     c.line("</body></html>");
     c.step([&] { c.file.close(); });
   } catch (const PageCancelled&) {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       c.file.close();
-    } catch (const vb::Error&) {
-    }
+    });
   } catch (const PageLeft&) {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       c.file.close();
-    } catch (const vb::Error&) {
-    }
+    });
   }
   return true;
 }

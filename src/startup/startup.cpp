@@ -80,10 +80,10 @@ namespace {
 
 // Ends the start-up with one message the user can act on.
 [[noreturn]] void endWithMessage(const std::string& message) {
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     platform::ui().msgBox(message, platform::mb::OKOnly + platform::mb::Critical, platform::appTitle());
-  } catch (const vb::Error&) {
-  }
+  });
   platform::Terminator::endNow(platform::EndReason::StartupError, message);
 }
 
@@ -111,10 +111,10 @@ std::string missingSuiteTables(data::DB_Dll& base) {
 void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pCadenaConexion,
                        long pCursor, const StartupServices& s) {
   auto cerrarProgreso = [&] {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       call(s.cerrarProgreso);
-    } catch (const vb::Error&) {
-    }
+    });
   };
   // One handler for the whole routine: close the progress window; error 5
   // goes on, anything else ends the program without a message.
