@@ -4,7 +4,6 @@
 //
 //   bench_collation [benchmark flags]
 
-#undef EOF
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

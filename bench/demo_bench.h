@@ -4,7 +4,6 @@
 // every statement a page sends with its time (--trace, on stderr), to see
 // where a page spends it.
 
-#undef EOF
 #include <sys/stat.h>
 
 #include <algorithm>

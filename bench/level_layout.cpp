@@ -5,7 +5,6 @@
 //
 //   bench_level_layout [benchmark flags]
 
-#undef EOF
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -9,7 +9,6 @@
 //                                              (for a look or a screenshot)
 //   bench_lookup_picker --show-tree [DATA_FOLDER]  the families tree of the demo
 
-#undef EOF
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

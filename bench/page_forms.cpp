@@ -10,7 +10,6 @@
 // Scale 100 is added by --with-100 (or named in --scales); its per-cell
 // pages run once and take minutes.
 
-#undef EOF
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>

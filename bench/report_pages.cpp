@@ -28,7 +28,6 @@
 // Scale 100 (about 30 s to build, 950 k entry lines) only with --scale100
 // or when named in --scales.
 
-#undef EOF
 #include <sys/stat.h>
 #include <time.h>
 

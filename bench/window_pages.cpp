@@ -13,7 +13,6 @@
 // type 3), busiest_leaf (21020101 with the VAT column); the busiest page is
 // then shown `repeats` more times. Run offscreen or under Xvfb.
 
-#undef EOF
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>

@@ -18,7 +18,7 @@ std::optional<AccountTitle> lookUpTitle(std::string sql, const std::string& code
   data::gBase().AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
   if (rs.EOF()) return std::nullopt;
   AccountTitle t;
-  // A Null description still gives "code - ", as the old concatenation did.
+  // A Null description still gives "code - ".
   t.titulo = code + " - " + startup::gUtilidades().ValorATexto(rs["descripcion"]);
   vb::Variant titulo = rs["titulo"];
   t.esHoja = !titulo.isNull() && vb::IsNumeric(titulo) && vb::CDbl(titulo) == 0;

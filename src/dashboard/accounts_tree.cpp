@@ -16,7 +16,7 @@ std::vector<TreeNode> placeAccounts(const std::vector<AccountRow>& rows,
   while (i < rows.size()) {
     std::string key, text;
     try {
-      // CStr raises 94 on a Null code, as the original's key concatenation did.
+      // A Null code is an error (94, from CStr): a node needs a key.
       std::string code = vb::CStr(rows[i].codigo);
       key = std::string(kRootKey) + code;
       text = code + " - " +

@@ -18,8 +18,8 @@ std::string unitItem(const vb::Variant& codigo, const vb::Variant& descripcion);
 // Trim(codigo) & " - " & descripcion & 100 blanks & codigo.
 std::string costCentreItem(const vb::Variant& codigo, const vb::Variant& descripcion);
 
-// Selects every item and makes item 0 current; an empty list raises 380 as
-// the old list control did.
+// Selects every item and makes item 0 current; an empty list raises 380
+// (invalid property value: there is no item 0).
 void selectAll(QListWidget* list);
 
 }  // namespace dashboard

@@ -423,10 +423,10 @@ void frmDSH60::load() {
 }
 
 void frmDSH60::initialise() {
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     TreeV_NodeClick(TreeV->currentItem());
-  } catch (const vb::Error&) {
-  }
+  });
 }
 
 report::PageRequest frmDSH60::wholeChartRequest() {

@@ -80,7 +80,7 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   void TreeV_NodeClick(QTreeWidgetItem* node);
   void AsignarDatos();
   void Generar(const std::string& tabla);
-  std::string ObtenerTituloListado() const;
+  std::string ObtenerTituloListado() const override;
   int tipoListado() const;
   void ChkIVA_Click();
   void ConsultaCampo();

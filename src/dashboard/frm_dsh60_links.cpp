@@ -56,7 +56,7 @@ void frmDSH60::popUpLink(const std::string& code) {
     popUp_->load();
   }
   report::PageRequest r = requestFor(t->titulo, code, t->esHoja);
-  // A failing page still shows the window, as before.
+  // A failing page still shows the window.
   platform::Trap ignored(platform::ignoreAll);
   ignored([&] {
     popUp_->Mostrar(pagePath_, r.Titulo, r.Cuenta, r.EsHoja, r.FechaDesde, r.FechaHasta, r.eTipoListado,

@@ -117,7 +117,7 @@ bool FrmDSH60PopUp::onNavigate(const QUrl& url) {
 void FrmDSH60PopUp::runLink(const LinkDecision& d) {
   if (owner_.action().busy() || unloaded_) return;  // a page started meanwhile: dropped
   PageAction::Scope scope(owner_.action());
-  // Anything that fails is reported here; the original handler had no trap.
+  // Anything that fails is reported here, under the navigation handler's name.
   platform::Trap trap([](const vb::Error& e) {
     return platform::actionFromAnswer(startup::MuestraError(e, std::nullopt, "wbExplorer_BeforeNavigate2"));
   });

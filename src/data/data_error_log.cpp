@@ -7,6 +7,7 @@
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/trap.h"
 #include "platform/ui.h"
 
 namespace data {
@@ -29,23 +30,22 @@ std::string errorLogLine(const vb::Date& when, const std::string& rutina,
 
 int reportError(const vb::Error& e, int buttons, const std::string& rutina,
                 const ErrorReportStyle& style) {
-  // Each step survives its own failure, as the old report did.
+  // Each step survives its own failure: a report that fails half-way still logs.
   if (style.openLogFirst) {
     if (std::FILE* f = std::fopen(style.logPath.c_str(), "ab")) std::fclose(f);
   }
   if (e.number == 0) return 0;
   if (platform::isEchoOfShownFailure(e)) return platform::mb::Abort;
   std::string message, title;
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     message = errorReportMessage(e);
     title = errorReportTitle(e, rutina, style.titleSuffix);
-  } catch (const vb::Error&) {
-  }
+  });
   int answer = 0;
-  try {
+  ignored([&] {
     answer = platform::ui().msgBox(message, buttons ? buttons : 18, title);
-  } catch (const vb::Error&) {
-  }
+  });
   try {
     platform::appendLineCp1252(style.logPath, errorLogLine(platform::now(), rutina, message, answer));
   } catch (const vb::Error&) {

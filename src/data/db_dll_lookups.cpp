@@ -12,15 +12,19 @@ namespace data {
 namespace {
 using platform::StepTable;
 
-// The key type compared by value, as the old Variant comparison did.
+// The key type compared by value: a number, or text that reads as one.
 bool typeIs(const vb::Variant& t, int n) {
-  try {
-    if (t.isNumber()) return vb::CDbl(t) == n;
-    if (t.isString()) return vb::IsNumeric(t) && vb::Val(t.get<std::string>()) == n;
-    if (t.isEmpty()) return n == 0;
-  } catch (const vb::Error&) {
-  }
-  return false;
+  bool is = false;
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
+    if (t.isNumber())
+      is = vb::CDbl(t) == n;
+    else if (t.isString())
+      is = vb::IsNumeric(t) && vb::Val(t.get<std::string>()) == n;
+    else if (t.isEmpty())
+      is = n == 0;
+  });
+  return is;
 }
 bool isNumericType(const vb::Variant& t) { return typeIs(t, 3) || typeIs(t, 5) || typeIs(t, 4); }
 

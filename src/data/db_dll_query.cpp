@@ -191,14 +191,13 @@ void DB_Dll::CierraRecordset(Recordset& LrcsTemp) {
   if (open && *open) trap([&] { LrcsTemp.Close(); });
   if (pendingEdit) {
     // From here on errors are ignored.
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       LrcsTemp.CancelUpdate();
-    } catch (const vb::Error&) {
-    }
-    try {
+    });
+    ignored([&] {
       if (LrcsTemp.State() != ado::adStateClosed) LrcsTemp.Close();
-    } catch (const vb::Error&) {
-    }
+    });
   }
 }
 

@@ -4,8 +4,6 @@
 // statements sent (as written, before the data layer rewrites them), and
 // the bands every page writes. Widget-free.
 
-#undef EOF  // the C macro would hide Recordset::EOF
-
 #include <optional>
 #include <string>
 #include <string_view>

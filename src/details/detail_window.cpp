@@ -40,7 +40,7 @@ void reported(const char* rutina, F&& f) {
   }
 }
 
-// Shown, on top and active, as the old Show made a modeless window: a window
+// Shown modeless, on top and active: a window
 // already open behind another comes forward with the keyboard. One closed
 // during the page it was asked to show stays closed.
 void present(DetailWindow* w) {

@@ -81,8 +81,8 @@ void JSON::note(std::initializer_list<std::u16string_view> parts) {
 }
 
 void JSON::SkipFiller() {
-  // Three flags, exactly as the suite's reader kept them; the odd cases
-  // ("// a/b" ends at "b", "/* a **/" stays open) are part of the format.
+  // Three flags; their odd cases ("// a/b" ends at "b", "/* a **/" stays
+  // open) are part of the format the suite's files are written in.
   bool startSeen = false, inComment = false, inBlock = false;
   while (Pos <= text_.size()) {
     switch (text_[Pos - 1]) {

@@ -62,8 +62,8 @@ std::u16string cJSONScript::ExecCommand(const Value& Obj) {
   const NestingLevel frame(frames_);
   deepestFrames_ = std::max(deepestFrames_, frames_);
   if (mDepth > kMaxDepth) return u"ERROR: Nesting level exceeded.";
-  // Given back by the guard even when a command raises: the old code left
-  // it raised, so later Evals on the same object met the limit early.
+  // Given back by the guard even when a command raises, so later Evals on
+  // the same object start from their own depth.
   const NestingLevel level(mDepth);
   if (const auto* commands = Obj.get_if<Dictionary>()) return runCommands(*commands);
   if (const auto* list = Obj.get_if<Collection>()) {
@@ -79,8 +79,8 @@ std::u16string cJSONScript::runCommands(const Dictionary& commands) {
   for (const auto& [key, V] : commands) {
     const std::u16string name = vb::LCase16(key);
     const Dictionary* P = V.get_if<Dictionary>();
-    // Commands that read parameters need an object (the old code reused the
-    // previous key's parameters here).
+    // Commands that read parameters need an object of their own; a missing
+    // one is a type mismatch, never the previous key's parameters.
     auto params = [&]() -> const Dictionary& {
       if (!P) vb::raise(vb::err::TypeMismatch);
       return *P;

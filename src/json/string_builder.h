@@ -1,9 +1,8 @@
 #pragma once
 // A growable text of 16-bit code units whose reported capacity grows by whole
-// chunks, as the suite's own string builder did. The text is a plain
-// u16string; `Capacity` is our own counter kept by the chunk rules, so a large
-// chunk costs no memory. Sizes are checked as the old byte counts (two bytes
-// per unit, at most 2,147,483,647 bytes: error 6 beyond).
+// chunks. The text is a plain u16string; `Capacity` is a counter kept by the
+// chunk rules, so a large chunk costs no memory. Sizes are checked in bytes
+// (two per unit, at most 2,147,483,647: error 6 beyond).
 
 #include <cstdint>
 #include <string>
@@ -41,7 +40,7 @@ class cStringBuilder {
 
  private:
   // Capacity (in units) after growing to hold `needed` units; error 6 when
-  // that capacity would exceed the old byte limit.
+  // that capacity would exceed the byte limit.
   int64_t grownCapacity(int64_t needed) const;
   bool aliases(std::u16string_view s) const;
 

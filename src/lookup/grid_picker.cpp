@@ -266,12 +266,12 @@ std::pair<std::string, std::string> nuevoPrograma(const std::string& mTabla) {
 
 void GridPicker::CmdNuevo() {
   if (loading) return;
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     auto [programa, parametro] = nuevoPrograma(mTabla);
     int32_t tarea = 0;
     startup::MenuExes(programa, parametro, tarea);
-  } catch (const vb::Error&) {
-  }
+  });
 }
 
 void GridPicker::CmdTodos() {
@@ -455,10 +455,10 @@ void GridPicker::ColumnClick(int column0) {
   sortRows();
   const std::string& caption = columns[size_t(column0)].caption;
   if (containsText(caption, "fecha") || containsText(caption, "VENCIMIENTO")) {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       OrdenarPorFecha(caption);
-    } catch (const vb::Error&) {
-    }
+    });
   }
 }
 

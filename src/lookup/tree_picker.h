@@ -23,7 +23,7 @@ struct TreeNode {
   bool checked = false;
 };
 
-// The families query, as the suite's server runs it.
+// The families query, in the server's own SQL.
 std::string familiasQuery();
 
 class TreePicker {

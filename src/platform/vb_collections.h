@@ -8,8 +8,8 @@
 //
 // Dictionary: keys compared exactly ("a" != "A"), insertion order kept. Add of
 // an existing key raises 457, Set replaces an existing value in place, Remove
-// of a missing key raises 32811. Reading a missing key never inserts it (the
-// old object did; nothing here relies on that).
+// of a missing key raises 32811. Reading a missing key never inserts it
+// (nothing here needs a read to add a key).
 
 #include <cstdint>
 #include <memory>

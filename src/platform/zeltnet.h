@@ -1,7 +1,7 @@
 #pragma once
-// Our own small library in place of the suite's shared utility library: the
-// same classes and members, built on the platform layer. The program-wide
-// instances (gUtilidades, gSistema, ...) live in start-up.
+// The utility classes every window uses (system, utilities, ...), built on
+// the platform layer. The program-wide instances (gUtilidades, gSistema, ...)
+// live in start-up.
 
 #include <cstdint>
 #include <memory>

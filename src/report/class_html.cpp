@@ -261,10 +261,10 @@ std::string PageContext::text(std::string_view field) { return plainText(rs[fiel
 std::string RowFields::text(std::string_view field) { return plainText(value(field)); }
 
 bool PageSteps::onError(const vb::Error& e) {
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     file.close();
-  } catch (const vb::Error&) {
-  }
+  });
   int answer = mostrarError(e, "Generar");
   if (answer == 4) return true;
   if (answer == 5) return false;
@@ -468,15 +468,15 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
     c.line("</body></html>");
     c.step([&] { c.file.close(); });
   } catch (const PageCancelled&) {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       c.file.close();
-    } catch (const vb::Error&) {
-    }
+    });
   } catch (const PageLeft&) {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       c.file.close();
-    } catch (const vb::Error&) {
-    }
+    });
   }
   return true;
 }

@@ -3,8 +3,6 @@
 // the open page file, the request, the voucher filter text, the recordset
 // of the call and the "Generar" error trap. Internal to the page writer.
 
-#undef EOF  // the C macro would hide Recordset::EOF
-
 #include <functional>
 #include <memory>
 #include <optional>

@@ -67,7 +67,7 @@ void RegistraAccionCpte(const std::string& pTC, const std::string& pIdComprobant
     sentencia = sentenciaAccionCpte(pTC, pIdComprobante, pIdComplemento, pAccionA, pAccionM,
                                     pSystemUser, pCuenta, pAccionER, fecha);
   });
-  // The shared list stays as the old code left it: discarded.
+  // The shared list of fields is used once: discarded after the statement is built.
   t([&] { gCampos.clear(); });
   t([&] {
     if (sentencia.empty()) return;

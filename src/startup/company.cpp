@@ -1,6 +1,7 @@
 #include "startup/company.h"
 
 #include "data/db_dll.h"
+#include "platform/trap.h"
 #include "platform/vb.h"
 #include "startup/config.h"
 #include "startup/params.h"
@@ -13,10 +14,10 @@ namespace {
 struct Cierre {
   data::Recordset& rs;
   ~Cierre() {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       if (rs.isOpen()) rs.Close();
-    } catch (const vb::Error&) {
-    }
+    });
   }
 };
 }  // namespace

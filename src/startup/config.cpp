@@ -32,10 +32,10 @@ std::string readValue(data::DB_Dll& db, std::string sql, const std::string& Clav
   std::string result;
   data::Recordset rs;
   auto leave = [&] {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       db.CierraRecordset(rs);
-    } catch (const vb::Error&) {
-    }
+    });
     return std::string();
   };
   if (!trap([&] { db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true); })) return leave();
@@ -101,10 +101,10 @@ std::map<std::string, std::string> CfgValores(const std::vector<std::string>& Cl
     for (; !rs.EOF(); rs.MoveNext())
       filas.emplace_back(gUtilidades().ValorATexto(rs["Clave"]), gUtilidades().ValorATexto(rs["Valor"]));
   });
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     db.CierraRecordset(rs);
-  } catch (const vb::Error&) {
-  }
+  });
   if (!ok) return out;
   for (const auto& k : Claves) {
     out[k] = " ";

@@ -44,6 +44,23 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   setWindowTitle(QString::fromUtf8("Control de Acceso"));
   setModal(true);
 
+  QGroupBox* frame = authenticationFrame();
+  QLayout* right = connectionsPanel();
+  aceptar_ = button("bcAceptar", "Conectar");
+  cancelar_ = button("bcCancelar", "Cancelar");
+  arrange(frame, right);
+  orderTabs();
+  wireLogic();
+  wireWidgets();
+
+  logic_.Form_Load();
+  adjustSize();
+  setFixedSize(size());
+  if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
+}
+
+// The title band: the dialog's name, the product and its web address.
+QLayout* frmAcceso::titleBand() {
   auto* title = label("Label1_2", "Control de Acceso");
   QFont f = title->font();
   f.setPointSize(f.pointSize() + 4);
@@ -57,6 +74,21 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   line->setObjectName("Line1");
   line->setFrameShape(QFrame::HLine);
 
+  auto* top = new QVBoxLayout;
+  auto* band = new QHBoxLayout;
+  band->addWidget(title);
+  band->addStretch();
+  auto* brand = new QVBoxLayout;
+  brand->addWidget(producto, 0, Qt::AlignRight);
+  brand->addWidget(web, 0, Qt::AlignRight);
+  band->addLayout(brand);
+  top->addLayout(band);
+  top->addWidget(line);
+  return top;
+}
+
+// The authentication frame: user, password, database, server, platform and port.
+QGroupBox* frmAcceso::authenticationFrame() {
   auto* frame = new QGroupBox;
   frame->setObjectName("framAcceso");
   auto* grid = new QGridLayout(frame);
@@ -101,6 +133,11 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   grid->addWidget(cbo_, 5, 1);
   grid->addWidget(boxes_[AccesoLogic::TxtPuerto], 5, 2);
 
+  return frame;
+}
+
+// The registered connections and the buttons that act on them.
+QLayout* frmAcceso::connectionsPanel() {
   list_ = new QListWidget;
   list_->setObjectName("lstBases");
   list_->installEventFilter(this);
@@ -114,19 +151,13 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   rb->addWidget(acceso_);
   right->addLayout(rb);
 
-  aceptar_ = button("bcAceptar", "Conectar");
-  cancelar_ = button("bcCancelar", "Cancelar");
+  return right;
+}
 
+// Title band over the frame and the list, the two buttons under them.
+void frmAcceso::arrange(QGroupBox* frame, QLayout* right) {
   auto* top = new QVBoxLayout(this);
-  auto* band = new QHBoxLayout;
-  band->addWidget(title);
-  band->addStretch();
-  auto* brand = new QVBoxLayout;
-  brand->addWidget(producto, 0, Qt::AlignRight);
-  brand->addWidget(web, 0, Qt::AlignRight);
-  band->addLayout(brand);
-  top->addLayout(band);
-  top->addWidget(line);
+  top->addLayout(titleBand());
   auto* middle = new QHBoxLayout;
   middle->addWidget(frame);
   middle->addLayout(right);
@@ -136,12 +167,17 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   bottom->addWidget(aceptar_);
   bottom->addWidget(cancelar_);
   top->addLayout(bottom);
+}
 
+void frmAcceso::orderTabs() {
   QWidget* order[] = {boxes_[AccesoLogic::TxtUserId], boxes_[AccesoLogic::TxtUserPassword],
                       boxes_[AccesoLogic::TxtDbName], boxes_[AccesoLogic::TxtServidor], cbo_, aceptar_,
                       cancelar_, list_, registrar_, boxes_[AccesoLogic::TxtPuerto], acceso_};
-  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 
+}
+
+void frmAcceso::wireLogic() {
   // Logic -> widgets.
   logic_.onBoxChanged = [this](AccesoLogic::Box b) { syncBox(b); };
   logic_.onListChanged = [this] { syncList(); };
@@ -152,7 +188,9 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
     CrearAccesoDirecto(logic_.text(AccesoLogic::TxtServidor), logic_.text(AccesoLogic::TxtDbName),
                        logic_.text(AccesoLogic::TxtUserId));
   };
+}
 
+void frmAcceso::wireWidgets() {
   // Widgets -> logic. textEdited only fires for the user's typing. Every
   // handler runs under the last-resort catch.
   for (int i = 0; i < AccesoLogic::BoxCount; ++i) {
@@ -184,11 +222,6 @@ frmAcceso::frmAcceso() : QDialog(nullptr) {
   connect(acceso_, &QPushButton::clicked, this, [this] {
     guardSlot("frmAcceso.CmdLineaComando_Click", [&] { logic_.CmdLineaComando_Click(); });
   });
-
-  logic_.Form_Load();
-  adjustSize();
-  setFixedSize(size());
-  if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
 }
 
 void frmAcceso::fill(const data::LoginRequest& req) {

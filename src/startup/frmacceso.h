@@ -11,6 +11,8 @@ class QLineEdit;
 class QListWidget;
 class QComboBox;
 class QPushButton;
+class QGroupBox;
+class QLayout;
 
 namespace startup {
 
@@ -32,6 +34,14 @@ class frmAcceso : public QDialog {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // Parts of the dialog, built and wired once by the constructor.
+  QLayout* titleBand();
+  QGroupBox* authenticationFrame();
+  QLayout* connectionsPanel();
+  void arrange(QGroupBox* frame, QLayout* right);
+  void orderTabs();
+  void wireLogic();    // logic -> widgets
+  void wireWidgets();  // widgets -> logic
   void filterEvent(QObject* o, QEvent* e);
   void syncBox(AccesoLogic::Box b);
   void syncList();

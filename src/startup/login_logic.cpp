@@ -238,10 +238,10 @@ void AccesoLogic::registrar() {
                                   platform::mb::Information, "AVISO AL OPERADOR");
             return;
           }
-          try {
+          platform::Trap ignored(platform::ignoreAll);
+          ignored([&] {
             prueba.gCnn().Close();
-          } catch (const vb::Error&) {
-          }
+          });
           AgregarConexionBasesTxt(basesPath(), clave, text(TxtDbName), text(TxtDbName), text(TxtDbName),
                                   text(TxtServidor), false);
           dbHerramienta = prueba.gDBName;

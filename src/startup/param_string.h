@@ -2,7 +2,7 @@
 // The connection parameter string the suite's programs hand each other:
 // "@server=...; @dbname=...; @usuario=...; @Password=...; ...". Tokens are
 // found by plain case-insensitive substring search (so "@Usuario" also
-// matches inside "@UsuarioLogeado", as the suite always did).
+// matches inside "@UsuarioLogeado"; the suite's programs rely on it).
 
 #include <functional>
 #include <optional>

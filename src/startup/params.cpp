@@ -13,32 +13,7 @@
 
 namespace startup {
 
-std::string gCantidadDecimales;
-int16_t gPeriodo = 0;
-int32_t gCFondo = 0;
-int32_t gCLetra = 0;
-bool gUtilizarFechaDia = false;
-std::string gUNegocio;
-int16_t gCondIvaEmpresa = 0;
-std::string gCondicionIva;
-
-bool gMostrarStockEnConsultas = false;
-std::string gTituloClientes, gTituloProveedores;
-std::string gArchivoDocTareas;
-bool gExigeClaveConsultaLikeArticulos = false, gUsaConsultaLike = false;
-bool gUsaMultilesMonedas = false, gUsaFacturaProforma = false, gUsaCCosto = false,
-     gUsaStkStockUdKg = false;
-std::string gClasePUsa;
-std::string gUnidadMedidaM3, gUnidadMedidaBL, gUnidadMedidaKG;
-bool gRazonSocialPorUneg = false, gValidaCodigoBarra = false, gModuloOrdenDeTrabajo = false;
-bool gVModificaCPrecio = false, gCModificaCPrecio = false, gMaderera = false;
-std::string gMadTiras, gMadP2, gMadML, gMadM2, gMadHojas, gMadMLP2, gMadM2P2, gMadMLM2;
-std::string gCuentaCtroDist;
-vb::Currency gMaxDto, gMaxDtoProforma;
-bool gPideClaveStockNeg = false, gPideClaveMarkUpBase = false, gPideClaveLimiteCredito = false;
-bool gBloqueoActivo = false;
-bool gAsignacionAutomaticaDeLoteING = false, gAsignacionAutomaticaDeLoteINGOP = false;
-std::string gTopDefault;
+ParametrosNegocio gParametros;
 
 bool reglaS(const std::string& v) { return vb::EqualsCI(v, "SI"); }
 bool reglaST(const std::string& v) { return vb::EqualsCI(vb::Trim(v), "SI"); }

@@ -14,7 +14,7 @@ struct CampoSQL {
   std::string valor;
 };
 
-// Empty lists stand for the old unallocated arrays.
+// An empty list stands for one never filled.
 extern std::vector<CampoSQL> gCampos;
 extern std::vector<std::string> gSentencias;
 

@@ -80,10 +80,10 @@ namespace {
 
 // Ends the start-up with one message the user can act on.
 [[noreturn]] void endWithMessage(const std::string& message) {
-  try {
+  platform::Trap ignored(platform::ignoreAll);
+  ignored([&] {
     platform::ui().msgBox(message, platform::mb::OKOnly + platform::mb::Critical, platform::appTitle());
-  } catch (const vb::Error&) {
-  }
+  });
   platform::Terminator::endNow(platform::EndReason::StartupError, message);
 }
 
@@ -106,34 +106,23 @@ std::string missingSuiteTables(data::DB_Dll& base) {
   return {};
 }
 
-}  // namespace
-
-void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pCadenaConexion,
-                       long pCursor, const StartupServices& s) {
-  auto cerrarProgreso = [&] {
-    try {
-      call(s.cerrarProgreso);
-    } catch (const vb::Error&) {
-    }
-  };
-  // One handler for the whole routine: close the progress window; error 5
-  // goes on, anything else ends the program without a message.
-  platform::Trap t([&](const vb::Error& e) {
-    cerrarProgreso();
-    if (e.number == vb::err::InvalidProcCall) return platform::Action::Next;
-    platform::Terminator::endNow(platform::EndReason::StartupError,
-                                 std::to_string(e.number) + " " + e.description);
-  });
-  data::DB_Dll& base = data::gBase();
-
+// The window's own set-up before any connection (progress window, folders,
+// colours, INI section, toolbars). Returns the application folder and the
+// parameter string: the caller's, the command line's, or the INI file's.
+struct Preparacion {
+  std::string carpeta, parametros;
+};
+Preparacion prepararVentana(bool pUsarIni, const std::string& pParametros, const StartupServices& s,
+                            platform::Trap& t, const std::function<void()>& cerrarProgreso) {
+  const data::DB_Dll& base = data::gBase();
+  Preparacion r;
   // 1. progress window
   t([&] {
     call(s.mostrarProgreso, "Conectando Base de Datos");
     call(s.actualizarProgreso, "Iniciando Aplicacion", platform::exeName(), "Espere por favor");
   });
   // 2. application folder
-  std::string carpeta;
-  t([&] { carpeta = platform::normalizeFolder(platform::appFolder()); });
+  t([&] { r.carpeta = platform::normalizeFolder(platform::appFolder()); });
   // Logs, settings and the local databases live in the data folder: without
   // it nothing works, and the user must be told where it is.
   if (!base.gOpenFlag && !platform::folderWritable(platform::dataFolder())) {
@@ -147,17 +136,16 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
     gCFondo = kColorBlanco;
   });
   // 4. parameter string
-  std::string parametros;
   t([&] {
-    parametros = !pParametros.empty() ? pParametros : (s.lineaComando ? s.lineaComando() : "");
-    if (vb::Trim(parametros).empty() && pUsarIni && s.leerIni) {
+    r.parametros = !pParametros.empty() ? pParametros : (s.lineaComando ? s.lineaComando() : "");
+    if (vb::Trim(r.parametros).empty() && pUsarIni && s.leerIni) {
       IniAccess ini;
       ini.leerIni = [&](const std::string& sec, const std::string& key, const std::string& def) {
         return s.leerIni("QX000MN.INI", sec, key, def);
       };
       ini.encriptar = Encriptar;
       ini.desencriptar = Desencriptar;
-      parametros = ParametrosDesdeIni(platform::machineName(), platform::osUserName(), ini);
+      r.parametros = ParametrosDesdeIni(platform::machineName(), platform::osUserName(), ini);
     }
   });
   // 5. INI section of this machine and user
@@ -170,101 +158,166 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
     std::string v = s.leerIni ? s.leerIni("QX000MN.INI", gSeccionINI, "FlatToolbars", "1") : "1";
     gFlatToolbars = vb::Val(v);
   });
+  return r;
+}
 
+// Where the start-up connects: first the parameter string's server and
+// database, then the ones a login names instead.
+struct Destino {
   std::string servidor, dbName, usuario;
-  bool cadenaOracleNuestra = false;
+  bool cadenaOracleNuestra = false;  // the connection string was built here for Oracle
+};
+
+// 8-9. The parameter string read into the globals and the destination; a
+// server written with a leading "#" is Oracle, reached through a connection
+// string built here unless the caller gave one.
+Destino leerDestino(const std::string& parametros, std::string& pCadenaConexion, platform::Trap& t,
+                    const std::function<void()>& cerrarProgreso) {
+  ParametrosConexion p;
+  p.parametroAdicional = gParametroAdicional;
+  p.menu = gMenu;
+  p.usuarioLogeado = data::gUsuarioLogeado;
+  p.caja = gCaja;
+  ParseParametros(parametros, p, [&](const vb::Error& e) {
+    cerrarProgreso();
+    if (e.number == vb::err::InvalidProcCall) return platform::Action::Next;
+    platform::Terminator::endNow(platform::EndReason::StartupError, e.description);
+  });
+  gParametroAdicional = p.parametroAdicional;
+  gMenu = p.menu;
+  data::gUsuarioLogeado = p.usuarioLogeado;
+  if (p.clave) {
+    data::gClaveUsuario = *p.clave;
+    gClaveMarcadorDelParse = p.claveEsMarcador;
+  }
+  gCaja = p.caja;
+  Destino d{p.servidor, p.dbName, p.usuario};
+  t([&] {
+    if (!vb::Trim(d.servidor).empty() && d.servidor.front() == '#') {
+      d.servidor.erase(0, 1);
+      if (pCadenaConexion.empty()) {
+        pCadenaConexion = cadenaOracle(d.dbName, d.usuario, p.claveTexto);
+        d.cadenaOracleNuestra = true;
+      }
+    }
+  });
+  return d;
+}
+
+// 10-12. Opens the shared connection on the destination (the database name
+// is login and password), checks it holds the suite's tables, then opens the
+// statistics connection and sets time-out and isolation.
+void abrirBase(const Destino& d, const std::string& pCadenaConexion, long pCursor, platform::Trap& t,
+               const std::function<void()>& cerrarProgreso) {
+  data::DB_Dll& base = data::gBase();
+  t([&] {
+    base.gUsuario = base.gDBName = base.gUserPassWord = d.dbName;
+    base.gServidor = ExtraeServidor(d.servidor);
+  });
+  t([&] {
+    const bool pide = vb::Trim(d.servidor).empty() || vb::Trim(d.usuario).empty();
+    base.OpenServerADODB(pCadenaConexion, pide, true, true, int(pCursor));
+  });
+  if (!base.gOpenFlag)
+    platform::Terminator::endNow(platform::EndReason::ConnectionNotOpened);
+  if (std::string falta = missingSuiteTables(base); !falta.empty()) {
+    cerrarProgreso();
+    endWithMessage(falta);
+  }
+  t([&] { AbrirBaseEstadisticas(); });
+  t([&] {
+    base.gCnn().CommandTimeout = data::gTimeOut;
+    base.gCnn().IsolationLevel = data::ado::adXactReadUncommitted;
+  });
+}
+
+// 13. What every window needs of an open database: DSN text, application
+// folder, default database, the query masks, and the business parameters.
+void prepararServicios(const std::string& carpeta, const StartupServices& s, platform::Trap& t) {
+  data::DB_Dll& base = data::gBase();
+  if (!t.test([&] { return !base.gDBName.empty(); }).value_or(false)) return;
+  t([&] {
+    gCadenaDSN = "DSN=" + base.gDBName + "; UID=" + base.gUsuario + "; PWD=" + base.gUserPassWord;
+  });
+  t([&] { gAplicacion().AsignarCarpeta(carpeta); });
+  t([&] { base.gCnn().DefaultDatabase = base.gDBName; });
+  t([&] { gConsulta().gConnString = base.gConnString; });
+  t([&] { gConsulta().gUsarMascarasConsultas = true; });
+  t([&] { gConsulta().gRutaMascaraConsultas = masksPath(); });
+  t([&] {
+    if (!platform::findFile(platform::dataFolder(), "consultas.kvr"))
+      s.grabaConsultasDefault ? s.grabaConsultasDefault() : void();
+  });
+  t([&] { call(s.cargarParametros, carpeta); });
+}
+
+// 14. The marker "% %" from the parameter string takes the stored password.
+void claveDelMarcador(platform::Trap& t) {
+  t([&] {
+    if (!(gClaveMarcadorDelParse && vb::EqualsCI(data::gClaveUsuario, kPasswordMarker))) return;
+    data::DB_Dll& base = data::gBase();
+    std::string sql = "Select * from ta_usuarios  with(nolock)  where Nombre = '" +
+                      platform::sqlQuote(data::gUsuarioLogeado) + "'";
+    data::Recordset rs;
+    base.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+    if (!rs.BOF()) data::gClaveUsuario = Desencriptar(gUtilidades().ValorATexto(rs["Password"]));
+    base.CierraRecordset(rs);
+  });
+}
+
+// 16. The database or server a login named instead: the destination, the
+// Oracle connection string built for it (or the one built before dropped),
+// and the shared connection closed for the next open.
+void cambiarDestino(const LoginOutcome& r, Destino& d, std::string& pCadenaConexion, platform::Trap& t) {
+  t([&] {
+    d.servidor = r.servidor;
+    d.dbName = r.dbName;
+    bool oracle = r.plataforma > 0 || (!d.servidor.empty() && d.servidor.front() == '#');
+    if (!d.servidor.empty() && d.servidor.front() == '#') d.servidor.erase(0, 1);
+    if (oracle) {
+      pCadenaConexion = cadenaOracle(d.dbName, data::gUsuarioLogeado, data::gClaveUsuario);
+      d.cadenaOracleNuestra = true;
+    } else if (d.cadenaOracleNuestra) {
+      pCadenaConexion.clear();
+      d.cadenaOracleNuestra = false;
+    }
+    data::DB_Dll& base = data::gBase();
+    if (base.gOpenFlag) base.gCnn().Close();
+  });
+}
+
+}  // namespace
+
+void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pCadenaConexion,
+                       long pCursor, const StartupServices& s) {
+  const std::function<void()> cerrarProgreso = [&] {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
+      call(s.cerrarProgreso);
+    });
+  };
+  // One handler for the whole routine: close the progress window; error 5
+  // goes on, anything else ends the program without a message.
+  platform::Trap t([&](const vb::Error& e) {
+    cerrarProgreso();
+    if (e.number == vb::err::InvalidProcCall) return platform::Action::Next;
+    platform::Terminator::endNow(platform::EndReason::StartupError,
+                                 std::to_string(e.number) + " " + e.description);
+  });
+  data::DB_Dll& base = data::gBase();
+
+  const Preparacion prep = prepararVentana(pUsarIni, pParametros, s, t, cerrarProgreso);
   // 7. a later window finds the connection open
   const bool conectar = !t.test([&] { return base.gOpenFlag; }).value_or(false);
-  if (conectar) {
-    // 8. parse
-    ParametrosConexion p;
-    p.parametroAdicional = gParametroAdicional;
-    p.menu = gMenu;
-    p.usuarioLogeado = data::gUsuarioLogeado;
-    p.caja = gCaja;
-    ParseParametros(parametros, p, [&](const vb::Error& e) {
-      cerrarProgreso();
-      if (e.number == vb::err::InvalidProcCall) return platform::Action::Next;
-      platform::Terminator::endNow(platform::EndReason::StartupError, e.description);
-    });
-    gParametroAdicional = p.parametroAdicional;
-    gMenu = p.menu;
-    data::gUsuarioLogeado = p.usuarioLogeado;
-    if (p.clave) {
-      data::gClaveUsuario = *p.clave;
-      gClaveMarcadorDelParse = p.claveEsMarcador;
-    }
-    gCaja = p.caja;
-    servidor = p.servidor;
-    dbName = p.dbName;
-    usuario = p.usuario;
-    // 9. Oracle: a server written with a leading "#"
-    t([&] {
-      if (!vb::Trim(servidor).empty() && servidor.front() == '#') {
-        servidor.erase(0, 1);
-        if (pCadenaConexion.empty()) {
-          pCadenaConexion = cadenaOracle(dbName, usuario, p.claveTexto);
-          cadenaOracleNuestra = true;
-        }
-      }
-    });
-  }
+  Destino destino;
+  if (conectar) destino = leerDestino(prep.parametros, pCadenaConexion, t, cerrarProgreso);
 
   bool primeraVez = true;
   for (;;) {
-    if (conectar || !primeraVez) {
-      // 10. credentials: the database name is login and password
-      t([&] {
-        base.gUsuario = base.gDBName = base.gUserPassWord = dbName;
-        base.gServidor = ExtraeServidor(servidor);
-      });
-      // 11. open
-      t([&] {
-        const bool pide = vb::Trim(servidor).empty() || vb::Trim(usuario).empty();
-        base.OpenServerADODB(pCadenaConexion, pide, true, true, int(pCursor));
-      });
-      if (!base.gOpenFlag)
-        platform::Terminator::endNow(platform::EndReason::ConnectionNotOpened);
-      if (std::string falta = missingSuiteTables(base); !falta.empty()) {
-        cerrarProgreso();
-        endWithMessage(falta);
-      }
-      // 12. statistics connection, time-out, isolation
-      t([&] { AbrirBaseEstadisticas(); });
-      t([&] {
-        base.gCnn().CommandTimeout = data::gTimeOut;
-        base.gCnn().IsolationLevel = data::ado::adXactReadUncommitted;
-      });
-    }
+    if (conectar || !primeraVez) abrirBase(destino, pCadenaConexion, pCursor, t, cerrarProgreso);
     primeraVez = false;
-
-    // 13. per-window set-up
-    if (t.test([&] { return !base.gDBName.empty(); }).value_or(false)) {
-      t([&] {
-        gCadenaDSN = "DSN=" + base.gDBName + "; UID=" + base.gUsuario + "; PWD=" + base.gUserPassWord;
-      });
-      t([&] { gAplicacion().AsignarCarpeta(carpeta); });
-      t([&] { base.gCnn().DefaultDatabase = base.gDBName; });
-      t([&] { gConsulta().gConnString = base.gConnString; });
-      t([&] { gConsulta().gUsarMascarasConsultas = true; });
-      t([&] { gConsulta().gRutaMascaraConsultas = masksPath(); });
-      t([&] {
-        if (!platform::findFile(platform::dataFolder(), "consultas.kvr"))
-          s.grabaConsultasDefault ? s.grabaConsultasDefault() : void();
-      });
-      t([&] { call(s.cargarParametros, carpeta); });
-    }
-
-    // 14. the marker "% %" from the parameter string takes the stored password
-    t([&] {
-      if (!(gClaveMarcadorDelParse && vb::EqualsCI(data::gClaveUsuario, kPasswordMarker))) return;
-      std::string sql = "Select * from ta_usuarios  with(nolock)  where Nombre = '" +
-                        platform::sqlQuote(data::gUsuarioLogeado) + "'";
-      data::Recordset rs;
-      base.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
-      if (!rs.BOF()) data::gClaveUsuario = Desencriptar(gUtilidades().ValorATexto(rs["Password"]));
-      base.CierraRecordset(rs);
-    });
+    prepararServicios(prep.carpeta, s, t);
+    claveDelMarcador(t);
 
     // 15. login
     bool aceptado = false;
@@ -277,21 +330,7 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
       t([&] { base.DecideAdmin(true); });
       break;
     }
-    // 16. another database or server: reconnect and check again
-    t([&] {
-      servidor = r.servidor;
-      dbName = r.dbName;
-      bool oracle = r.plataforma > 0 || (!servidor.empty() && servidor.front() == '#');
-      if (!servidor.empty() && servidor.front() == '#') servidor.erase(0, 1);
-      if (oracle) {
-        pCadenaConexion = cadenaOracle(dbName, data::gUsuarioLogeado, data::gClaveUsuario);
-        cadenaOracleNuestra = true;
-      } else if (cadenaOracleNuestra) {
-        pCadenaConexion.clear();
-        cadenaOracleNuestra = false;
-      }
-      if (base.gOpenFlag) base.gCnn().Close();
-    });
+    cambiarDestino(r, destino, pCadenaConexion, t);
   }
 
   // 17. access-log row of this window

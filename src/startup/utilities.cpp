@@ -41,10 +41,10 @@ bool ExisteCuenta(std::string& codigo, data::Recordset* rs, bool soloLectura, bo
   };
   auto fin = [&] {
     if (!rs) {
-      try {
+      platform::Trap ignored(platform::ignoreAll);
+      ignored([&] {
         if (propio.isOpen()) propio.Close();
-      } catch (const vb::Error&) {
-      }
+      });
     }
     return encontrado;
   };

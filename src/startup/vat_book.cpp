@@ -89,10 +89,10 @@ std::string ValidaTCRegistraciones(const std::string& tc, const std::string& suc
     return platform::actionFromAnswer(MuestraError(e, std::nullopt, "ValidaTCRegistraciones"));
   });
   auto liberar = [&] {
-    try {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] {
       if (rs.isOpen()) rs.Close();
-    } catch (const vb::Error&) {
-    }
+    });
   };
   if (!trap([&] { data::gBase().AbrirRecordset(*sql, rs, nullptr, 0, 1, -1, true); })) {
     liberar();

@@ -472,13 +472,20 @@ TEST_F(Drilldown, TreePanelFollowsTheLayoutArithmetic) {
   win->ChkRama[0]->click();
   EXPECT_TRUE(item("1110101")->isExpanded());
 
-  // Narrower than the design and than the toggle's widths: nothing negative.
+  // Asked narrower than the design: the window stops at its own minimum and
+  // the widgets still take the calculator's exact widths (the calculator's
+  // hold at 0 on narrower widths is tested on its own).
   win->resize(300, 200);
   settle();
-  EXPECT_GE(win->TreeV->width(), 0);
+  EXPECT_NEAR(c.tree.width, dashboard::pxToTwips(win->width(), dpi) / 3 - 250, 1e-6);
+  EXPECT_EQ(win->TreeV->width(), px(c.tree.width));
+  EXPECT_EQ(win->browser()->widget()->width(), px(c.browser.width));
   win->ChkRama[1]->click();
   win->ChkRama[1]->click();
-  EXPECT_GE(win->browser()->widget()->width(), 0);
+  EXPECT_EQ(win->TreeV->width(), px(3585));
+  EXPECT_EQ(c.browser.left, 3645);
+  EXPECT_NEAR(c.browser.width, dashboard::pxToTwips(win->frameGeometry().width(), dpi) - 3585 - 150, 1e-6);
+  EXPECT_EQ(win->browser()->widget()->width(), px(c.browser.width));
 }
 
 TEST_F(Drilldown, PopUpReportsAFailingDocumentWindow) {

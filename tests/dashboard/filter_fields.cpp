@@ -160,7 +160,9 @@ TEST_F(Fields, F5FillsTheBoxThroughTheLookupService) {
         << c.index << " " << c.before;
     EXPECT_EQ(box(c.index)->text().toStdString(), c.after) << c.index << " " << c.before;
     EXPECT_EQ(writer->requests.size(), c.cuenta ? 1u : 0u) << c.index << " " << c.before;
-    if (c.cuenta && !writer->requests.empty()) EXPECT_EQ(writer->requests[0].Cuenta, c.cuenta);
+    if (c.cuenta && !writer->requests.empty()) {
+      EXPECT_EQ(writer->requests[0].Cuenta, c.cuenta);
+    }
   }
 
   // The voucher picker, from the number or the letter box: the chosen row

@@ -49,7 +49,7 @@ TEST(FilterLists, SelectionArraysAreCutFromTheEnd) {
   EXPECT_EQ(startup::ListaSeleccionados(centres, c, 4, true), 2);
   EXPECT_EQ(c, (std::vector<std::string>{"ADM", "2345"}));  // a longer code gives its last four
 
-  // Selecting all of an empty list fails as the old list control did.
+  // Selecting all of an empty list fails: there is no item to make current.
   QListWidget empty;
   EXPECT_THROW(dashboard::selectAll(&empty), vb::Error);
 }

@@ -2,7 +2,6 @@
 // The real window with the real browser and the real start-up on the demo
 // book, for the WebEngine smoke tests.
 
-#undef EOF
 #include "dashboard/frm_dsh60.h"
 #include "kit/smoke.h"
 

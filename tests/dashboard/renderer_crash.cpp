@@ -2,7 +2,6 @@
 // under a scripted browser. The window says so once, with the page's size
 // and a hint, stops waiting, and the next click shows its page.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>

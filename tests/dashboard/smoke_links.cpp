@@ -4,7 +4,6 @@
 // reaches the document windows with the concept decoded (the voucher's
 // account is found through it) while the main page stays.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -71,11 +70,11 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
   deps.detailWindows = [&] { return details; };
   dashboard::frmDSH60 w(deps);
   auto* b = w.browser();
-  int loads = 0;
+  int loads = 0, refused = 0;
   auto chained = b->onLoadFinished;
   b->onLoadFinished = [&](bool ok) {
     chained(ok);
-    if (ok) ++loads;
+    ++(ok ? loads : refused);
   };
   auto* view = qobject_cast<QWebEngineView*>(b->widget());
   ASSERT_NE(view, nullptr);
@@ -101,10 +100,12 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
   text = pageText(b);
   ASSERT_NE(text.find("Pago ñ a/b #9"), std::string::npos) << text;
 
+  const int refusedBefore = refused;
   ASSERT_TRUE(clickLink(view, "_TC_FCC_SUCURSAL_0009"));
   ASSERT_TRUE(waitFor([&] { return !details->calls.empty(); }, 20000)) << "no document window opened";
   EXPECT_EQ(details->calls, std::vector<std::string>{"voucher FCC|0009|00000009|A|0|1110101001"});
-  QTest::qWait(300);
+  // The click's navigation ends refused; nothing else loads in its place.
+  ASSERT_TRUE(waitFor([&] { return refused > refusedBefore; })) << "the voucher link's navigation never ended";
   EXPECT_EQ(loads, 3);  // the main page stays
   EXPECT_EQ(pageText(b), text);
   w.hide();

@@ -4,7 +4,6 @@
 // goes during a load takes its view along (its callbacks never run again);
 // a big page, laid out once read, is shown whole, again in a fresh page.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

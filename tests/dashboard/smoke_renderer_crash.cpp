@@ -2,7 +2,6 @@
 // takes all memory): the window says so once and the next click shows its
 // page in a new renderer.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>

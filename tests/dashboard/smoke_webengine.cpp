@@ -2,7 +2,6 @@
 // database: the first page loads from its file and shows the whole chart; a
 // click on a chapter shows its accounts, accents decoded from Windows-1252.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>

@@ -2,7 +2,6 @@
 // the fixture book. Start-up, the tree, the filter lists, the node click and
 // the end of the progress display.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>

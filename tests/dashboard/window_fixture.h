@@ -3,7 +3,6 @@
 // recording page writer, fake document windows, a scripted lookup service
 // and the fixture book.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>

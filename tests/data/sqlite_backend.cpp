@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -23,6 +26,31 @@ INSERT INTO MA_CUENTAS VALUES ('1','Activo',1),('11','Caja',1),('11101','Caja ch
 INSERT INTO MV (CUENTA,FECHA,IMPORTE,TC) VALUES ('11101','05/03/2024',0.10,'FC'), ('11101','2024-03-05 00:00:00',0.20,'fc'),
   ('11101','2024-03-06 00:00:00',1000000.5,'NC'), ('11101','2024-03-05 10:30:00',5,'FC');
 )";
+
+// While alive, connections opened through SQLite's default file layer report
+// when they sleep, which a connection does only while it waits for a lock.
+class WaitSpy {
+ public:
+  WaitSpy() {
+    base_ = sqlite3_vfs_find(nullptr);
+    spy_ = *base_;
+    spy_.zName = "dsh60-wait-spy";
+    spy_.xSleep = [](sqlite3_vfs*, int micros) {
+      waited = true;
+      return base_->xSleep(base_, micros);
+    };
+    waited = false;
+    sqlite3_vfs_register(&spy_, 1);
+  }
+  ~WaitSpy() { sqlite3_vfs_register(base_, 1); }
+  WaitSpy(const WaitSpy&) = delete;
+  WaitSpy& operator=(const WaitSpy&) = delete;
+  static inline std::atomic<bool> waited{false};
+
+ private:
+  static inline sqlite3_vfs* base_ = nullptr;
+  static inline sqlite3_vfs spy_{};
+};
 
 class SqliteBackendTest : public ::testing::Test {
  protected:
@@ -142,7 +170,7 @@ TEST(LikeTsql, LiteralStartsAgreeWithTheGeneralMatcher) {
   const char* starts[] = {"", "1", "11", "ab", "AB", "a b", "11 ", "x]"};
   const char* ends[] = {"%", "%%"};
   const char* texts[] = {"",       "1",        "11",       "110",  "11 ",        "1 1", "ab",   "ABc",
-                         "aB\xc3\xb1", "\xc3\xa1b", "a b", "A B ", "a\x80b", "x]", "X]y", " ab"};
+                         "aB\xc3\xb1", "\xc3\xa1" "b", "a b", "A B ", "a\x80" "b", "x]", "X]y", " ab"};
   for (const char* start : starts)
     for (const char* end : ends)
       for (const char* text : texts) {
@@ -168,7 +196,7 @@ TEST_F(SqliteBackendTest, MoneyReadAndSummedExactly) {
       {"select sum(v) from (select 0.1 as v union all select 0.2 union all select -0.3)", vb::Currency()},
       {"select sum(v) from (select 99999999999.9999 as v union all select 0.0001)", vb::Currency::fromRaw(1000000000000000)},
       {"select 12.5 as v", vb::Currency::fromRaw(125000)},
-      // beyond 1e11 the printed value decides, as before
+      // beyond 1e11 the printed value decides
       {"select sum(v) from (select 123456789012.5 as v union all select 1)", vb::Currency::fromRaw(1234567890135000)},
   };
   for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
@@ -387,16 +415,23 @@ TEST_F(SqliteBackendTest, LikeOnADerivedNumberNamedAsATextColumn) {
 // A statement that meets another program's lock waits for it; the catalog,
 // read without waiting, must not lose the date columns meanwhile.
 TEST_F(SqliteBackendTest, DateLiteralsUnderALockReleasedWhileTheStatementWaits) {
+  WaitSpy spy;
+  cn_.Close();
+  cn_.Open(cs_);  // through the spy
   EXPECT_EQ(scalar("select count(*) from MV"), Variant(int64_t(4)));
   data::Connection other;
   other.Open(cs_);
   other.Execute("BEGIN EXCLUSIVE");  // readers wait too
+  // The lock goes once the statement is seen waiting (or after a long bound,
+  // so that a statement that never waits fails below instead of hanging).
   std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!WaitSpy::waited && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
     other.Execute("ROLLBACK");
   });
   cn_.Execute("INSERT INTO MV (CUENTA,FECHA,IMPORTE,TC) VALUES ('11101','07/03/2024',1,'FC')");
   release.join();
+  EXPECT_TRUE(WaitSpy::waited) << "the statement never waited for the lock";
   EXPECT_EQ(scalar("select FECHA from MV where IMPORTE = 1"), Variant(vb::Date{2024, 3, 7, 0, 0, 0}));
 }
 

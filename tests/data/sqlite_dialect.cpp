@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#undef EOF
 #include "data/connection.h"
 #include "kit/sqlite_fixture.h"
 

@@ -2,7 +2,6 @@
 // their pages without a single dialog: the statements run on real data
 // through the SQLite rewriting, and every page ends.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include "data/db_dll.h"

@@ -2,7 +2,6 @@
 // The fixture book of tests/fixtures/details.sql opened as the shared
 // connection, the scan files it points to, and byte-exact file reading.
 
-#undef EOF
 #include <QUrl>
 #include <cstdio>
 #include <fstream>

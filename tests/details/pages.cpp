@@ -3,7 +3,6 @@
 // case says otherwise). DSH60_UPDATE_GOLDEN=1 rewrites them; review them by
 // reading. The data folder's URL stands as "@DATA@" in the goldens.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <cstdlib>

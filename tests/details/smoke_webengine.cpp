@@ -2,7 +2,6 @@
 // page and its scans load from the data folder through [Escaneos]; a
 // related-voucher link of that page opens a second window.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>

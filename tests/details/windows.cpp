@@ -2,7 +2,6 @@
 // default instances, links that open further windows, Cancel and close, and
 // a second page of a kind asked for while the first is being written.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>

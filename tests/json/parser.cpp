@@ -99,7 +99,7 @@ TEST(JsonParser, FixtureTable) {
   }
 }
 
-// Units the old reader treated as ordinary stay ordinary: NUL and U+FFFF
+// Units that are ordinary in the format stay ordinary: NUL and U+FFFF
 // inside strings and keys; form feed, vertical tab and NBSP are not blanks.
 TEST(JsonParser, OrdinaryUnits) {
   struct Row {

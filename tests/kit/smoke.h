@@ -4,7 +4,6 @@
 // the page shown, a script's value, a count of loads, and the demo book with
 // its start-up.
 
-#undef EOF
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QVariant>

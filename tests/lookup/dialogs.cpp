@@ -64,8 +64,8 @@ TEST_F(Dialogs, GridTypingFilterSortAndAccept) {
   // Typing alone settles after the pause.
   desc->clear();
   QTest::keyClicks(desc, "caj");
-  QTest::qWait(lookup::Lib_FrmCons3::kDebounceMs + 100);
-  EXPECT_EQ(g.cell(g.selected, 2), "1101");
+  EXPECT_EQ(g.cell(g.selected, 2), "4101");  // not yet: the pause has not come
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g.cell(g.selected, 2) == "1101"; })) << g.cell(g.selected, 2);
   // Leaving the box searches at once.
   desc->clear();
   QTest::keyClicks(desc, "bancos");

@@ -1,4 +1,4 @@
-// Our stand-in for the suite's utility library.
+// The utility classes: system, utilities and their helpers.
 #include <gtest/gtest.h>
 
 #include "kit/vb_error.h"

@@ -3,7 +3,6 @@
 // and on a generated demo book), and a statement count that does not grow
 // with the book.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <map>

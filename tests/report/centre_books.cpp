@@ -6,7 +6,6 @@
 // line without a split), and on the demo book; under several regional
 // settings.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <algorithm>

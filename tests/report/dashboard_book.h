@@ -2,7 +2,6 @@
 // The small accounting book of tests/fixtures/dashboard.sql, opened as the
 // shared connection, and a byte-exact file reader for golden comparisons.
 
-#undef EOF
 #include <cstdio>
 #include <fstream>
 #include <sstream>

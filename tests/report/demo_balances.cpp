@@ -1,7 +1,6 @@
 // On the generated demo book, the next-level page's balances equal the sums
 // of the entry lines under each account (debit minus credit).
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <fstream>

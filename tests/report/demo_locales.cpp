@@ -4,7 +4,6 @@
 // unit and a movements page equals the signed sum of the entry lines
 // (D +, H -) of that year (undated lines count in every period).
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -186,8 +185,8 @@ TEST_P(DemoLocales, PagesAgreeWithTheEntryLinesOfTheYear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DemoLocales, ::testing::ValuesIn(locales()),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
+                         [](const auto& test) {
+                           std::string n = test.param.name;
                            n.erase(n.find('-'), 1);
                            return n;
                          });

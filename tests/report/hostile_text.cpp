@@ -1,7 +1,6 @@
 // Database text that looks like markup, or has no Windows-1252 byte, reaches
 // the movements page escaped: the date cell included.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include "data/db_dll.h"

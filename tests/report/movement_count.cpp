@@ -3,7 +3,6 @@
 // go on. No leaves the last page as it was; Yes writes the page exactly as
 // without the question.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <fstream>

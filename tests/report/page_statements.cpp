@@ -3,7 +3,6 @@
 // the VAT-book lookup finds its lines through the voucher index, and each
 // statement of a page is prepared once. Run under three regional settings.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -2,7 +2,6 @@
 // golden files in tests/fixtures/report (clock and es-AR pinned). Set
 // DSH60_UPDATE_GOLDEN=1 to rewrite them, then review them by reading.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -16,7 +16,14 @@ class ServerDate : public svc::ServicesTest {
 TEST_F(ServerDate, ServerClockInWholeSecondsInAMonthFirstLocale) {
   vb::Locale::setCurrent(vb::Locale::enUS());
   svc::openFixture("fsv", svc::cfgTable({}));
-  EXPECT_EQ(startup::FechaServidor(), (vb::Date{2024, 3, 5, 14, 7, 9}));
+  // The desktop's clock reads 14:07:09 until a statement reaches the server,
+  // whose clock is a day and some hours ahead: only the server's may come back.
+  data::Connection& cn = data::gBase().gCnn();
+  const long antes = cn.statementCount();
+  platform::setClock([&cn, antes] {
+    return cn.statementCount() > antes ? vb::Date{2024, 3, 6, 9, 30, 41} : vb::Date{2024, 3, 5, 14, 7, 9};
+  });
+  EXPECT_EQ(startup::FechaServidor(), (vb::Date{2024, 3, 6, 9, 30, 41}));
 }
 
 TEST_F(ServerDate, FailedQueryGivesNowNotTheZeroDate) {

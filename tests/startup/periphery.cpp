@@ -90,7 +90,7 @@ TEST(MenuExes, CommandLineTable) {
     std::string programa, extra;
     std::string program, argument;  // recorded start ("" program: none)
     std::string extraAfter;
-    std::vector<int> answers;       // answers to the error reports, in order
+    std::vector<int> answers{};     // answers to the error reports, in order
     int errorNumber = 0;            // of the first report
   };
   const std::vector<Case> cases = {

@@ -44,7 +44,9 @@ TEST_F(Accounts, LookupTable) {
     EXPECT_EQ(codigo, c.codigoDespues);
     EXPECT_EQ(opcional, c.opcionalDespues);
     ASSERT_TRUE(rs.isOpen());  // a passed recordset comes back open
-    if (c.resultado) EXPECT_EQ(vb::CStr(rs["Codigo"]), c.codigoDespues);
+    if (c.resultado) {
+      EXPECT_EQ(vb::CStr(rs["Codigo"]), c.codigoDespues);
+    }
   }
   std::string codigo = "2101";
   bool opcional = false;

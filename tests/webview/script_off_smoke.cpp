@@ -2,7 +2,6 @@
 // cannot take the view anywhere but our own page folder, even when the
 // window would let the navigation through.
 
-#undef EOF
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
-// A back end that wraps a real one and fails on request, for tests and
-// tools that need a lost link or a refused open without a broken server.
+// A back end that wraps a real one and fails on request, for tests that
+// need a lost link or a refused open without a broken server.
 //
 //   auto faults = std::make_shared<data::FaultControl>();
 //   data::installFaultBackend(faults);    // every Connection opened from now on

@@ -21,12 +21,12 @@ class ScriptedUi : public Ui {
 
   struct Expect {
     Kind kind = Kind::MsgBox;
-    std::optional<std::string> prompt;          // exact prompt (title for OpenFile)
-    std::optional<std::string> promptContains;  // a part of the prompt
-    std::optional<int> style;                   // MsgBox only
-    std::optional<std::string> title;
-    int answer = mb::OK;                        // MsgBox answer
-    std::optional<std::string> text;            // InputBox/OpenFile answer; nullopt cancels
+    std::optional<std::string> prompt{};          // exact prompt (title for OpenFile)
+    std::optional<std::string> promptContains{};  // a part of the prompt
+    std::optional<int> style{};                   // MsgBox only
+    std::optional<std::string> title{};
+    int answer = mb::OK;                          // MsgBox answer
+    std::optional<std::string> text{};            // InputBox/OpenFile answer; nullopt cancels
   };
 
   struct Shown {
