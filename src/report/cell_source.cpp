@@ -521,17 +521,8 @@ vb::Variant serverSum(const std::vector<vb::Variant>& values) {
 }
 
 vb::Variant exactSum(const std::vector<vb::Variant>& values) {
-  bool allInt = true;
-  int64_t isum = 0;
-  vb::Currency csum;
-  for (const auto& v : values) {
-    if (v.isNull()) continue;
-    if (v.isInteger()) isum += v.get<int64_t>();
-    else allInt = false;
-    csum += vb::CCur(v);
-  }
-  if (allInt) return vb::Variant(isum);
-  return vb::Variant(csum.toDouble());
+  const vb::Variant sum = serverSum(values);
+  return sum.isCurrency() ? vb::Variant(sum.get<vb::Currency>().toDouble()) : sum;
 }
 
 std::unique_ptr<CellSource> makePerCellSource() { return std::make_unique<PerCellSource>(); }
