@@ -288,6 +288,7 @@ class SqliteBackend final : public Backend {
     if (schemaVersion_) sqlite3_finalize(schemaVersion_);
     schemaVersion_ = nullptr;
     catalog_ = {};
+    catalogRead_ = false;
     schemaSeen_ = -1;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -317,8 +318,8 @@ class SqliteBackend final : public Backend {
     bool lost = false;
     for (const std::string& piece : splitBatch(sql)) {
       bool inTransaction = !sqlite3_get_autocommit(db_);
-      std::string text = rewriteForSqlite(piece, schemaInfo());
       try {
+        std::string text = rewriteForSqlite(piece, schemaInfo());
         runPiece(text, results, affected, rowids);
       } catch (const DbFailure& f) {
         entries.insert(entries.end(), f.entries.begin(), f.entries.end());
@@ -563,9 +564,14 @@ class SqliteBackend final : public Backend {
     std::unordered_map<std::string, std::vector<std::string>> columns;
   };
   const Catalog& catalog() {
-    // Not waited for: under another program's lock the statement itself
-    // waits and reports; a catalog that could not be read is not kept.
-    sqlite3_busy_timeout(db_, 0);
+    // Once read, the catalog is checked without waiting: under another
+    // program's lock the statement itself waits and reports, and the catalog
+    // read before is still the best knowledge of its columns (checked again
+    // next time). A connection that has none yet waits for it like a
+    // statement and reports the lock the same way: no statement is rewritten
+    // without it.
+    const bool known = catalogRead_;
+    if (known) sqlite3_busy_timeout(db_, 0);
     struct Restore {
       SqliteBackend* b;
       ~Restore() { sqlite3_busy_timeout(b->db_, b->timeoutMs_); }
@@ -576,66 +582,80 @@ class SqliteBackend final : public Backend {
       registerTsqlCollation(db_);
       codePointOrder_ = false;
     }
-    if (!schemaVersion_ && prepare(db_, "PRAGMA schema_version", -1, &schemaVersion_) != SQLITE_OK) {
-      sqlite3_finalize(schemaVersion_);
-      schemaVersion_ = nullptr;
-      catalog_ = {};
-      schemaSeen_ = -1;
-      return catalog_;
+    if (!schemaVersion_) {
+      // Only before the first read: nothing known yet.
+      int rc = prepare(db_, "PRAGMA schema_version", -1, &schemaVersion_);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(schemaVersion_);
+        schemaVersion_ = nullptr;
+        throw failure(rc);
+      }
     }
     int64_t version = -1;
-    if (sqlite3_step(schemaVersion_) == SQLITE_ROW) version = sqlite3_column_int64(schemaVersion_, 0);
+    int rc = sqlite3_step(schemaVersion_);
+    if (rc == SQLITE_ROW) version = sqlite3_column_int64(schemaVersion_, 0);
     sqlite3_reset(schemaVersion_);
     if (version < 0) {
-      // Locked: the statement waits for the lock, and the schema read before
-      // is still the best knowledge of its date columns. Checked again next time.
+      if (!known) throw failure(rc);
       schemaSeen_ = -1;
       return catalog_;
     }
     if (version != schemaSeen_) {
       // A view that no longer compiles fails the whole read: then the tables,
       // and each view on its own (one that fails cannot be queried anyway).
-      catalog_ = {};
-      bool whole = readCatalog("s.type IN ('table','view')");
-      if (!whole) {
-        catalog_ = {};
+      // A lock met in between is met as above.
+      auto locked = [](int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; };
+      Catalog read;
+      rc = readCatalog(read, "s.type IN ('table','view')");
+      bool whole = rc == SQLITE_OK;
+      if (!whole && !locked(rc)) {
         std::vector<std::string> views;
-        whole = readCatalog("s.type = 'table'");
+        rc = readCatalog(read, "s.type = 'table'");
+        whole = rc == SQLITE_OK;
         if (whole) {
           Stmt st;
-          if (prepare(db_, "SELECT name FROM sqlite_schema WHERE type = 'view'", -1, &st.p) == SQLITE_OK)
-            while (sqlite3_step(st.p) == SQLITE_ROW) views.push_back(columnText(st.p, 0));
+          rc = prepare(db_, "SELECT name FROM sqlite_schema WHERE type = 'view'", -1, &st.p);
+          if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) views.push_back(columnText(st.p, 0));
         }
-        for (const auto& v : views) readCatalog("s.type = 'view' AND s.name = '" + platform::sqlQuote(v) + "'");
+        for (size_t i = 0; i < views.size() && !locked(rc); ++i)
+          rc = readCatalog(read, "s.type = 'view' AND s.name = '" + platform::sqlQuote(views[i]) + "'");
       }
+      if (locked(rc)) {
+        if (!known) throw failure(rc);
+        schemaSeen_ = -1;
+        return catalog_;
+      }
+      catalog_ = std::move(read);
+      catalogRead_ = true;
       schemaSeen_ = whole ? version : -1;
     }
     return catalog_;
   }
 
-  // Adds the columns of the catalog objects `where` selects; false (and
-  // nothing added) when the read fails.
-  bool readCatalog(const std::string& where) {
+  // Adds to `into` the columns of the catalog objects `where` selects;
+  // SQLITE_OK, or the failure (and nothing added).
+  int readCatalog(Catalog& into, const std::string& where) {
     Stmt st;
     const std::string sql = "SELECT s.name, p.name, p.type FROM sqlite_schema s, pragma_table_info(s.name) p WHERE " +
                             where + " ORDER BY s.name, p.cid";
-    if (prepare(db_, sql.c_str(), int(sql.size()), &st.p) != SQLITE_OK) return false;
+    int rc = prepare(db_, sql.c_str(), int(sql.size()), &st.p);
+    if (rc != SQLITE_OK) return rc;
     struct Row { std::string table, column, type; };
     std::vector<Row> read;
-    int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW)
       read.push_back({lowerAscii(columnText(st.p, 0)), columnText(st.p, 1), columnText(st.p, 2)});
-    if (rc != SQLITE_DONE) return false;
+    if (rc != SQLITE_DONE) return rc;
     for (const auto& r : read) {
       const std::string name = lowerAscii(r.column);
       const bool text = textAffinity(r.type);
-      auto [it, fresh] = catalog_.text.emplace(name, text);
+      auto [it, fresh] = into.text.emplace(name, text);
       if (!fresh) it->second = it->second && text;
-      bool& d = catalog_.date[name];
+      bool& d = into.date[name];
       d = d || typeFromDecl(r.type.c_str()).ado == ado::DBTimeStamp;
-      catalog_.columns[r.table].push_back(r.column);
+      into.columns[r.table].push_back(r.column);
     }
-    return true;
+    return SQLITE_OK;
   }
 
   // The catalog as it stands for one statement: read (or checked) once,
@@ -665,6 +685,7 @@ class SqliteBackend final : public Backend {
   sqlite3_stmt* schemaVersion_ = nullptr;
   int64_t schemaSeen_ = -1;
   Catalog catalog_;
+  bool catalogRead_ = false;  // catalog_ holds a read of this connection's file
   BackendTarget target_;
   static constexpr int kLockWaitMs = 2000;
   int timeoutMs_ = kLockWaitMs;

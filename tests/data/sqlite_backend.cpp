@@ -435,3 +435,40 @@ TEST_F(SqliteBackendTest, DateLiteralsUnderALockReleasedWhileTheStatementWaits) 
   EXPECT_EQ(scalar("select FECHA from MV where IMPORTE = 1"), Variant(vb::Date{2024, 3, 7, 0, 0, 0}));
 }
 
+// A connection that has not read the catalog yet, whose first statement meets
+// another program's lock, still writes day-first dates as dates.
+TEST_F(SqliteBackendTest, DateLiteralsInTheFirstStatementUnderALock) {
+  struct Case {
+    const char* sql;
+    int importe;  // of the row it writes
+  };
+  const Case cases[] = {
+      {"INSERT INTO MV (CUENTA,FECHA,IMPORTE,TC) VALUES ('11101','07/03/2024',1,'FC')", 1},
+      {"UPDATE MV SET FECHA = '07/03/2024' WHERE IMPORTE = 5", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string cs = kit::makeSqliteDb("Fresh", kScript);
+    WaitSpy spy;
+    data::Connection fresh;
+    fresh.Open(cs);  // through the spy; nothing run on it yet
+    data::Connection other;
+    other.Open(cs);
+    other.Execute("BEGIN EXCLUSIVE");
+    WaitSpy::waited = false;
+    // The lock goes once the connection is seen waiting (or after a long
+    // bound, so that one that never waits fails below instead of hanging).
+    std::thread release([&] {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!WaitSpy::waited && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+      other.Execute("ROLLBACK");
+    });
+    fresh.Execute(c.sql);
+    release.join();
+    EXPECT_TRUE(WaitSpy::waited) << "the statement never waited for the lock";
+    // The text stored, not a reading of it.
+    auto r = fresh.query("select '<' || FECHA || '>' from MV where IMPORTE = " + std::to_string(c.importe));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].get<std::string>(), "<2024-03-07 00:00:00>");
+  }
+}
