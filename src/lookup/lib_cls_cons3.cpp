@@ -5,7 +5,7 @@
 
 #include "data/db_dll.h"
 #include "lookup/dispatcher.h"
-#include "lookup/sql_scan.h"
+#include "data/sql_tokens.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -206,7 +206,7 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.MuestraStock = cfg.MostrarStockenConsultas;
     grid.CfgUsaConsultaLIKE = cfg.UsaConsultaLike;
     // An ORDER BY of the statement itself, not one inside a value or a sub-query.
-    grid.OrdenarPorLwv = findClause(st.statement, "order", "by") == std::string::npos;
+    grid.OrdenarPorLwv = data::findClause(st.statement, "order", "by") == std::string::npos;
     grid.FiltroInicial = Clave;
     grid.CampoBusqueda = st.CampoBusqueda;
     if (cfg.gConnString.empty()) cfg.gConnString = data::gBase().gConnString;
