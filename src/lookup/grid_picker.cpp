@@ -47,7 +47,7 @@ void GridPicker::Load() {
   platform::Trap trap(reportAs("FORM_LOAD"));
   // Typed filters are never searched: the statement's own text is.
   const std::string own = ownSql();
-  if (!trap([&] { mEsArticulos = containsText(own, "articulos"); })) return;
+  if (!trap([&] { mEsArticulos = data::findInCode(own, "articulos") != std::string::npos; })) return;
   if (!trap([&] {
         Valores = nuevaColeccion();
         Cantidades = nuevaColeccion();
@@ -61,9 +61,10 @@ void GridPicker::Load() {
   if (vb::Trim(SQL).empty()) return;  // an empty list, no query
   if (!trap([&] { SQL += " "; })) return;
   if (!trap([&] {
-        // The name after the first "from", up to the next blank.
+        // The name after the first "from" of the code, up to the next blank.
         const std::string t = own + " ";
-        const int64_t p = int64_t(vb::InStrCI(t, "from"));
+        const size_t from = data::findInCode(t, "from");
+        const int64_t p = from == std::string::npos ? 0 : int64_t(from) + 1;
         const int64_t q = int64_t(vb::InStr(t, " ", size_t(p + 5)));
         mTabla = vb::Trim(vb::Mid(t, p + 4, q - (p + 4)));
       }))

@@ -52,10 +52,11 @@ StatementResult buildLookupStatement(const StatementRequest& r) {
 
   const bool statement = containsText(r.SQL, "SELECT");
   if (statement) {
-    std::string sql = r.SQL;
-    if (containsText(sql, "V_MA_ARTICULOS")) sql = vb::ReplaceCI(sql, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
+    // Names and keywords count in the code only: a value, a bracketed name or
+    // a comment keeps its text and adds no WHERE.
+    std::string sql = data::replaceInCode(r.SQL, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
     if (!vb::Trim(where).empty()) {
-      if (!containsText(where, "WHERE")) where = " WHERE " + where;
+      if (data::findInCode(where, "WHERE") == std::string::npos) where = " WHERE " + where;
       sql += where;
     }
     return done(sql);
