@@ -2,6 +2,7 @@
 // trap of their own (not the data error report): a lost connection is
 // recovered, anything else is shown with Abort/Retry/Ignore.
 #include "data/db_dll.h"
+#include "data/sql_tokens.h"
 #include "data/sql_values.h"
 #include "platform/text.h"
 #include "platform/trap.h"
@@ -80,7 +81,7 @@ bool existe(DB_Dll& db, bool st, const std::string& Tabla, const std::string& Va
             return int(S4);
           },
           [&] {
-            std::string j = vb::InStrCI(Condicion, " WHERE ") > 0 ? " " : " WHERE ";
+            std::string j = findInCode(Condicion, " WHERE ") != std::string::npos ? " " : " WHERE ";
             sql = (st ? "SELECT * FROM " + Tabla + " with(nolock)  "
                       : "SELECT TOP 1 * FROM " + Tabla + " with(nolock) ") +
                   j + Condicion;

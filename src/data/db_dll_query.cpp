@@ -2,6 +2,7 @@
 #include "data/db_dll.h"
 #include "data/db_dll_oracle.h"
 #include "data/session.h"
+#include "data/sql_tokens.h"
 #include "platform/environment.h"
 #include "platform/query_failure.h"
 #include "platform/terminator.h"
@@ -26,7 +27,8 @@ void askLostConnection() {
     platform::Terminator::endNow(platform::EndReason::ConnectionLost, "lost connection: user chose No");
 }
 
-bool hasTrans(const std::string& sql) { return vb::InStrCI(sql, "TRANS") > 0; }
+// A transaction verb in the code; a value such as 'Transporte' is none.
+bool hasTrans(const std::string& sql) { return findInCode(sql, "TRANS") != std::string::npos; }
 
 // Another program holds a lock on the database (lock timeout, native 1222).
 bool lockedByOther(const Connection& cn) {
@@ -107,9 +109,10 @@ namespace {
 // security views unless they delete or carry the marker; all others only lose
 // the marker.
 void prepareStatement(DB_Dll& db, std::string& s) {
-  bool createDrop = vb::InStrCI(s, "CREATE") > 0 && vb::InStrCI(s, "DROP") > 0;
-  if (!createDrop || vb::InStrCI(s, "DELETE") > 0 || vb::InStrCI(s, "@ADMIN_") > 0)
-    s = vb::ReplaceCI(s, "@Admin_", "");
+  auto has = [&](const char* w) { return findInCode(s, w) != std::string::npos; };
+  bool createDrop = has("CREATE") && has("DROP");
+  if (!createDrop || has("DELETE") || has("@ADMIN_"))
+    s = replaceInCode(s, "@Admin_", "");
   else
     s = db.SS_TSinonimos(s);
 }

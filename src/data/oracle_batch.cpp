@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/oracle_dialect.h"
+#include "data/sql_tokens.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 
@@ -17,12 +18,10 @@ constexpr const char* kKeywords[] = {"INSERT ",   "DELETE ",         "UPDATE ", 
 // OLE DB status "no result" (DB_S_NORESULT) left alone in Errors by some statements.
 constexpr int32_t kNoResult = 265929;
 
-using platform::findNoCase;
-
 size_t firstKeyword(const std::string& text, size_t from) {
   size_t best = std::string::npos;
   for (const char* k : kKeywords) {
-    size_t p = findNoCase(text, k, from);
+    size_t p = findInCode(text, k, from);
     if (p < best) best = p;
   }
   return best;
@@ -34,21 +33,23 @@ std::string trimStatement(const std::string& s) { return platform::trimBlanks(s,
 
 }  // namespace
 
+// Batch separators and transaction verbs in the code; literals and comments
+// keep their text (a CR inside a value stays a CR).
 std::string normalizeOracleScript(const std::string& script) {
   std::string t = script;
-  t = vb::ReplaceCI(t, "SET NOCOUNT ON", "");
-  t = vb::ReplaceCI(t, "SET NOCOUNT OFF", "");
-  t = vb::ReplaceCI(t, " GO ", " ");
-  t = vb::ReplaceCI(t, "\r\nGO ", " ");
-  t = vb::ReplaceCI(t, "\r\nGO ", " ");
-  t = vb::ReplaceCI(t, "\r\nGO\r\n", " ");
-  t = vb::Replace(t, "\r", " ");
-  t = vb::ReplaceCI(t, "BEGIN TRANSACTION", "SET TRANSACTION");
-  t = vb::ReplaceCI(t, "BEGIN TRANS", "SET TRANSACTION");
-  t = vb::ReplaceCI(t, "COMMIT TRANSACTION", "COMMIT");
-  t = vb::ReplaceCI(t, "COMMIT TRANS", "COMMIT");
-  t = vb::ReplaceCI(t, "ROLLBACK TRANSACTION", "ROLLBACK");
-  t = vb::ReplaceCI(t, "ROLLBACK TRANS", "ROLLBACK");
+  t = replaceInCode(t, "SET NOCOUNT ON", "");
+  t = replaceInCode(t, "SET NOCOUNT OFF", "");
+  t = replaceInCode(t, " GO ", " ");
+  t = replaceInCode(t, "\r\nGO ", " ");
+  t = replaceInCode(t, "\r\nGO ", " ");
+  t = replaceInCode(t, "\r\nGO\r\n", " ");
+  t = replaceInCode(t, "\r", " ");
+  t = replaceInCode(t, "BEGIN TRANSACTION", "SET TRANSACTION");
+  t = replaceInCode(t, "BEGIN TRANS", "SET TRANSACTION");
+  t = replaceInCode(t, "COMMIT TRANSACTION", "COMMIT");
+  t = replaceInCode(t, "COMMIT TRANS", "COMMIT");
+  t = replaceInCode(t, "ROLLBACK TRANSACTION", "ROLLBACK");
+  t = replaceInCode(t, "ROLLBACK TRANS", "ROLLBACK");
   return t;
 }
 
@@ -89,7 +90,8 @@ OracleScript cutOracleScript(const std::string& script) {
 }
 
 std::string FiltraSentenciaOracle(std::string& Sentencia) {
-  if (vb::InStrCI(Sentencia, "SET NOCOUNT") > 0 || vb::InStrCI(Sentencia, "IF NOT EXIST") > 0)
+  if (findInCode(Sentencia, "SET NOCOUNT") != std::string::npos ||
+      findInCode(Sentencia, "IF NOT EXIST") != std::string::npos)
     Sentencia.clear();
   return Sentencia;
 }

@@ -1,13 +1,13 @@
 #include "data/oracle_dialect.h"
 
-#include "platform/text.h"
+#include <algorithm>
+
+#include "data/sql_tokens.h"
 #include "platform/vb.h"
 #include "platform/zeltnet.h"
 
 namespace data {
 namespace {
-
-using platform::findNoCase;
 
 [[noreturn]] void invalidArgument() {
   vb::raise(vb::err::InvalidProcCall, vb::errorText(vb::err::InvalidProcCall), "DB_Dll");
@@ -16,7 +16,7 @@ using platform::findNoCase;
 // Row limit: TOP n becomes a ROWNUM condition. The condition lands before any
 // ORDER BY, so Oracle limits before sorting; callers have lived with that.
 std::string rowLimit(const std::string& text) {
-  size_t p = findNoCase(text, "top ");
+  size_t p = findInCode(text, "top ");
   if (p == std::string::npos) return text;
   std::string head = text.substr(0, p);
   std::string rest = vb::Trim(std::string_view(text).substr(p + 3));
@@ -26,58 +26,72 @@ std::string rowLimit(const std::string& text) {
   std::string body = rest.substr(blank + 1);
 
   std::string groupTail, orderTail;
-  if (size_t g = findNoCase(text, " GROUP BY "); g != std::string::npos)
+  if (size_t g = findInCode(text, " GROUP BY "); g != std::string::npos)
     groupTail = text.substr(g);
-  else if (size_t o = findNoCase(text, "ORDER BY "); o != std::string::npos)
+  else if (size_t o = findInCode(text, "ORDER BY "); o != std::string::npos)
     orderTail = text.substr(o);
 
-  std::string limit = (findNoCase(text, " WHERE ") != std::string::npos ? " AND ROWNUM <= "
+  std::string limit = (findInCode(text, " WHERE ") != std::string::npos ? " AND ROWNUM <= "
                                                                       : " WHERE ROWNUM <= ") +
                       count;
-  body = vb::ReplaceCI(body, vb::Trim(groupTail), " ");
-  body = vb::ReplaceCI(body, vb::Trim(orderTail), " ");
+  body = replaceInCode(body, vb::Trim(groupTail), " ");
+  body = replaceInCode(body, vb::Trim(orderTail), " ");
   return head + " " + body + " " + limit + " " + groupTail + " " + orderTail;
 }
 
-// Quoted day-first dates become TO_DATE(...). The scan reads the text as it
-// came in; replacing every occurrence of a literal seen twice wraps it twice,
-// which the last loop undoes.
-std::string dateLiterals(const std::string& text) {
-  std::string copy = text;
-  size_t i = 0;
-  for (;;) {
-    size_t q1 = text.find('\'', i);
-    if (q1 == std::string::npos) break;
-    size_t q2 = text.find('\'', q1 + 1);
-    if (q2 == std::string::npos) invalidArgument();
-    std::string literal = text.substr(q1 + 1, q2 - q1 - 1);
-    if (auto d = vb::parseDayFirst(literal, false)) {
-      copy = vb::ReplaceCI(copy, "'" + literal + "'",
-                           "TO_DATE('" + vb::formatDate(*d, "dd/mm/yyyy") + "','DD/MM/YYYY')");
-    }
-    i = q2 + 1;
+// Bracketed names become double-quoted ones; literals and comments keep
+// their brackets.
+std::string quotedNames(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const SqlSpan& t : sqlSpans(text)) {
+    std::string piece = text.substr(t.pos, t.len);
+    if (t.kind != SqlKind::String && t.kind != SqlKind::Comment)
+      for (char& c : piece)
+        if (c == '[' || c == ']') c = '"';
+    out += piece;
   }
-  while (findNoCase(copy, "TO_DATE(TO_DATE(") != std::string::npos) {
-    copy = vb::ReplaceCI(copy, "TO_DATE(TO_DATE(", "TO_DATE(");
-    copy = vb::ReplaceCI(copy, "'DD/MM/YYYY'),'DD/MM/YYYY')", "'DD/MM/YYYY')");
+  return out;
+}
+
+// Quoted day-first dates become TO_DATE(...), each literal on its own.
+std::string dateLiterals(const std::string& text) {
+  std::string copy;
+  copy.reserve(text.size());
+  for (const SqlSpan& t : sqlSpans(text)) {
+    const std::string_view piece = std::string_view(text).substr(t.pos, t.len);
+    if (t.kind != SqlKind::String) {
+      copy += piece;
+      continue;
+    }
+    // An opening quote, doubled ones and a closing one: an even count.
+    if (std::count(piece.begin(), piece.end(), '\'') % 2 != 0) invalidArgument();
+    if (auto d = vb::parseDayFirst(piece.substr(1, piece.size() - 2), false))
+      copy += "TO_DATE('" + vb::formatDate(*d, "dd/mm/yyyy") + "','DD/MM/YYYY')";
+    else
+      copy += piece;
+  }
+  while (findInCode(copy, "TO_DATE(TO_DATE(") != std::string::npos) {
+    copy = replaceInCode(copy, "TO_DATE(TO_DATE(", "TO_DATE(");
+    copy = replaceInCode(copy, "'DD/MM/YYYY'),'DD/MM/YYYY')", "'DD/MM/YYYY')");
   }
   return copy;
 }
 
 // Comparisons with '' from the first "WHERE " on; ">= ''" keeps its ">".
 std::string emptyComparisons(std::string text) {
-  size_t w = findNoCase(text, "WHERE ");
+  size_t w = findInCode(text, "WHERE ");
   if (w == std::string::npos) return text;
-  text = text.substr(0, w) + vb::ReplaceCI(text.substr(w), "= ''", " IS NULL ");
-  w = findNoCase(text, "WHERE ");
-  return text.substr(0, w) + vb::ReplaceCI(text.substr(w), "=''", " IS NULL ");
+  text = text.substr(0, w) + replaceInCode(text.substr(w), "= ''", " IS NULL ");
+  w = findInCode(text, "WHERE ");
+  return text.substr(0, w) + replaceInCode(text.substr(w), "=''", " IS NULL ");
 }
 
 // Style 103 inside TO_CHAR( becomes the Oracle mask.
 std::string dateStyle103(std::string copy) {
   size_t i = 0;
   for (;;) {
-    size_t k = copy.find("103", i);
+    size_t k = findInCode(copy, "103", i);
     if (k == std::string::npos) break;
     i = k;
     size_t paren = copy.rfind('(', i);
@@ -97,17 +111,16 @@ std::string oracleDicc(const std::string& sql) {
 
   std::string t = rowLimit(sql);
   for (const char* len : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("})
-    t = vb::ReplaceCI(t, len, " LENGTH(");
-  t = vb::Replace(t, "[", "\"");
-  t = vb::Replace(t, "]", "\"");
+    t = replaceInCode(t, len, " LENGTH(");
+  t = quotedNames(t);
   t = dateLiterals(t);
-  t = vb::ReplaceCI(t, "Charindex", "InStr");
-  t = vb::ReplaceCI(t, "CONVERT(NVARCHAR,", "TO_CHAR(");
-  t = vb::ReplaceCI(t, "CONVERT(INT,", "TO_NUMBER(");
+  t = replaceInCode(t, "Charindex", "InStr");
+  t = replaceInCode(t, "CONVERT(NVARCHAR,", "TO_CHAR(");
+  t = replaceInCode(t, "CONVERT(INT,", "TO_NUMBER(");
   t = emptyComparisons(t);
   t = dateStyle103(t);
-  t = vb::ReplaceCI(t, "SUBSTRING(", "SUBSTR(");
-  t = vb::ReplaceCI(t, "ISNULL(", "NVL(");
+  t = replaceInCode(t, "SUBSTRING(", "SUBSTR(");
+  t = replaceInCode(t, "ISNULL(", "NVL(");
   return t;
 }
 

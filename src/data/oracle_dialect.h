@@ -1,7 +1,9 @@
 #pragma once
 // Rewriting of our SQL Server statement text into Oracle syntax: a fixed
 // sequence of text rules (row limit, function names, identifier quoting,
-// date literals, conversions, comparisons with ''), not a parser.
+// date literals, conversions, comparisons with ''), not a parser. The rules
+// search and replace only in the statement's code: literals and comments
+// keep their text, whatever words or brackets they hold.
 //
 // Whether the connection is an Oracle one is the caller's business; this
 // function always rewrites. Not exercised against an Oracle server here: the

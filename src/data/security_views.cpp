@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "data/sql_tokens.h"
 #include "platform/vb.h"
 
 namespace data {
@@ -20,7 +21,7 @@ constexpr std::array<Context, 5> kContexts{
 template <size_t N>
 void substitute(std::string& text, std::string_view name, std::string_view view,
                 const std::array<Context, N>& contexts) {
-  if (vb::InStrCI(text, name) == 0) return;  // most statements name none of the views' tables
+  if (findInCode(text, name) == std::string::npos) return;  // most statements name none of the views' tables
   for (const auto& [before, after] : contexts) {
     std::string find, repl;
     find.push_back(before);
@@ -29,11 +30,11 @@ void substitute(std::string& text, std::string_view name, std::string_view view,
     repl.push_back(before);
     repl.append(view);
     repl.push_back(after);
-    text = vb::ReplaceCI(text, find, repl);
+    text = replaceInCode(text, find, repl);
   }
 }
 
-std::string removeMarker(std::string_view s) { return vb::ReplaceCI(s, "@Admin_", ""); }
+std::string removeMarker(std::string_view s) { return replaceInCode(s, "@Admin_", ""); }
 
 }  // namespace
 
@@ -41,14 +42,14 @@ std::string ssTSinonimos(std::string_view sql, bool isAdmin, bool confidencialid
                          std::string_view exeName) {
   if (isAdmin) return removeMarker(sql);
   // With confidentiality off, anything touching the entries stays on the base tables.
-  if (vb::InStrCI(sql, "MV_ASIENTOS") > 0 && !confidencialidad) return removeMarker(sql);
+  if (findInCode(sql, "MV_ASIENTOS") != std::string::npos && !confidencialidad) return removeMarker(sql);
 
   std::string text(sql);
   substitute(text, "MA_CUENTAS", "SS_MA_CUENTAS", kMaCuentasContexts);
   // A marker anywhere keeps every MA_CUENTAS of the statement on the base table.
-  if (vb::InStrCI(text, "@admin_") > 0) {
-    text = vb::ReplaceCI(text, "@Admin_MA_CUENTAS", "MA_CUENTAS");
-    text = vb::ReplaceCI(text, "SS_MA_CUENTAS", "MA_CUENTAS");
+  if (findInCode(text, "@admin_") != std::string::npos) {
+    text = replaceInCode(text, "@Admin_MA_CUENTAS", "MA_CUENTAS");
+    text = replaceInCode(text, "SS_MA_CUENTAS", "MA_CUENTAS");
   }
   if (!vb::EqualsCI(exeName, "DERVALIS") && !vb::EqualsCI(exeName, "LUMARO"))
     substitute(text, "V_TA_DEPOSITO", "SS_V_TA_DEPOSITO", kContexts);

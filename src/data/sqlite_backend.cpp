@@ -13,6 +13,7 @@
 
 #include "data/backends.h"
 #include "data/connection_string.h"
+#include "data/sql_tokens.h"
 #include "data/sqlite_dialect.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -476,10 +477,10 @@ class SqliteBackend final : public Backend {
     if (rowids && !rs.table.empty()) {
       // Same statement with the rowid in front, so Update can find its row;
       // read-only recordsets never pay for this second prepare.
-      std::string low = lowerAscii(text);
-      if (low.find("distinct") == std::string::npos && low.find("group") == std::string::npos &&
-          low.find("having") == std::string::npos) {
-        size_t sel = low.find("select");
+      // Words in the code only: a value or comment that holds "group" keeps the rowid.
+      auto has = [&](const char* w) { return findInCode(text, w) != std::string::npos; };
+      if (!has("distinct") && !has("group") && !has("having")) {
+        size_t sel = findInCode(text, "select");
         std::string alt = text.substr(0, sel + 6) + " rowid AS dsh60_rowid__," + text.substr(sel + 6);
         Stmt alt2;
         if (prepare(db_, alt.c_str(), int(alt.size()), &alt2.p) == SQLITE_OK && alt2.p &&

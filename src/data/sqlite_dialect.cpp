@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <set>
 
+#include "data/sql_tokens.h"
 #include "data/sqlite_collation.h"
 #include "platform/vb.h"
 
 namespace data {
 namespace {
 
-enum class Kind { Space, Comment, String, Quoted, Number, Word, Punct };
+using Kind = SqlKind;
 
 struct Token {
   Kind kind;
@@ -18,129 +19,15 @@ struct Token {
   bool date = false;      // a date literal already in ISO form
 };
 
-// Character classes of SQL text, the same under every regional setting.
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isWordStart(unsigned char c) { return isLetter(c) || c == '_' || c == '@' || c == '#' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return isWordStart(c) || isDigit(c) || c == '$'; }
-
-bool charIs(std::string_view s, size_t i, char c) { return i < s.size() && s[i] == c; }
 bool digitAt(std::string_view s, size_t i) { return i < s.size() && isDigit(static_cast<unsigned char>(s[i])); }
-
-// The kind of the token that starts at s[i].
-Kind kindAt(std::string_view s, size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (isBlank(c)) return Kind::Space;
-  if ((c == '-' && charIs(s, i + 1, '-')) || (c == '/' && charIs(s, i + 1, '*'))) return Kind::Comment;
-  if (c == '\'') return Kind::String;
-  if (c == '[' || c == '"' || c == '`') return Kind::Quoted;
-  if (isDigit(c) || (c == '.' && digitAt(s, i + 1))) return Kind::Number;
-  if (isWordStart(c)) return Kind::Word;
-  return Kind::Punct;
-}
-
-// Each scanner takes the start of its kind of token and gives its end; an
-// unclosed string, name or comment runs to the end of the text.
-
-size_t scanSpace(std::string_view s, size_t i) {
-  while (i < s.size() && isBlank(static_cast<unsigned char>(s[i]))) ++i;
-  return i;
-}
-
-// "-- ..." up to the line end, or "/* ... */".
-size_t scanComment(std::string_view s, size_t i) {
-  if (s[i] == '-') {
-    while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
-    return i;
-  }
-  const size_t e = s.find("*/", i + 2);
-  return e == std::string_view::npos ? s.size() : e + 2;
-}
-
-// 'text', a doubled quote standing for one.
-size_t scanString(std::string_view s, size_t i) {
-  for (++i; i < s.size(); ++i) {
-    if (s[i] != '\'') continue;
-    if (charIs(s, i + 1, '\'')) {
-      ++i;
-      continue;
-    }
-    return i + 1;
-  }
-  return s.size();
-}
-
-// [name], "name" or `name`; a doubled " or ` stands for one.
-size_t scanQuoted(std::string_view s, size_t i) {
-  const char close = s[i] == '[' ? ']' : s[i];
-  for (++i; i < s.size(); ++i) {
-    if (s[i] != close) continue;
-    if (close != ']' && charIs(s, i + 1, close)) {
-      ++i;
-      continue;
-    }
-    return i + 1;
-  }
-  return s.size();
-}
-
-size_t skipDigits(std::string_view s, size_t i) {
-  while (digitAt(s, i)) ++i;
-  return i;
-}
-
-// 0x1F, 12, 1.5, .5, 1e-3.
-size_t scanNumber(std::string_view s, size_t i) {
-  if (s[i] == '0' && (charIs(s, i + 1, 'x') || charIs(s, i + 1, 'X')) && i + 2 < s.size() &&
-      isHexDigit(static_cast<unsigned char>(s[i + 2]))) {
-    i += 2;
-    while (i < s.size() && isHexDigit(static_cast<unsigned char>(s[i]))) ++i;
-    return i;
-  }
-  i = skipDigits(s, i);
-  if (charIs(s, i, '.')) i = skipDigits(s, i + 1);
-  // An exponent only when digits follow: "5and" stays 5 + and.
-  if (i + 1 < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    size_t j = i + 1;
-    if (charIs(s, j, '+') || charIs(s, j, '-')) ++j;
-    if (digitAt(s, j)) i = skipDigits(s, j);
-  }
-  return i;
-}
-
-size_t scanWord(std::string_view s, size_t i) {
-  while (i < s.size() && isWordChar(static_cast<unsigned char>(s[i]))) ++i;
-  return i;
-}
-
-// An operator of two characters, or any one character.
-size_t scanPunct(std::string_view s, size_t i) {
-  static const char* two[] = {"<>", "!=", "<=", ">=", "||", "!<", "!>", "=="};
-  for (const char* t : two)
-    if (s.substr(i, 2) == t) return i + 2;
-  return i + 1;
-}
-
-size_t scan(Kind k, std::string_view s, size_t i) {
-  switch (k) {
-    case Kind::Space: return scanSpace(s, i);
-    case Kind::Comment: return scanComment(s, i);
-    case Kind::String: return scanString(s, i);
-    case Kind::Quoted: return scanQuoted(s, i);
-    case Kind::Number: return scanNumber(s, i);
-    case Kind::Word: return scanWord(s, i);
-    case Kind::Punct: break;
-  }
-  return scanPunct(s, i);
-}
 
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> out;
   for (size_t i = 0; i < s.size();) {
-    const Kind k = kindAt(s, i);
-    const size_t end = scan(k, s, i);
+    const Kind k = sqlKindAt(s, i);
+    const size_t end = sqlTokenEnd(k, s, i);
     out.push_back({k, std::string(s.substr(i, end - i))});
     i = end;
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/sql_tokens.h"
 #include "lookup/lookup_text.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -22,7 +23,8 @@ int columnLetters(int adoType, int definedSize, bool articleList, bool plus10) {
 }
 
 bool isArticleList(const std::string& sql) {
-  return containsText(sql, "V_MA_ARTICULOS") || containsText(sql, "STK_MA_ARTICULOS");
+  return data::findInCode(sql, "V_MA_ARTICULOS") != std::string::npos ||
+         data::findInCode(sql, "STK_MA_ARTICULOS") != std::string::npos;
 }
 
 GridSizes calcularAncho(const std::vector<double>& widths, double screenWidth) {

@@ -6,7 +6,7 @@
 #include "data/db_dll.h"
 #include "data/sqlite_collation.h"
 #include "lookup/grid_layout.h"
-#include "lookup/sql_scan.h"
+#include "data/sql_tokens.h"
 #include "platform/environment.h"
 #include "platform/text.h"
 #include "platform/trap.h"
@@ -47,7 +47,7 @@ void GridPicker::Load() {
   platform::Trap trap(reportAs("FORM_LOAD"));
   // Typed filters are never searched: the statement's own text is.
   const std::string own = ownSql();
-  if (!trap([&] { mEsArticulos = containsText(own, "articulos"); })) return;
+  if (!trap([&] { mEsArticulos = data::findInCode(own, "articulos") != std::string::npos; })) return;
   if (!trap([&] {
         Valores = nuevaColeccion();
         Cantidades = nuevaColeccion();
@@ -61,9 +61,10 @@ void GridPicker::Load() {
   if (vb::Trim(SQL).empty()) return;  // an empty list, no query
   if (!trap([&] { SQL += " "; })) return;
   if (!trap([&] {
-        // The name after the first "from", up to the next blank.
+        // The name after the first "from" of the code, up to the next blank.
         const std::string t = own + " ";
-        const int64_t p = int64_t(vb::InStrCI(t, "from"));
+        const size_t from = data::findInCode(t, "from");
+        const int64_t p = from == std::string::npos ? 0 : int64_t(from) + 1;
         const int64_t q = int64_t(vb::InStr(t, " ", size_t(p + 5)));
         mTabla = vb::Trim(vb::Mid(t, p + 4, q - (p + 4)));
       }))
@@ -352,17 +353,17 @@ std::string withoutNul(std::string s) {
 ServerFilter cutStatement(const std::string& sql, const std::string& dateOrder) {
   ServerFilter f;
   // With both, the tail starts at "group by" and holds the "order by" too.
-  size_t p = findClause(sql, "group", "by");
-  if (p == std::string::npos) p = findClause(sql, "order", "by");
+  size_t p = data::findClause(sql, "group", "by");
+  if (p == std::string::npos) p = data::findClause(sql, "order", "by");
   if (p != std::string::npos && !vb::Trim(sql.substr(p)).empty()) {
     f.head = sql.substr(0, p);
     f.tail = sql.substr(p);
   } else {
     f.head = sql;
   }
-  f.hasWhere = hasClauseWord(f.head, "where");
-  if (qualifiesWith(sql, "stk_ma_articulos")) f.prefix = "stk_ma_articulos.";
-  if (qualifiesWith(sql, "v_ma_articulos")) f.prefix = "v_ma_articulos.";
+  f.hasWhere = data::hasClauseWord(f.head, "where");
+  if (data::qualifiesWith(sql, "stk_ma_articulos")) f.prefix = "stk_ma_articulos.";
+  if (data::qualifiesWith(sql, "v_ma_articulos")) f.prefix = "v_ma_articulos.";
   addDateOrder(f, dateOrder);
   return f;
 }
@@ -399,8 +400,8 @@ const std::string& GridPicker::ownSql() const {
 }
 
 bool GridPicker::ownOrder() const {
-  if (!filtered_.empty() && SQL == filtered_) return findClause(filter_.tail, "order", "by") != std::string::npos;
-  return findClause(ownSql(), "order", "by") != std::string::npos;
+  if (!filtered_.empty() && SQL == filtered_) return data::findClause(filter_.tail, "order", "by") != std::string::npos;
+  return data::findClause(ownSql(), "order", "by") != std::string::npos;
 }
 
 void GridPicker::FiltrarServidor(int index) {

@@ -5,7 +5,7 @@
 
 #include "data/db_dll.h"
 #include "lookup/dispatcher.h"
-#include "lookup/sql_scan.h"
+#include "data/sql_tokens.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -52,10 +52,11 @@ StatementResult buildLookupStatement(const StatementRequest& r) {
 
   const bool statement = containsText(r.SQL, "SELECT");
   if (statement) {
-    std::string sql = r.SQL;
-    if (containsText(sql, "V_MA_ARTICULOS")) sql = vb::ReplaceCI(sql, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
+    // Names and keywords count in the code only: a value, a bracketed name or
+    // a comment keeps its text and adds no WHERE.
+    std::string sql = data::replaceInCode(r.SQL, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
     if (!vb::Trim(where).empty()) {
-      if (!containsText(where, "WHERE")) where = " WHERE " + where;
+      if (data::findInCode(where, "WHERE") == std::string::npos) where = " WHERE " + where;
       sql += where;
     }
     return done(sql);
@@ -206,7 +207,7 @@ void Lib_ClsCons3::ConsultaSearch(const std::string& SQL, Coleccion* cmps, const
     grid.MuestraStock = cfg.MostrarStockenConsultas;
     grid.CfgUsaConsultaLIKE = cfg.UsaConsultaLike;
     // An ORDER BY of the statement itself, not one inside a value or a sub-query.
-    grid.OrdenarPorLwv = findClause(st.statement, "order", "by") == std::string::npos;
+    grid.OrdenarPorLwv = data::findClause(st.statement, "order", "by") == std::string::npos;
     grid.FiltroInicial = Clave;
     grid.CampoBusqueda = st.CampoBusqueda;
     if (cfg.gConnString.empty()) cfg.gConnString = data::gBase().gConnString;

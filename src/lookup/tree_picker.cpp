@@ -1,6 +1,7 @@
 #include "lookup/tree_picker.h"
 
 #include "data/db_dll.h"
+#include "data/sql_tokens.h"
 #include "lookup/grid_picker.h"
 #include "platform/text.h"
 #include "platform/trap.h"
@@ -49,7 +50,7 @@ void TreePicker::Load() {
   byKey_.clear();
   // The statement's own text decides, never a typed filter.
   const std::string& own = !filtered_.empty() && SQL == filtered_ ? own_ : SQL;
-  if (containsText(own, "v_ta_familias")) ArmarTreeVFamilias();
+  if (data::findInCode(own, "v_ta_familias") != std::string::npos) ArmarTreeVFamilias();
   else ArmarTreeVAutomatico();
 }
 
@@ -224,7 +225,7 @@ void TreePicker::CmdNueva() {
   if (loading) return;
   // The statement's own text decides, never a typed filter.
   const std::string& own = !filtered_.empty() && SQL == filtered_ ? own_ : SQL;
-  if (containsText(own, "v_ta_familias")) ArmarTreeVFamilias();
+  if (data::findInCode(own, "v_ta_familias") != std::string::npos) ArmarTreeVFamilias();
   else ArmarTreeVAutomatico();
 }
 

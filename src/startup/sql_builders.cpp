@@ -1,6 +1,7 @@
 #include "startup/sql_builders.h"
 
 #include "data/db_dll.h"
+#include "data/sql_tokens.h"
 #include "data/sql_values.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -55,7 +56,7 @@ void ArmaSentencia(std::vector<CampoSQL>& pCampos, std::vector<std::string>& pSe
       if (i) asignaciones += ',';
       asignaciones += pCampos[i].nombre + " = " + pCampos[i].valor;
     }
-    if (vb::InStrCI(pWhere, "WHERE") == 0) pWhere = " WHERE " + pWhere;
+    if (data::findInCode(pWhere, "WHERE") == std::string::npos) pWhere = " WHERE " + pWhere;
     sentencia = "UPDATE " + pTabla + " SET " + asignaciones + " " + pWhere;
   }
   pSentencias.push_back(sentencia);
@@ -90,11 +91,13 @@ std::string ArmaFiltro(const std::string& pCampo, const std::string& pOperador,
 std::string AdaptaSQL(const std::string& pSQL, const std::string& connString) {
   if (vb::InStrCI(connString, "oracle") == 0) return pSQL;
   if (gUtilidades().ContarPalabras(pSQL) < 2) return vb::EqualsCI(pSQL, "LEN") ? std::string("LENGTH") : pSQL;
-  if (vb::InStrCI(pSQL, "top ") == 0) return pSQL;
-  size_t k = vb::InStrCI(pSQL, "top");
+  // TOP and the "*" that ends its count are looked for in the code only.
+  if (data::findInCode(pSQL, "top ") == std::string::npos) return pSQL;
+  const size_t k = data::findInCode(pSQL, "top") + 1;
   std::string cabeza = vb::Left(pSQL, k - 1);
   std::string resto = vb::Mid(pSQL, int64_t(k) + 3);
-  size_t estrella = vb::InStr(resto, "*");
+  const size_t star = data::findInCode(resto, "*");
+  const size_t estrella = star == std::string::npos ? 0 : star + 1;
   // Left(resto, -1) in the old runtime: invalid argument.
   if (estrella == 0) vb::raise(vb::err::InvalidProcCall, vb::errorText(vb::err::InvalidProcCall));
   std::string filas = vb::Left(resto, estrella - 1);

@@ -41,6 +41,11 @@ TEST_F(Lookups, StatementText) {
       {[&] { b.ExisteEnTabla("T", "k", "F", nullptr, 8, "a = 1 Where b = 2"); },
        "SELECT TOP 1 * FROM T with(nolock)  a = 1 Where b = 2"},
       {[&] { b.ExisteEnTabla("T", "k", "F", nullptr, 8, "  "); }, "SELECT TOP 1 * FROM T with(nolock)  WHERE   "},
+      // a WHERE inside a value, a bracketed name or a comment is none
+      {[&] { b.ExisteEnTabla("T", "k", "F", nullptr, 8, "a = ' Where '"); },
+       "SELECT TOP 1 * FROM T with(nolock)  WHERE a = ' Where '"},
+      {[&] { b.ExisteEnTabla("T", "k", "F", nullptr, 8, "[ where ] = 1 /* where */"); },
+       "SELECT TOP 1 * FROM T with(nolock)  WHERE [ where ] = 1 /* where */"},
       {[&] { b.ExisteEnTablaST("T", " O'Brien "); },
        "SELECT * FROM T with(nolock)   WHERE Codigo =' O''Brien '"},
       {[&] { b.ExisteEnTablaST("T", " 7 ", "F", nullptr, 7); }, "SELECT * FROM T with(nolock)   WHERE F = 7 "},
@@ -64,6 +69,16 @@ TEST_F(Lookups, StatementText) {
     ASSERT_FALSE(scope.faults->statements().empty()) << c.sql;
     EXPECT_EQ(scope.faults->statements().front(), c.sql);
   }
+}
+
+// The marker and transaction words count in the code only: a value keeps them.
+TEST_F(Lookups, StatementsKeepValuesHoldingTheMarker) {
+  const std::string insert = "INSERT INTO ma_cuentas VALUES ('@Admin_x', 'Transporte -- @admin_', 4) /* @Admin_ */";
+  std::string sql = insert;
+  long n = 0;
+  ASSERT_TRUE(gBase().EjecutaConsultaSQL(sql, n));
+  EXPECT_EQ(sql, insert);
+  EXPECT_EQ(n, 1);
 }
 
 TEST_F(Lookups, AnswersOnFixture) {

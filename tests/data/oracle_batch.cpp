@@ -55,6 +55,31 @@ TEST(OracleBatch, CutsScriptsIntoSteps) {
   }
 }
 
+// Verbs, separators and CRs inside a value, a quoted name or a comment
+// neither cut the statement nor change: user text stays inside its statement.
+TEST(OracleBatch, LiteralsNamesAndCommentsStayInTheirStatement) {
+  const std::vector<CutCase> cases = {
+      {"INSERT INTO T (A) VALUES ('x DELETE FROM T GO ')\r\nGO\r\nUPDATE T SET B = 1",
+       {{K::Exec, "INSERT INTO T (A) VALUES ('x DELETE FROM T GO ')"}, {K::Exec, "UPDATE T SET B = 1"}},
+       ""},
+      {"INSERT INTO T (A) VALUES ('a\r\nGO\r\nb; commit trans')",
+       {{K::Exec, "INSERT INTO T (A) VALUES ('a\r\nGO\r\nb; commit trans')"}},
+       ""},
+      {"INSERT INTO T ([DROP TABLE], \"SET NOCOUNT ON\") VALUES (1, 2) /* GRANT ALL */",
+       {{K::Exec, "INSERT INTO T ([DROP TABLE], \"SET NOCOUNT ON\") VALUES (1, 2) /* GRANT ALL */"}},
+       ""},
+  };
+  for (const CutCase& c : cases) {
+    data::OracleScript s = data::cutOracleScript(c.in);
+    EXPECT_EQ(s.steps, c.steps) << c.in;
+    EXPECT_EQ(s.leftover, c.leftover) << c.in;
+  }
+  for (const char* kept : {"INSERT INTO T VALUES ('SET NOCOUNT')", "UPDATE T SET [IF NOT EXISTS] = 1 -- set nocount"}) {
+    std::string s = kept;
+    EXPECT_EQ(data::FiltraSentenciaOracle(s), kept);
+  }
+}
+
 TEST(OracleBatch, FilterEmptiesGuardsAndNocount) {
   for (const char* dropped : {"if not exists (select 1 from x)", "SET NOCOUNT ON"}) {
     std::string s = dropped;

@@ -30,7 +30,7 @@ TEST(OracleDicc, RewritesStatements) {
       {"SELECT CODIGO FROM T WHERE len    (CODIGO) = 2", "SELECT CODIGO FROM T WHERE LENGTH(CODIGO) = 2"},
       {"SELECT [FECHA DESDE] AS FECHADESDE FROM MV_EJERCICIOS",
        "SELECT \"FECHA DESDE\" AS FECHADESDE FROM MV_EJERCICIOS"},
-      {"SELECT X FROM T WHERE A LIKE '[a]%'", "SELECT X FROM T WHERE A LIKE '\"a\"%'"},
+      {"SELECT X FROM T WHERE A LIKE '[a]%'", "SELECT X FROM T WHERE A LIKE '[a]%'"},
       {"SELECT CONVERT(NVARCHAR,FECHA,103) AS F FROM T WHERE X = ''",
        "SELECT TO_CHAR(FECHA,'DD/MM/YYYY') AS F FROM T WHERE X  IS NULL "},
       {"SELECT CONVERT(INT,A), CONVERT(VARCHAR(10),B) FROM T",
@@ -55,8 +55,8 @@ TEST(OracleDicc, RewritesStatements) {
       {"SELECT * FROM T WHERE A='31/02/2024'", "SELECT * FROM T WHERE A='31/02/2024'"},
       {"SELECT * FROM T WHERE A='01/02/24' AND B='01/02/2024 10:00'",
        "SELECT * FROM T WHERE A='01/02/24' AND B='01/02/2024 10:00'"},
-      // literals are not protected
-      {"SELECT 'ISNULL(x)' FROM T", "SELECT 'NVL(x)' FROM T"},
+      // literals and comments keep their text
+      {"SELECT 'ISNULL(x)' FROM T", "SELECT 'ISNULL(x)' FROM T"},
       // one word: only LEN changes
       {"len", "LENGTH"},
       {"LEN", "LENGTH"},
@@ -64,6 +64,28 @@ TEST(OracleDicc, RewritesStatements) {
       {"", ""},
       // with(nolock) stays
       {"SELECT A FROM T with(nolock) WHERE B=1", "SELECT A FROM T with(nolock) WHERE B=1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data::oracleDicc(c.in), c.out) << c.in;
+}
+
+// Words, brackets and dates inside a literal, a name or a comment are no
+// clause and no function: the statement around them is rewritten as usual.
+TEST(OracleDicc, RulesSkipLiteralsNamesAndComments) {
+  const Case cases[] = {
+      {"SELECT TOP 3 A FROM T WHERE B = 'x ORDER BY y' ORDER BY A",
+       "SELECT  A FROM T WHERE B = 'x ORDER BY y'    AND ROWNUM <= 3  ORDER BY A"},
+      {"SELECT TOP 3 A FROM T WHERE B = 'x GROUP BY y'", "SELECT  A FROM T WHERE B = 'x GROUP BY y'  AND ROWNUM <= 3  "},
+      {"SELECT TOP 3 A FROM T -- WHERE x\n", "SELECT  A FROM T -- WHERE x\n  WHERE ROWNUM <= 3  "},
+      {"SELECT TOP 3 [A WHERE B] FROM T", "SELECT  \"A WHERE B\" FROM T  WHERE ROWNUM <= 3  "},
+      {"SELECT 'top 5' FROM T", "SELECT 'top 5' FROM T"},
+      {"SELECT A FROM T WHERE B = 'LEN (x) [y] CONVERT(INT, SUBSTRING(' /* ISNULL( Charindex */",
+       "SELECT A FROM T WHERE B = 'LEN (x) [y] CONVERT(INT, SUBSTRING(' /* ISNULL( Charindex */"},
+      {"SELECT A FROM T WHERE B = 'a = '''", "SELECT A FROM T WHERE B = 'a = '''"},
+      {"SELECT A FROM T WHERE B = 'it''s' AND F = '01/02/2024'",
+       "SELECT A FROM T WHERE B = 'it''s' AND F = TO_DATE('01/02/2024','DD/MM/YYYY')"},
+      {"SELECT A FROM T WHERE B = 'x ''01/02/2024'' y' AND F = '01/02/2024'",
+       "SELECT A FROM T WHERE B = 'x ''01/02/2024'' y' AND F = TO_DATE('01/02/2024','DD/MM/YYYY')"},
+      {"SELECT TO_CHAR(F, '103') FROM T -- it's", "SELECT TO_CHAR(F, '103') FROM T -- it's"},
   };
   for (const Case& c : cases) EXPECT_EQ(data::oracleDicc(c.in), c.out) << c.in;
 }

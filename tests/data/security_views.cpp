@@ -76,6 +76,33 @@ TEST(SecurityViews, RewritesByTable) {
   }
 }
 
+// Names and the marker count only in the statement's code: inside a literal,
+// a bracketed or quoted name or a comment they neither change nor decide.
+TEST(SecurityViews, LeavesLiteralsNamesAndCommentsAlone) {
+  const Case cases[] = {
+      {false, false, "dsh60", "SELECT * FROM MA_CUENTAS X WHERE D = 'MV_ASIENTOS'",
+       "SELECT * FROM SS_MA_CUENTAS X WHERE D = 'MV_ASIENTOS'"},
+      {false, true, "dsh60", "SELECT * FROM MA_CUENTAS X WHERE D = '@admin_'",
+       "SELECT * FROM SS_MA_CUENTAS X WHERE D = '@admin_'"},
+      {false, true, "dsh60", "SELECT * FROM MA_CUENTAS X WHERE D = 'a MA_CUENTAS b' OR D = 'it''s (V_TA_CAJAS.x'",
+       "SELECT * FROM SS_MA_CUENTAS X WHERE D = 'a MA_CUENTAS b' OR D = 'it''s (V_TA_CAJAS.x'"},
+      {false, true, "dsh60", "SELECT * FROM MA_CUENTAS X WHERE D = 'SS_MA_CUENTAS' AND Y = 'x @Admin_MA_CUENTAS'",
+       "SELECT * FROM SS_MA_CUENTAS X WHERE D = 'SS_MA_CUENTAS' AND Y = 'x @Admin_MA_CUENTAS'"},
+      {false, true, "dsh60", "SELECT [a V_TA_CAJAS b], \"c MV_ASIENTOS d\" FROM V_TA_CAJAS X",
+       "SELECT [a V_TA_CAJAS b], \"c MV_ASIENTOS d\" FROM SS_V_TA_CAJAS X"},
+      {false, false, "dsh60", "SELECT [x]] MV_ASIENTOS y] FROM MA_CUENTAS X",
+       "SELECT [x]] MV_ASIENTOS y] FROM SS_MA_CUENTAS X"},
+      {false, true, "dsh60", "SELECT * FROM MA_CUENTAS X /* @Admin_ MA_CUENTAS */ -- V_TA_CAJAS x\nWHERE 1=1",
+       "SELECT * FROM SS_MA_CUENTAS X /* @Admin_ MA_CUENTAS */ -- V_TA_CAJAS x\nWHERE 1=1"},
+      {true, false, "dsh60", "SELECT * FROM @Admin_MA_CUENTAS WHERE N = 'x@Admin_y' -- @Admin_",
+       "SELECT * FROM MA_CUENTAS WHERE N = 'x@Admin_y' -- @Admin_"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(data::ssTSinonimos(c.in, c.admin, c.conf, c.exe), c.out)
+        << "admin=" << c.admin << " conf=" << c.conf << " in=" << c.in;
+  }
+}
+
 TEST(SecurityViews, MemberReadsFlagsPerCall) {
   data::DB_Dll db;
   platform::setExeName("dsh60");

@@ -472,3 +472,24 @@ TEST_F(SqliteBackendTest, DateLiteralsInTheFirstStatementUnderALock) {
     EXPECT_EQ(r.rows[0][0].get<std::string>(), "<2024-03-07 00:00:00>");
   }
 }
+
+// "distinct", "group" or "having" inside a value or a comment leaves the
+// statement updatable row by row: the edit lands on the row it was read from,
+// never on an equal row before it.
+TEST_F(SqliteBackendTest, UpdateFindsItsRowWhenAValueHoldsAClauseWord) {
+  kit::runSql("Demo", "CREATE TABLE DOBLE (A VARCHAR(10) COLLATE TSQL_CI, B VARCHAR(10) COLLATE TSQL_CI)");
+  for (const char* where : {"WHERE A <> 'group'", "WHERE A <> 'x distinct' -- having\n",
+                            "/* group */ WHERE [A] <> 'select'"}) {
+    cn_.Execute("DELETE FROM DOBLE");
+    cn_.Execute("INSERT INTO DOBLE VALUES ('x', '1')");
+    cn_.Execute("INSERT INTO DOBLE VALUES ('x', '1')");
+    {
+      data::Recordset rs;
+      rs.Open(std::string("SELECT * FROM DOBLE ") + where, cn_, data::ado::adOpenKeyset, data::ado::adLockOptimistic);
+      rs.MoveNext();
+      rs.Fields("B").setValue("2");
+      rs.Update();
+    }
+    EXPECT_EQ(scalar("select group_concat(B, ',') from (select B from DOBLE order by rowid)"), Variant("1,2")) << where;
+  }
+}

@@ -176,6 +176,14 @@ TEST_F(Grid, TableNameAndFirstStatement) {
     EXPECT_EQ(g.mTabla, tabla) << sql;
     EXPECT_EQ(g.mSQLInicial, sql + " ") << sql;
   }
+  // The table and the article list come from the code, never from a value or comment.
+  for (auto [sql, tabla] : std::vector<std::pair<std::string, std::string>>{
+           {"select 'from x' AS A, CODIGO from MA_CUENTAS where 'articulos' <> CODIGO", "MA_CUENTAS"},
+           {"select /* from articulos */ CODIGO from MA_CUENTAS", "MA_CUENTAS"}}) {
+    GridPicker g = load(sql);
+    EXPECT_EQ(g.mTabla, tabla) << sql;
+    EXPECT_FALSE(g.mEsArticulos) << sql;
+  }
   // An empty statement: an empty list, no query, and F5 or a date order do nothing.
   GridPicker g = load("   ");
   g.columns = {{"Titulo", "Titulo", 1000}};

@@ -318,6 +318,14 @@ TEST_F(Service, TreePicker) {
             "'%O''Brien%'  and Descripcion like '%x order by 1%'  and Descripcion like '%[%]v[_]ta[_]familias'' --%' "
             "ORDER BY CODIGO");
   EXPECT_EQ(t.nodes.size(), 1u);
+  // A table name inside a value or a comment does not choose the builder either.
+  t.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS ORDER BY CODIGO";
+  t.Load();
+  const std::string all = shape(t);
+  t.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS WHERE DESCRIPCION <> 'v_ta_familias' /* V_TA_FAMILIAS */ "
+          "ORDER BY CODIGO";
+  t.Load();
+  EXPECT_EQ(shape(t), all);
   // Single choice: a cost centre first, then the chart; neither gives "".
   t.CheckBoxes = false;
   t.SQL = "SELECT CODIGO, DESCRIPCION FROM MA_CODIGOS ORDER BY CODIGO";

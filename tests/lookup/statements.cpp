@@ -107,6 +107,34 @@ TEST(LookupStatement, BuilderOverMasksFixture) {
   EXPECT_EQ(lookup::buildLookupStatement(r).statement, T + " *  FROM MA_CUENTAS ");
 }
 
+// A statement's table and the caller's condition are read in the code only:
+// a value, a bracketed name or a comment keeps its text and adds no WHERE.
+TEST(LookupStatement, NamesAndWhereInValuesNamesAndComments) {
+  struct Case {
+    std::string sql, where, statement;
+  };
+  const Case cases[] = {
+      {"SELECT CODIGO FROM V_MA_ARTICULOS WHERE D <> 'V_MA_ARTICULOS'", "",
+       "SELECT CODIGO FROM VT_MA_ARTICULOS WHERE D <> 'V_MA_ARTICULOS'"},
+      {"SELECT [V_MA_ARTICULOS] FROM V_MA_ARTICULOS -- V_MA_ARTICULOS\n", "",
+       "SELECT [V_MA_ARTICULOS] FROM VT_MA_ARTICULOS -- V_MA_ARTICULOS\n"},
+      {"select a from t", "D = 'WHERE'", "select a from t WHERE  (D = 'WHERE') "},
+      {"select a from t", "[where] = 1", "select a from t WHERE  ([where] = 1) "},
+      {"select a from t", "X = 1 /* where */", "select a from t WHERE  (X = 1 /* where */) "},
+      {"select a from t", "where X = 1", "select a from t (where X = 1) "},
+  };
+  for (const Case& c : cases) {
+    StatementRequest r{c.sql, "", c.where, "", false, "", "", fakeDiscover};
+    EXPECT_EQ(lookup::buildLookupStatement(r).statement, c.statement) << c.sql << " / " << c.where;
+  }
+  for (auto [sql, articles] : std::vector<std::pair<std::string, bool>>{
+           {"SELECT A FROM V_MA_ARTICULOS", true},
+           {"SELECT A FROM STK_MA_ARTICULOS", true},
+           {"SELECT A FROM T WHERE B = 'V_MA_ARTICULOS'", false},
+           {"SELECT [STK_MA_ARTICULOS] FROM T -- V_MA_ARTICULOS", false}})
+    EXPECT_EQ(lookup::isArticleList(sql), articles) << sql;
+}
+
 TEST(LookupStatement, RowLimit) {
   for (auto [text, n] : std::vector<std::pair<std::string, long>>{
            {"250", 250}, {"0", 1000}, {"", 1000}, {" ", 1000}, {"abc", 1000}, {"99.5", 100}})

@@ -1,6 +1,9 @@
 // SQL builders: exact statement and filter texts.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/vb.h"
 #include "startup/sql_builders.h"
 
@@ -93,4 +96,27 @@ TEST(Builders, AdaptaSQLTable) {
   } catch (const vb::Error& e) {
     EXPECT_EQ(e.number, 5);
   }
+}
+
+// WHERE, TOP and "*" count only in the statement's code, never inside a
+// value, a bracketed name or a comment.
+TEST(Builders, KeywordsInValuesNamesAndComments) {
+  for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"D = 'somewhere'", " WHERE D = 'somewhere'"},
+           {"[WHERE] = 1", " WHERE [WHERE] = 1"},
+           {"ID = 1 /* where */", " WHERE ID = 1 /* where */"},
+           {"ID = 1 -- where", " WHERE ID = 1 -- where"}}) {
+    std::vector<CampoSQL> campos = {{"A", "1"}};
+    std::vector<std::string> sentencias;
+    std::string where = in;
+    startup::ArmaSentencia(campos, sentencias, "T", true, where, false);
+    EXPECT_EQ(where, out) << in;
+  }
+  const std::string ora = "Provider=OraOLEDB.Oracle;Data Source=X;";
+  for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"select a from b where c = 'top 5'", "select a from b where c = 'top 5'"},
+           {"select [top 1] from b -- top 2", "select [top 1] from b -- top 2"},
+           {"select top 1 * from b where c = '*'", "select  *  from b where c = '*' WHERE ROWNUM <=  1 "},
+           {"select 'stop x' AS s, top 1 * from b", "select 'stop x' AS s,  *  from b WHERE ROWNUM <=  1 "}})
+    EXPECT_EQ(startup::AdaptaSQL(in, ora), out) << in;
 }
