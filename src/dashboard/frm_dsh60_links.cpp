@@ -11,6 +11,7 @@
 #include "data/db_dll.h"
 #include "details/detail_windows.h"
 #include "lookup/lookup_service.h"
+#include "platform/text.h"
 #include "platform/trap.h"
 #include "startup/globals.h"
 
@@ -72,6 +73,19 @@ void frmDSH60::popUpLink(const std::string& code) {
   downloadComplete();
 }
 
+namespace {
+
+std::string soleSupplier(const report::Link& l) {
+  std::string sql = "select distinct Cuenta from MV_ASIENTOS with(nolock) where TC='" + platform::sqlQuote(l.tc) +
+                    "' and" + purchaseLookupCondition(l, false);
+  data::Recordset rs;
+  data::gBase().AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+  if (rs.RecordCount() != 1) return "";
+  return startup::gUtilidades().ValorATexto(rs["Cuenta"]);
+}
+
+}  // namespace
+
 void frmDSH60::voucherLink(const report::Link& l) {
   VoucherRoute route = routeVoucher(l.tc, Origin::Main);
   if (route.window == DetailKind::None) return;
@@ -81,14 +95,13 @@ void frmDSH60::voucherLink(const report::Link& l) {
   if (route.account == AccountSource::RowAccountLookup) {
     cuenta = LinkRules::linkAccount(l, Origin::Main);
     if (LinkRules::wantsPurchaseLookup(l)) {
-      auto supplier = [&](bool withConcept) {
-        return startup::gUtilidades().ValorATexto(data::gBase().DatosTabla(
-            "MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l, withConcept), true, false));
-      };
+      std::string found = startup::gUtilidades().ValorATexto(data::gBase().DatosTabla(
+          "MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l, true), true, false));
       // A row of another line of the voucher (VAT, expense) names no
-      // supplier in its detail: the voucher's own supplier line stands in.
-      std::string found = supplier(true);
-      if (found.empty()) found = supplier(false);
+      // supplier in its detail: the voucher's supplier line stands in, when
+      // only one supplier has a voucher of that number (the link does not
+      // say which of several it was).
+      if (found.empty()) found = soleSupplier(l);
       if (!found.empty()) cuenta = found;
     }
   }

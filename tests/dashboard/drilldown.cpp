@@ -17,6 +17,7 @@
 #include "dashboard/progress_box.h"
 #include "report/link_parser.h"
 #include "startup/error_report.h"
+#include "kit/sqlite_fixture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -139,6 +140,24 @@ TEST_F(Drilldown, WithoutDocumentWindowsAVoucherLinkDoesNothing) {
   started();
   EXPECT_FALSE(click("_TC_FC_SUCURSAL_0001_NUMERO_1_LETRA_A"));
   EXPECT_TRUE(writer->requests.empty());
+}
+
+// Where two suppliers have a voucher of the same number, a row whose concept
+// names neither (a VAT row) cannot tell which it was: the row account goes
+// on and the voucher window says it found no voucher, rather than show the
+// other supplier's.
+TEST_F(Drilldown, AVatRowOfANumberTwoSuppliersShareOpensNeitherSupplier) {
+  started();
+  const std::string copy =
+      "INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL, "
+      "NUMERO, LETRA, CUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES (2024, 12, 99999, 'A', 1, '2024-12-01 "
+      "00:00:00', 'FCC', '0001', '00000003', 'A', '2110102', 'Otro proveedor', 'H', 10)";
+  kit::runSql("DASHWIN", copy);
+  report::VoucherLinkFields f{"FCC", "0001", "00000003", "A", "21", "2110101", "IVA cr\xc3\xa9" "dito fiscal"};
+  details->calls.clear();
+  EXPECT_FALSE(click(report::voucherLinkLong(f, false)));
+  kit::runSql("DASHWIN", "DELETE FROM MV_ASIENTOS WHERE [NUMERO ASIENTO] = 99999");
+  EXPECT_EQ(details->calls, std::vector<std::string>{"voucher FCC|0001|00000003|A|0|2110101"});
 }
 
 TEST_F(Drilldown, LinksWhileAPageIsBusyAreDropped) {
