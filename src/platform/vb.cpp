@@ -510,18 +510,27 @@ Currency Currency::rounded(int decimals) const {
 }
 
 std::string Currency::plain() const {
-  unsigned __int128 a = raw_ < 0 ? (unsigned __int128)(-(raw_ + 1)) + 1 : (unsigned __int128)raw_;
-  uint64_t ip = uint64_t(a / Scale), fp = uint64_t(a % Scale);
-  std::string s = raw_ < 0 ? "-" : "";
-  s += std::to_string(ip);
+  // The magnitude fits in 64 bits even for the most negative amount.
+  const uint64_t a = raw_ < 0 ? uint64_t(-(raw_ + 1)) + 1 : uint64_t(raw_);
+  const uint64_t ip = a / uint64_t(Scale);
+  uint64_t fp = a % uint64_t(Scale);
+  char b[32];
+  char* end = b + sizeof b;
+  char* p = end;
   if (fp) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%04llu", (unsigned long long)fp);
-    std::string f = b;
-    while (!f.empty() && f.back() == '0') f.pop_back();
-    s += "." + f;
+    // Four decimals, trailing zeros dropped.
+    int digits = 4;
+    while (fp % 10 == 0) fp /= 10, --digits;
+    for (int i = 0; i < digits; ++i, fp /= 10) *--p = char('0' + fp % 10);
+    *--p = '.';
   }
-  return s;
+  uint64_t w = ip;
+  do {
+    *--p = char('0' + w % 10);
+    w /= 10;
+  } while (w);
+  if (raw_ < 0) *--p = '-';
+  return std::string(p, size_t(end - p));
 }
 
 Currency operator+(Currency a, Currency b) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "data/sqlite_collation.h"
 #include "report/page_context.h"
@@ -149,12 +150,12 @@ class Batch {
     c.step([&] {
       RowFields fields(rs);
       for (; !rs.EOF(); rs.MoveNext()) {
-        std::vector<std::string> k;
+        std::string k;
         bool null = false;
         for (const auto& f : keys) {
           vb::Variant v = fields.value(f);
           if (v.isNull()) null = true;
-          k.push_back(data::collationKey(plainText(v)));
+          addPart(k, data::collationKey(plainText(v)));
         }
         if (null) continue;
         std::vector<vb::Variant> row;
@@ -165,19 +166,29 @@ class Batch {
   }
 
   void add(const std::vector<std::string>& key, std::vector<vb::Variant> row) {
-    std::vector<std::string> k;
-    for (const auto& part : key) k.push_back(data::collationKey(part));
-    rows_[k].push_back(std::move(row));
+    rows_[keyOf(key)].push_back(std::move(row));
   }
 
-  const std::vector<std::vector<vb::Variant>>* find(std::vector<std::string> key) const {
-    for (auto& k : key) k = data::collationKey(k);
-    auto it = rows_.find(key);
+  const std::vector<std::vector<vb::Variant>>* find(const std::vector<std::string>& key) const {
+    auto it = rows_.find(keyOf(key));
     return it == rows_.end() ? nullptr : &it->second;
   }
 
  private:
-  std::map<std::vector<std::string>, std::vector<std::vector<vb::Variant>>> rows_;
+  // The collation keys of a key's parts, each after its length: one text
+  // per key, no two keys alike.
+  static void addPart(std::string& k, const std::string& part) {
+    k += std::to_string(part.size());
+    k += ':';
+    k += part;
+  }
+  static std::string keyOf(const std::vector<std::string>& key) {
+    std::string k;
+    for (const auto& part : key) addPart(k, data::collationKey(part));
+    return k;
+  }
+
+  std::unordered_map<std::string, std::vector<std::vector<vb::Variant>>> rows_;
 };
 
 // The position of a column by name (case ignored); raises 3265 when absent.

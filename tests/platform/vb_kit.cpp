@@ -106,6 +106,11 @@ TEST(VbKit, CurrencyArithmeticIsExact) {
   EXPECT_EQ(cur("2.355").rounded(2), cur("2.36"));
   EXPECT_EQ(cur("-2.5").rounded(0), cur("-2"));
   EXPECT_EQ(Currency::fromDouble(2.00005).plain(), "2");
+  // Plain text at the edges: the most negative amount, decimals led by zeros, zero.
+  EXPECT_EQ(Currency::fromRaw(INT64_MIN).plain(), "-922337203685477.5808");
+  EXPECT_EQ(Currency::fromRaw(-50).plain(), "-0.005");
+  EXPECT_EQ(Currency::fromRaw(100010).plain(), "10.001");
+  EXPECT_EQ(Currency::fromRaw(0).plain(), "0");
   EXPECT_EQ(errorOf([] { Currency::fromRaw(INT64_MAX) + Currency::fromRaw(1); }), err::Overflow);
   EXPECT_EQ(errorOf([] { Currency::fromDouble(1e16); }), err::Overflow);
 }
