@@ -170,11 +170,28 @@ class Batch {
   }
 
   const std::vector<std::vector<vb::Variant>>* find(const std::vector<std::string>& key) const {
-    auto it = rows_.find(keyOf(key));
-    return it == rows_.end() ? nullptr : &it->second;
+    return findKey(keyOf(key));
+  }
+
+  // The same with the parts' collation keys already taken.
+  void addFolded(const std::string& code, const std::string& unit, std::vector<vb::Variant> row) {
+    std::string k;
+    addPart(k, code);
+    addPart(k, unit);
+    rows_[k].push_back(std::move(row));
+  }
+  const std::vector<std::vector<vb::Variant>>* findFolded(const std::string& code, const std::string& unit) const {
+    std::string k;
+    addPart(k, code);
+    addPart(k, unit);
+    return findKey(k);
   }
 
  private:
+  const std::vector<std::vector<vb::Variant>>* findKey(const std::string& k) const {
+    auto it = rows_.find(k);
+    return it == rows_.end() ? nullptr : &it->second;
+  }
   // The collation keys of a key's parts, each after its length: one text
   // per key, no two keys alike.
   static void addPart(std::string& k, const std::string& part) {
@@ -273,7 +290,11 @@ class BatchedSource : public CellSource {
                      codeCondition() + " and unegocio in " + in + periodN(c.r) + "  group by CODIGO, descripcion, UNegocio",
                  {"Cuenta", "unegocio"}, {"Saldo"});
     }
-    auto rows = n1_.find({code, unit});
+    // A row's cells come one unit after another: its code is folded once.
+    if (code != foldedCode_.first) foldedCode_ = {code, data::collationKey(code)};
+    auto unitKey = foldedUnits_.find(unit);
+    if (unitKey == foldedUnits_.end()) unitKey = foldedUnits_.emplace(unit, data::collationKey(unit)).first;
+    auto rows = n1_.findFolded(foldedCode_.second, unitKey->second);
     if (!rows) return std::nullopt;
     if (rows->size() == 1) return rows->front()[0];
     return reference_.unitGroup(c, code, unit);  // several descriptions: the first group decides
@@ -318,9 +339,9 @@ class BatchedSource : public CellSource {
           continue;
         }
         const std::string u = plainText(unit);
-        n1_.add({code, u}, {saldo});
-        if (!columns) continue;
         std::string unitKey = data::collationKey(u);
+        n1_.addFolded(codeKey, unitKey, {saldo});
+        if (!columns) continue;
         units.emplace(unitKey, u);
         UnitCell& cell = byUnit[{codeKey, std::move(unitKey)}];
         if (cell.groups.empty()) cell = {code, u, {}};
@@ -512,6 +533,8 @@ class BatchedSource : public CellSource {
   }
 
   Batch x1_, x2_, x3_, n1_, names_, shares_, vat_;
+  std::pair<std::string, std::string> foldedCode_;               // the last code asked, its collation key
+  std::unordered_map<std::string, std::string> foldedUnits_;     // unit -> its collation key
   PerCellSource reference_;
 };
 
