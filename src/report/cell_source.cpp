@@ -174,16 +174,16 @@ class Batch {
   }
 
   // The same with the parts' collation keys already taken.
-  void addFolded(const std::string& code, const std::string& unit, std::vector<vb::Variant> row) {
+  void addFolded(const std::string& code, const std::string& column, std::vector<vb::Variant> row) {
     std::string k;
     addPart(k, code);
-    addPart(k, unit);
+    addPart(k, column);
     rows_[k].push_back(std::move(row));
   }
-  const std::vector<std::vector<vb::Variant>>* findFolded(const std::string& code, const std::string& unit) const {
+  const std::vector<std::vector<vb::Variant>>* findFolded(const std::string& code, const std::string& column) const {
     std::string k;
     addPart(k, code);
-    addPart(k, unit);
+    addPart(k, column);
     return findKey(k);
   }
 
@@ -255,11 +255,11 @@ class BatchedSource : public CellSource {
                      codeCondition() + " and unegocio in " + in + periodX(c.r) + " Group by CODIGO, unegocio",
                  {"CODIGO", "unegocio"}, {"Saldo"});
     }
-    return sumOrZero(x1_.find({code, unit}));
+    return sumOrZero(cellRows(x1_, code, unit));
   }
   vb::Variant centreBalance(PageContext& c, const std::string& code, const std::string& centre) override {
     loadCentres(c);
-    return sumOrZero(x2_.find({code, centre}));
+    return sumOrZero(cellRows(x2_, code, centre));
   }
   vb::Variant unitCentreBalance(PageContext& c, const std::string& code, const std::string& unit,
                                 const std::string& centre) override {
@@ -277,7 +277,7 @@ class BatchedSource : public CellSource {
   std::optional<vb::Variant> centreGroups(PageContext& c, const std::string& code,
                                           const std::string& centre) override {
     loadCentres(c);
-    auto rows = x2_.find({code, centre});
+    auto rows = cellRows(x2_, code, centre);
     if (!rows) return std::nullopt;
     return rows->front()[0];
   }
@@ -290,11 +290,7 @@ class BatchedSource : public CellSource {
                      codeCondition() + " and unegocio in " + in + periodN(c.r) + "  group by CODIGO, descripcion, UNegocio",
                  {"Cuenta", "unegocio"}, {"Saldo"});
     }
-    // A row's cells come one unit after another: its code is folded once.
-    if (code != foldedCode_.first) foldedCode_ = {code, data::collationKey(code)};
-    auto unitKey = foldedUnits_.find(unit);
-    if (unitKey == foldedUnits_.end()) unitKey = foldedUnits_.emplace(unit, data::collationKey(unit)).first;
-    auto rows = n1_.findFolded(foldedCode_.second, unitKey->second);
+    auto rows = cellRows(n1_, code, unit);
     if (!rows) return std::nullopt;
     if (rows->size() == 1) return rows->front()[0];
     return reference_.unitGroup(c, code, unit);  // several descriptions: the first group decides
@@ -350,7 +346,7 @@ class BatchedSource : public CellSource {
       endRow();
     });
     n1_.loaded = true;
-    for (auto& [key, cell] : byUnit) x1_.add({cell.code, cell.unit}, {serverSum(cell.groups)});
+    for (auto& [key, cell] : byUnit) x1_.addFolded(key.first, key.second, {serverSum(cell.groups)});
     x1_.loaded = x1_.loaded || columns;
     t.band = serverSum(all);
     if (nullUnit && nullListed) t.units.push_back("");
@@ -533,8 +529,17 @@ class BatchedSource : public CellSource {
   }
 
   Batch x1_, x2_, x3_, n1_, names_, shares_, vat_;
-  std::pair<std::string, std::string> foldedCode_;               // the last code asked, its collation key
-  std::unordered_map<std::string, std::string> foldedUnits_;     // unit -> its collation key
+  // The rows of a (code, unit or centre) cell. A row's cells come one
+  // column after another: its code is folded once, each column once a page.
+  const std::vector<std::vector<vb::Variant>>* cellRows(const Batch& b, const std::string& code,
+                                                    const std::string& column) {
+    if (code != foldedCode_.first) foldedCode_ = {code, data::collationKey(code)};
+    auto key = foldedColumns_.find(column);
+    if (key == foldedColumns_.end()) key = foldedColumns_.emplace(column, data::collationKey(column)).first;
+    return b.findFolded(foldedCode_.second, key->second);
+  }
+  std::pair<std::string, std::string> foldedCode_;            // the last code asked, its collation key
+  std::unordered_map<std::string, std::string> foldedColumns_;  // unit or centre -> its collation key
   PerCellSource reference_;
 };
 
