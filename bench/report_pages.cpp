@@ -19,10 +19,13 @@
 // ratio of the bests and of the medians, the ratio of the best CPU times of
 // this thread (steadier on a busy machine; the page's file writing counts as
 // system time), statements of the page and of its floor, bytes of the page
-// file, and the floor check.
+// file, the runs, and the floor check.
 //
-//   bench_report_pages [--scales=1,10,100] [--scale100] [--runs=N (at least 7)] [--only=TEXT] [--trace]
+//   bench_report_pages [--scales=1,10,100] [--scale100] [--runs=N (at least 7)] [--min-ms=MS]
+//                      [--only=TEXT] [--trace]
 //
+// A case runs at least N times (7 by default) and until its page has run
+// MS milliseconds in all (500 by default); the runs column says how many.
 // --only runs the cases whose name holds TEXT.
 //
 // Scale 100 (about 30 s to build, 950 k entry lines) only with --scale100
@@ -328,7 +331,7 @@ std::string fileText(const std::string& path) {
   return s.str();
 }
 
-void runScale(int scale, int runs, const std::string& only) {
+void runScale(int scale, int runs, double minMs, const std::string& only) {
   const std::string folder = bench::demoFolder("bench", scale);
   bench::openDemo(folder, scale);
   std::vector<Page> pages = pagesOfTheBook();
@@ -362,7 +365,10 @@ void runScale(int scale, int runs, const std::string& only) {
     }
     std::vector<double> pageMs, floorMs, pageCpu, floorCpu;
     long statements = 0;
-    for (int i = 0; i < runs; ++i) {
+    // At least `runs` runs, and more until the page has run `minMs`: a
+    // millisecond page measured nine times is at the mercy of one busy moment.
+    double pageTotal = 0;
+    for (int i = 0; i < runs || pageTotal < minMs; ++i) {
       auto t = Clock::now();
       double cpu = cpuMs();
       for (const auto& f : p.floor) cn().query(f.sql);
@@ -374,6 +380,7 @@ void runScale(int scale, int runs, const std::string& only) {
       html.writeHTML(p.request);
       pageCpu.push_back(cpuMs() - cpu);
       pageMs.push_back(msSince(t));
+      pageTotal += pageMs.back();
       statements = cn().statementCount();
     }
     struct stat sb {};
@@ -385,9 +392,9 @@ void runScale(int scale, int runs, const std::string& only) {
                                                  " e.g. [" + firstMissing + "]";
     const double pc = *std::min_element(pageCpu.begin(), pageCpu.end()),
                  fc = *std::min_element(floorCpu.begin(), floorCpu.end());
-    std::printf("%-40s %9.3f %9.3f %9.3f %9.3f %6.2f %6.2f %6.2f %5ld %5zu %10lld %s\n",
+    std::printf("%-40s %9.3f %9.3f %9.3f %9.3f %6.2f %6.2f %6.2f %5ld %5zu %10lld %5zu %s\n",
                 ("scale" + std::to_string(scale) + "/" + p.name).c_str(), pb, pm, fb, fm, pb / fb, pm / fm, pc / fc,
-                statements, p.floor.size(), static_cast<long long>(sb.st_size), check.c_str());
+                statements, p.floor.size(), static_cast<long long>(sb.st_size), pageMs.size(), check.c_str());
     std::fflush(stdout);
   }
 }
@@ -399,12 +406,15 @@ int main(int argc, char** argv) {
   startup::gCantidadDecimales = "2";
   startup::gPeriodo = 2024;
   int runs = 7;
+  double minMs = 500;
   std::string only;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--runs=", 0) == 0)
       runs = std::max(7, std::atoi(a.c_str() + 7));
+    else if (a.rfind("--min-ms=", 0) == 0)
+      minMs = std::max(0.0, std::atof(a.c_str() + 9));
     else if (a.rfind("--only=", 0) == 0)
       only = a.substr(7);
     else
@@ -415,10 +425,11 @@ int main(int argc, char** argv) {
     data::Connection::setBackendWrapper([](std::unique_ptr<data::Backend> b) -> std::unique_ptr<data::Backend> {
       return std::make_unique<bench::TracingBackend>(std::move(b), false, false);
     });
-  std::printf("best and median of %d runs each (ms), page and floor in turn\n", runs);
-  std::printf("%-40s %9s %9s %9s %9s %6s %6s %6s %5s %5s %10s %s\n", "case", "page_best", "page_med", "floor_bst",
-              "floor_med", "ratio", "r_med", "r_cpu", "stmts", "floor", "bytes", "check");
-  for (int s : args.scales) runScale(s, runs, only);
+  std::printf("best and median (ms) of at least %d runs each and %.0f ms of page time, page and floor in turn\n",
+              runs, minMs);
+  std::printf("%-40s %9s %9s %9s %9s %6s %6s %6s %5s %5s %10s %5s %s\n", "case", "page_best", "page_med",
+              "floor_bst", "floor_med", "ratio", "r_med", "r_cpu", "stmts", "floor", "bytes", "runs", "check");
+  for (int s : args.scales) runScale(s, runs, minMs, only);
   if (cn().isOpen()) cn().Close();
   return 0;
 }

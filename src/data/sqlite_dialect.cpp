@@ -673,6 +673,13 @@ std::string rewriteForSqlite(std::string_view sql, const DateColumns& dates) {
 std::vector<std::string> splitBatch(std::string_view sql) {
   static const std::set<std::string> starters = {"begin", "commit", "rollback", "insert", "update",
                                                  "delete", "create", "drop", "alter"};
+  // Statements are cut only at a line break: a text without one is one
+  // statement (or none, when blank).
+  if (sql.find_first_of("\r\n") == std::string_view::npos) {
+    for (char c : sql)
+      if (!isBlank(static_cast<unsigned char>(c))) return {std::string(sql)};
+    return {};
+  }
   std::vector<Token> v = tokenize(sql);
   std::vector<std::string> pieces;
   std::string cur;

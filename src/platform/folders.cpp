@@ -290,12 +290,16 @@ bool appendLineCp1252(const std::string& path, const std::string& utf8Line) {
 
 std::string exeName() {
   if (!gExeName.empty()) return gExeName;
-  std::string exe = selfExe();
-  size_t slash = exe.rfind('/');
-  std::string base = slash == std::string::npos ? exe : exe.substr(slash + 1);
-  size_t dot = base.rfind('.');
-  if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
-  return base.empty() ? std::string("dsh60") : base;
+  // The running file does not change: read once (every statement asks).
+  static const std::string name = [] {
+    std::string exe = selfExe();
+    size_t slash = exe.rfind('/');
+    std::string base = slash == std::string::npos ? exe : exe.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+    return base.empty() ? std::string("dsh60") : base;
+  }();
+  return name;
 }
 
 void setExeName(const std::string& n) { gExeName = n; }

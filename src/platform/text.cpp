@@ -42,9 +42,7 @@ size_t utf8At(std::string_view s, size_t i, char32_t& c) {
 
 // UTF-8 -> Windows-1252. `html`: a character without a byte becomes a
 // reference and stray bytes are kept (NUL dropped); else both become "?".
-static std::string encode1252(std::string_view s, bool html) {
-  std::string out;
-  out.reserve(s.size());
+static void encode1252(std::string& out, std::string_view s, bool html) {
   for (size_t i = 0; i < s.size();) {
     if ((unsigned char)s[i] - 1u < 0x7Fu) {  // a run of plain ASCII, most of a page, goes as it is
       size_t j = i + 1;
@@ -68,12 +66,23 @@ static std::string encode1252(std::string_view s, bool html) {
     if (byte >= 0) out += char(byte);
     else out += html ? "&#" + std::to_string(uint32_t(c)) + ";" : std::string("?");
   }
+}
+
+std::string toCp1252(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  encode1252(out, s, false);
   return out;
 }
 
-std::string toCp1252(std::string_view s) { return encode1252(s, false); }
+std::string toCp1252Html(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  encode1252(out, s, true);
+  return out;
+}
 
-std::string toCp1252Html(std::string_view s) { return encode1252(s, true); }
+void appendCp1252Html(std::string& out, std::string_view s) { encode1252(out, s, true); }
 
 std::string fromCp1252(std::string_view bytes) {
   std::string out;

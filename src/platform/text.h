@@ -15,6 +15,8 @@ std::string fromCp1252(std::string_view bytes);
 // reference "&#NNNN;", bytes that are no UTF-8 are taken as Windows-1252
 // already, NUL is dropped.
 std::string toCp1252Html(std::string_view utf8);
+// The same, appended to `out`.
+void appendCp1252Html(std::string& out, std::string_view utf8);
 
 // The code point of the UTF-8 sequence at `i` (i < s.size()) and its length
 // in bytes; 0 when the bytes there are no UTF-8 (overlong forms, surrogates

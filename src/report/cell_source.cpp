@@ -137,6 +137,13 @@ class PerCellSource : public CellSource {
 
 // ---------------------------------------------------------------- batched
 
+// The position of a column by name (case ignored); raises 3265 when absent.
+size_t columnOf(const data::ResultSet& set, std::string_view name) {
+  for (size_t i = 0; i < set.columns.size(); ++i)
+    if (vb::EqualsCI(set.columns[i].name, name)) return i;
+  vb::raise(vb::err::ItemNotFound, vb::errorText(vb::err::ItemNotFound));
+}
+
 // One grouped statement's rows, by the collation keys of their key columns.
 // A row with a Null key matches nothing.
 class Batch {
@@ -148,18 +155,32 @@ class Batch {
     data::Recordset rs;
     c.open(sql, rs);
     c.step([&] {
-      RowFields fields(rs);
-      for (; !rs.EOF(); rs.MoveNext()) {
+      const data::ResultSet& set = rs.result();
+      std::vector<size_t> keyAt, valueAt;
+      for (const auto& f : keys) keyAt.push_back(columnOf(set, f));
+      for (const auto& f : values) valueAt.push_back(columnOf(set, f));
+      // A key column's text mostly repeats from one row to the next (rows
+      // come grouped): it is folded again only when it changes.
+      std::vector<std::pair<std::string, std::string>> last(keys.size());  // text, collation key
+      std::vector<bool> seen(keys.size(), false);
+      for (const auto& r : set.rows) {
         std::string k;
         bool null = false;
-        for (const auto& f : keys) {
-          vb::Variant v = fields.value(f);
+        for (size_t i = 0; i < keyAt.size(); ++i) {
+          const vb::Variant& v = r[keyAt[i]];
           if (v.isNull()) null = true;
-          addPart(k, data::collationKey(plainText(v)));
+          std::string text = plainText(v);
+          if (!seen[i] || text != last[i].first) {
+            last[i].second = data::collationKey(text);
+            last[i].first = std::move(text);
+            seen[i] = true;
+          }
+          addPart(k, last[i].second);
         }
         if (null) continue;
         std::vector<vb::Variant> row;
-        for (const auto& f : values) row.push_back(fields.value(f));
+        row.reserve(valueAt.size());
+        for (size_t at : valueAt) row.push_back(r[at]);
         rows_[k].push_back(std::move(row));
       }
     });
@@ -172,6 +193,8 @@ class Batch {
   const std::vector<std::vector<vb::Variant>>* find(const std::vector<std::string>& key) const {
     return findKey(keyOf(key));
   }
+
+  void reserve(size_t keys) { rows_.reserve(rows_.size() + keys); }
 
   // The same with the parts' collation keys already taken.
   void addFolded(const std::string& code, const std::string& column, std::vector<vb::Variant> row) {
@@ -207,13 +230,6 @@ class Batch {
 
   std::unordered_map<std::string, std::vector<std::vector<vb::Variant>>> rows_;
 };
-
-// The position of a column by name (case ignored); raises 3265 when absent.
-size_t columnOf(const data::ResultSet& set, std::string_view name) {
-  for (size_t i = 0; i < set.columns.size(); ++i)
-    if (vb::EqualsCI(set.columns[i].name, name)) return i;
-  vb::raise(vb::err::ItemNotFound, vb::errorText(vb::err::ItemNotFound));
-}
 
 // The texts of a map by collation key, in the collation's order.
 std::vector<std::string> sortedTexts(const std::map<std::string, std::string>& byKey) {
@@ -299,7 +315,6 @@ class BatchedSource : public CellSource {
                                      bool nullListed) override {
     UnitTable t;
     std::vector<vb::Variant> all, row;
-    std::string rowKey;
     std::map<std::string, std::string> units;  // collation key -> first text
     struct UnitCell {
       std::string code, unit;
@@ -317,16 +332,33 @@ class BatchedSource : public CellSource {
       const data::ResultSet& set = rs.result();
       const size_t fCode = columnOf(set, "Cuenta"), fDesc = columnOf(set, "Descripcion"),
                    fUnit = columnOf(set, "unegocio"), fSaldo = columnOf(set, "Saldo");
+      // The rows come grouped: a row's code and description repeat on its
+      // units' rows, and a few units repeat on every code. Each text is
+      // folded when it differs from the one before.
+      std::string code, desc, codeKey, descKey;
+      std::unordered_map<std::string, std::string> unitKeys;  // unit text -> collation key
+      all.reserve(set.rows.size());
+      n1_.reserve(set.rows.size());
       for (const auto& r : set.rows) {
-        const std::string code = plainText(r[fCode]), desc = plainText(r[fDesc]);
+        std::string nextCode = plainText(r[fCode]), nextDesc = plainText(r[fDesc]);
         const vb::Variant& unit = r[fUnit];
         const vb::Variant& saldo = r[fSaldo];
-        const std::string codeKey = data::collationKey(code);
-        const std::string key = codeKey + '\0' + data::collationKey(desc);
-        if (t.rows.empty() || key != rowKey) {
+        bool newRow = t.rows.empty();
+        if (newRow || nextCode != code) {
+          std::string k = data::collationKey(nextCode);
+          newRow = newRow || k != codeKey;
+          code = std::move(nextCode);
+          codeKey = std::move(k);
+        }
+        if (newRow || nextDesc != desc) {
+          std::string k = data::collationKey(nextDesc);
+          newRow = newRow || k != descKey;
+          desc = std::move(nextDesc);
+          descKey = std::move(k);
+        }
+        if (newRow) {
           endRow();
           t.rows.push_back({code, desc, {}});
-          rowKey = key;
         }
         row.push_back(saldo);
         all.push_back(saldo);
@@ -334,13 +366,15 @@ class BatchedSource : public CellSource {
           nullUnit = true;
           continue;
         }
-        const std::string u = plainText(unit);
-        std::string unitKey = data::collationKey(u);
+        std::string u = plainText(unit);
+        auto uk = unitKeys.find(u);
+        if (uk == unitKeys.end()) uk = unitKeys.emplace(u, data::collationKey(u)).first;
+        const std::string& unitKey = uk->second;
         n1_.addFolded(codeKey, unitKey, {saldo});
         if (!columns) continue;
         units.emplace(unitKey, u);
-        UnitCell& cell = byUnit[{codeKey, std::move(unitKey)}];
-        if (cell.groups.empty()) cell = {code, u, {}};
+        UnitCell& cell = byUnit[{codeKey, unitKey}];
+        if (cell.groups.empty()) cell = {code, std::move(u), {}};
         cell.groups.push_back(saldo);
       }
       endRow();

@@ -106,13 +106,22 @@ void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTa
     const Fila& f = filas[i];
     c.loopStepIndex(i, ubound);
     c.line("<TR>");
-    std::string row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(f.codigo) + ">" + html(f.codigo) +
-                      "</TD>" + "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";
+    std::string row;
+    row.reserve(128 + 48 * unidades.size());
+    row += "<TD CLASS=TableRow><A HREF=";
+    row += cuentaLink(f.codigo);
+    row += '>';
+    row += html(f.codigo);
+    row += "</TD><TD CLASS=TableRow>";
+    row += html(f.descripcion);
+    row += "</TD>";
     for (const auto& u : unidades) {
       c.host.yield();
       std::optional<vb::Variant> v;
       c.step([&] { v = c.cells().unitGroup(c, f.codigo, u); });
-      row += v ? "<TD CLASS=TableRow align=right> " + plainText(*v) + "</TD>" : "<TD CLASS=TableRow align=right> 0</TD>";
+      row += "<TD CLASS=TableRow align=right> ";
+      row += v ? plainText(*v) : std::string("0");
+      row += "</TD>";
     }
     // The balance text is read back with the same locale it was written in.
     c.step([&] { row += balanceTextCells(f.saldo, "TableRow") + "</TR>"; });

@@ -45,10 +45,15 @@ void PageFile::open(const std::string& path) {
 
 void PageFile::writeLine(std::string_view utf8) {
   if (!f_) vb::raise(vb::err::BadFileMode, "Bad file name or number", "PageFile");
-  std::string line = platform::toCp1252Html(utf8);
-  buf_ += line;
-  buf_ += "\r\n";
-  bytes_ += line.size() + 2;
+  const size_t before = buf_.size();
+  try {
+    platform::appendCp1252Html(buf_, utf8);
+    buf_ += "\r\n";
+  } catch (...) {
+    buf_.resize(before);  // a line goes whole or not at all
+    throw;
+  }
+  bytes_ += buf_.size() - before;
   if (buf_.size() >= kFlushAt) flush();
 }
 
