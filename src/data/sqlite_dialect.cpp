@@ -1,5 +1,6 @@
 #include "data/sqlite_dialect.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -25,6 +26,7 @@ bool digitAt(std::string_view s, size_t i) { return i < s.size() && isDigit(stat
 
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> out;
+  out.reserve(s.size() / 3 + 4);
   for (size_t i = 0; i < s.size();) {
     const Kind k = sqlKindAt(s, i);
     const size_t end = sqlTokenEnd(k, s, i);
@@ -543,14 +545,24 @@ std::string literalOf(const std::string& text) {
 // "col LIKE 'prefix%'" -> "(col LIKE 'prefix%' AND col >= .. AND col < ..)"
 // where the operand is a plain (possibly qualified) column that stands as a
 // whole condition, so the parentheses change no precedence.
+// `t` is one of `words` (ASCII, any case).
+template <size_t N>
+bool isOneOf(const Token& t, const std::string_view (&words)[N]) {
+  if (t.kind != Kind::Word) return false;
+  for (std::string_view w : words)
+    if (vb::EqualsCI(t.text, w)) return true;
+  return false;
+}
+
 void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
-  static const std::set<std::string> leads = {"where", "and", "or", "not", "on", "when", "having"};
+  if (std::none_of(v.begin(), v.end(), [](const Token& t) { return isWord(t, "like"); })) return;
+  static constexpr std::string_view leads[] = {"where", "and", "or", "not", "on", "when", "having"};
   // A derived table or a WITH may give a number the name of a text column:
   // the catalog cannot tell, and a number never falls inside a text range.
   // Names that follow AS, or an expression with no AS, are such names.
-  static const std::set<std::string> notExpr = {"select", "distinct", "all", "where", "and", "or", "not",
-                                                "on", "by", "when", "then", "else", "having", "set",
-                                                "join", "from", "case", "into", "update", "like", "in"};
+  static constexpr std::string_view notExpr[] = {"select", "distinct", "all", "where", "and", "or", "not",
+                                                 "on", "by", "when", "then", "else", "having", "set",
+                                                 "join", "from", "case", "into", "update", "like", "in"};
   std::set<std::string> aliases;
   for (size_t i = 0; i < v.size(); ++i) {
     if (!significant(v[i])) continue;
@@ -561,7 +573,7 @@ void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
     if (v[i].kind == Kind::String && isWord(q, "as")) aliases.insert(vb::LCase(literalText(v[i])));  // AS 'name'
     if (v[i].kind != Kind::Word && v[i].kind != Kind::Quoted) continue;
     if (isWord(q, "as") || isPunct(q, ")") || q.kind == Kind::Number || q.kind == Kind::Quoted ||
-        (q.kind == Kind::Word && !notExpr.count(vb::LCase(q.text))))
+        (q.kind == Kind::Word && !isOneOf(q, notExpr)))
       aliases.insert(vb::LCase(unquoted(v[i])));
   }
   for (size_t i = 0; i < v.size(); ++i) {
@@ -579,7 +591,7 @@ void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
     }
     long before = prevSig(v, start);
     if (before >= 0 && !isPunct(v[size_t(before)], "(") &&
-        !(v[size_t(before)].kind == Kind::Word && leads.count(vb::LCase(v[size_t(before)].text))))
+        !isOneOf(v[size_t(before)], leads))
       continue;
     size_t lit = nextSig(v, i);
     if (lit == std::string::npos || !isStringLiteral(v[lit]) || v[lit].date) continue;

@@ -416,6 +416,7 @@ class BatchedSource : public CellSource {
     list.insert(list.end(), sorted.begin(), sorted.end());
     return list;
   }
+  bool groupsCodeList() const override { return false; }
   std::string centreName(PageContext& c, const std::string& centre, bool nolock) override {
     if (!names_.loaded) {
       names_.loaded = true;

@@ -101,6 +101,11 @@ class CellSource {
                                                               bool /*nullListed*/) {
     return std::nullopt;
   }
+  // The centre columns' statement groups its list of codes by code,
+  // description, unit and centre; a list of codes is the same set without
+  // the grouping, which the batched form leaves out (it compares four texts
+  // on every row of the period).
+  virtual bool groupsCodeList() const { return true; }
   // TA_CCosto description of a centre, "" when absent. `nolock`: the lookup
   // text carries the lock hint (the pages differ there).
   virtual std::string centreName(PageContext& c, const std::string& centre, bool nolock) = 0;

@@ -96,7 +96,9 @@ void writeCentreNextLevelBody(PageContext& c) {
   std::vector<Fila> filas;
   if (tipo2) {
     centreCodes = recordList(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
-                              like + periodoSaldo(r, "  ") + " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO ) and (" + cc + ")",
+                              like + periodoSaldo(r, "  ") +
+                              (c.cells().groupsCodeList() ? " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO" : "") +
+                              " ) and (" + cc + ")",
                        "CCosto", r.eCentrosCostos);
     if (table) {
       listSteps(c, table->rows.size());
