@@ -125,6 +125,9 @@ TEST(SqliteDialect, SplitsBatchesAtStatementWords) {
   EXPECT_EQ(data::splitBatch("select a from (\nselect 1 as a)\nwhere a = 1").size(), 1u);
   EXPECT_EQ(data::splitBatch("UPDATE T SET a = 1\n  WHERE b = 2\nDELETE FROM T").size(), 2u);
   EXPECT_TRUE(data::splitBatch(" \r\n ").empty());
+  // A statement on one line is never cut; blanks alone are no statement.
+  EXPECT_EQ(data::splitBatch(" select 1; DELETE FROM T "), std::vector<std::string>{" select 1; DELETE FROM T "});
+  EXPECT_TRUE(data::splitBatch(" \t\v\f ").empty());
 }
 
 TEST(SqliteDialect, SingleSourceTable) {
