@@ -1,5 +1,8 @@
 #include "data/oracle_batch.h"
 
+#include <string_view>
+#include <utility>
+
 #include "data/connection.h"
 #include "data/oracle_dialect.h"
 #include "data/sql_tokens.h"
@@ -36,20 +39,25 @@ std::string trimStatement(const std::string& s) { return platform::trimBlanks(s,
 // Batch separators and transaction verbs in the code; literals and comments
 // keep their text (a CR inside a value stays a CR).
 std::string normalizeOracleScript(const std::string& script) {
+  // Replacements over the whole script, one after another in this order
+  // (the "\r\nGO " pass runs twice, as it always has).
+  static constexpr std::pair<std::string_view, std::string_view> steps[] = {
+      {"SET NOCOUNT ON", ""},
+      {"SET NOCOUNT OFF", ""},
+      {" GO ", " "},
+      {"\r\nGO ", " "},
+      {"\r\nGO ", " "},
+      {"\r\nGO\r\n", " "},
+      {"\r", " "},
+      {"BEGIN TRANSACTION", "SET TRANSACTION"},
+      {"BEGIN TRANS", "SET TRANSACTION"},
+      {"COMMIT TRANSACTION", "COMMIT"},
+      {"COMMIT TRANS", "COMMIT"},
+      {"ROLLBACK TRANSACTION", "ROLLBACK"},
+      {"ROLLBACK TRANS", "ROLLBACK"},
+  };
   std::string t = script;
-  t = replaceInCode(t, "SET NOCOUNT ON", "");
-  t = replaceInCode(t, "SET NOCOUNT OFF", "");
-  t = replaceInCode(t, " GO ", " ");
-  t = replaceInCode(t, "\r\nGO ", " ");
-  t = replaceInCode(t, "\r\nGO ", " ");
-  t = replaceInCode(t, "\r\nGO\r\n", " ");
-  t = replaceInCode(t, "\r", " ");
-  t = replaceInCode(t, "BEGIN TRANSACTION", "SET TRANSACTION");
-  t = replaceInCode(t, "BEGIN TRANS", "SET TRANSACTION");
-  t = replaceInCode(t, "COMMIT TRANSACTION", "COMMIT");
-  t = replaceInCode(t, "COMMIT TRANS", "COMMIT");
-  t = replaceInCode(t, "ROLLBACK TRANSACTION", "ROLLBACK");
-  t = replaceInCode(t, "ROLLBACK TRANS", "ROLLBACK");
+  for (const auto& [from, to] : steps) t = replaceInCode(t, from, to);
   return t;
 }
 
