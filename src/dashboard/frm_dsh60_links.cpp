@@ -75,9 +75,11 @@ void frmDSH60::popUpLink(const std::string& code) {
 
 namespace {
 
-std::string soleSupplier(const report::Link& l) {
+// The one supplier whose voucher of the link's number has a supplier line
+// (holding the concept, `withConcept`); "" when none or several have.
+std::string soleSupplier(const report::Link& l, bool withConcept) {
   std::string sql = "select distinct Cuenta from MV_ASIENTOS with(nolock) where TC='" + platform::sqlQuote(l.tc) +
-                    "' and" + purchaseLookupCondition(l, false);
+                    "' and" + purchaseLookupCondition(l, withConcept);
   data::Recordset rs;
   data::gBase().AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
   if (rs.RecordCount() != 1) return "";
@@ -95,13 +97,11 @@ void frmDSH60::voucherLink(const report::Link& l) {
   if (route.account == AccountSource::RowAccountLookup) {
     cuenta = LinkRules::linkAccount(l, Origin::Main);
     if (LinkRules::wantsPurchaseLookup(l)) {
-      std::string found = startup::gUtilidades().ValorATexto(data::gBase().DatosTabla(
-          "MV_ASIENTOS", l.tc, "Cuenta", "TC", 8, purchaseLookupCondition(l, true), true, false));
-      // A row of another line of the voucher (VAT, expense) names no
-      // supplier in its detail: the voucher's supplier line stands in, when
-      // only one supplier has a voucher of that number (the link does not
-      // say which of several it was).
-      if (found.empty()) found = soleSupplier(l);
+      // A link without the line's entry does not say whose voucher it was:
+      // a supplier is taken only where one alone fits (the concept, else the
+      // number), never the first of several.
+      std::string found = soleSupplier(l, true);
+      if (found.empty()) found = soleSupplier(l, false);
       if (!found.empty()) cuenta = found;
     }
   }

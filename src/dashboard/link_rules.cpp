@@ -94,11 +94,12 @@ LinkDecision LinkRules::decide(std::string_view encodedUrl) const {
 }
 
 std::string LinkRules::linkAccount(const report::Link& l, Origin origin) {
+  if (l.hasEntry) return l.entry.cabCuenta;
   return origin == Origin::PopUp ? l.cuentaCab : l.cuentaFiltro;
 }
 
 bool LinkRules::wantsPurchaseLookup(const report::Link& l) {
-  return l.hasConcepto && l.cuentaFiltro.size() <= 8;
+  return !l.hasEntry && l.hasConcepto && l.cuentaFiltro.size() <= 8;
 }
 
 void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const report::Link& l,
@@ -111,7 +112,7 @@ void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const r
       w.showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
       break;
     case DetailKind::Entry:
-      w.showEntry(l.tc, l.sucursal, l.numero, l.letra, cuenta);
+      w.showEntry(l.tc, l.sucursal, l.numero, l.letra, cuenta, l.hasEntry ? l.entry.asiento : report::EntryKey{});
       break;
     case DetailKind::None:
       break;

@@ -61,12 +61,14 @@ class LinkRules {
   LinkRules(std::string folderUrl, Origin origin);
   LinkDecision decide(std::string_view encodedUrl) const;
 
-  // The account a purchase voucher link names before any lookup: the row
-  // account ("_CUENTAFILTRO_" up to the concept) in the main window, the
-  // header account ("_CUENTACAB_", "" when absent) in the pop-up.
+  // The account a purchase voucher link names before any lookup: the header
+  // account of the line's entry when the link carries it (the supplier of
+  // that line's own voucher, in both windows); else the row account
+  // ("_CUENTAFILTRO_") in the main window, the page's account
+  // ("_CUENTACAB_", "" when absent) in the pop-up.
   static std::string linkAccount(const report::Link& l, Origin origin);
-  // The purchase lookup runs only for a link with a concept and a row
-  // account of at most 8 characters.
+  // The purchase lookup runs only for a link without the line's entry, with
+  // a concept and a row account of at most 8 characters.
   static bool wantsPurchaseLookup(const report::Link& l);
 
  private:
@@ -75,14 +77,15 @@ class LinkRules {
 };
 
 // Opens the routed document window for the link's voucher with `cuenta`
-// (voucher and entry windows; the receipt window takes none).
+// (voucher and entry windows; the receipt window takes none); the entry
+// window shows the line's own entry when the link carries it.
 void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const report::Link& l,
                   const std::string& cuenta);
 
-// "SELECT TOP 1 ..." condition of the purchase-account lookup on MV_ASIENTOS:
-// the voucher's supplier line (SECUENCIA 1) and, `withConcept`, only when its
-// DETALLE holds the link's concept (every link field quoted; % _ [ of the
-// concept match themselves).
+// Condition of the purchase-account lookup on MV_ASIENTOS: the voucher's
+// supplier line (SECUENCIA 1) and, `withConcept`, only when its DETALLE
+// holds the link's concept (every link field quoted; % _ [ of the concept
+// match themselves).
 std::string purchaseLookupCondition(const report::Link& l, bool withConcept = true);
 
 }  // namespace dashboard

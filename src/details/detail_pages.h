@@ -7,6 +7,7 @@
 
 #include "details/detail_page.h"
 #include "details/image_path_map.h"
+#include "report/link_parser.h"
 
 namespace details {
 
@@ -15,8 +16,11 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
                         const std::string& cuenta, const ImagePathMap& images);
 // Receipt or payment page. Returns the header's account ("" without header).
 std::string GenerarRecibo(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta);
-// Accounting-entry page; a non-blank `cuenta` picks the entry of that account.
-void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& k, const std::string& cuenta);
+// Accounting-entry page: the entry `asiento` of the voucher when given, else
+// the entry of the account `cuenta` when not blank, else every line of the
+// voucher. An entry is read by its whole key (period, month and number).
+void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& k, const std::string& cuenta,
+                    const report::EntryKey& asiento = {});
 
 // Task hours: minutes read as Val reads the regional text, / 60, "0.00".
 std::string horasText(const vb::Variant& minutos);

@@ -114,10 +114,11 @@ DetailWindow::DetailWindow(DetailKind kind, DetailWindows& owner, int serial)
 
 DetailWindow::~DetailWindow() = default;
 
-void DetailWindow::Mostrar(const DetailKey& k, bool esVenta, const std::string& cuenta) {
+void DetailWindow::Mostrar(const DetailKey& k, bool esVenta, const std::string& cuenta,
+                           const report::EntryKey& asiento) {
   QPointer<DetailWindow> self(this);
-  if (!owner_.beginPage(kind_, [self, k, esVenta, cuenta] {
-        if (self) reported("Mostrar", [&] { self->Mostrar(k, esVenta, cuenta); });
+  if (!owner_.beginPage(kind_, [self, k, esVenta, cuenta, asiento] {
+        if (self) reported("Mostrar", [&] { self->Mostrar(k, esVenta, cuenta, asiento); });
       }))
     return;
   struct End {
@@ -130,10 +131,11 @@ void DetailWindow::Mostrar(const DetailKey& k, bool esVenta, const std::string& 
     report::PageAction& a;
     ~Written() { a.handle(report::PageEvent::Written); }
   } written{action_};
-  mostrarNow(k, esVenta, cuenta);
+  mostrarNow(k, esVenta, cuenta, asiento);
 }
 
-void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::string& cuenta) {
+void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::string& cuenta,
+                              const report::EntryKey& asiento) {
   rutaTemporal_ = platform::normalizeFolder(platform::pageFolder());
   rutaPagina_ = rutaTemporal_ + pageFileName(kind_, serial_);
   const std::string key = k.tc + " " + k.sucursal + k.numero + k.letra;
@@ -158,7 +160,7 @@ void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::strin
       break;
     }
     case DetailKind::Receipt: cuentaCab_ = GenerarRecibo(c, rutaPagina_, k, esVenta); break;
-    case DetailKind::Entry: GenerarAsiento(c, rutaPagina_, k, cuenta); break;
+    case DetailKind::Entry: GenerarAsiento(c, rutaPagina_, k, cuenta, asiento); break;
   }
   sent_ = std::move(c.sent);
   platform::Trap ignored(platform::ignoreAll);
@@ -303,9 +305,9 @@ void DetailWindows::showReceipt(std::string tc, std::string sucursal, std::strin
 }
 
 void DetailWindows::showEntry(std::string tc, std::string sucursal, std::string numero, std::string letra,
-                              std::string cuenta) {
+                              std::string cuenta, report::EntryKey asiento) {
   DetailWindow* w = defaultInstance(DetailKind::Entry);
-  w->Mostrar({tc, sucursal, numero, letra}, false, cuenta);
+  w->Mostrar({tc, sucursal, numero, letra}, false, cuenta, asiento);
   present(w);
 }
 

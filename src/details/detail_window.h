@@ -55,7 +55,8 @@ class DetailWindow : public QWidget {
   // Writes the document's page and points the browser at it; the caller
   // shows the window. While a page of this kind is being written the call
   // waits its turn. Failures before the page is written reach the caller.
-  void Mostrar(const DetailKey& k, bool esVenta, const std::string& cuenta);
+  void Mostrar(const DetailKey& k, bool esVenta, const std::string& cuenta,
+               const report::EntryKey& asiento = {});
 
   DetailKind kind() const { return kind_; }
   webview::IBrowser* browser() { return browser_.get(); }
@@ -75,7 +76,7 @@ class DetailWindow : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  void mostrarNow(const DetailKey& k, bool esVenta, const std::string& cuenta);
+  void mostrarNow(const DetailKey& k, bool esVenta, const std::string& cuenta, const report::EntryKey& asiento);
   bool onNavigate(const QUrl& url);
   void act(const DetailAction& a);
   void unloadSteps();
@@ -103,7 +104,7 @@ class DetailWindows : public IDetailWindows {
   void showReceipt(std::string tc, std::string sucursal, std::string numero, std::string letra,
                    bool esVenta) override;
   void showEntry(std::string tc, std::string sucursal, std::string numero, std::string letra,
-                 std::string cuenta) override;
+                 std::string cuenta, report::EntryKey asiento) override;
   void closeVoucher() override;
   bool writing() const override;
 

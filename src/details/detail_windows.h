@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "report/link_parser.h"
+
 namespace details {
 
 class IDetailWindows {
@@ -15,8 +17,9 @@ class IDetailWindows {
                            std::string letra, bool esVenta, std::string cuenta) = 0;
   virtual void showReceipt(std::string tc, std::string sucursal, std::string numero,
                            std::string letra, bool esVenta) = 0;
+  // `asiento`, when not empty, names the one entry of the voucher to show.
   virtual void showEntry(std::string tc, std::string sucursal, std::string numero,
-                         std::string letra, std::string cuenta) = 0;
+                         std::string letra, std::string cuenta, report::EntryKey asiento) = 0;
   // Unloads the voucher window's default instance when there is one (the
   // main window's close command); creates nothing, leaves the other kinds.
   virtual void closeVoucher() = 0;

@@ -47,21 +47,39 @@ std::string rowOf(data::Recordset& rs, std::initializer_list<const char*> fields
   return l + "</TR>";
 }
 
+// The entry's whole key as it goes into SQL: month and number unquoted,
+// so only whole numbers.
+struct Key {
+  std::string periodo, mes, numero;
+  // "' and PERIODO='..' and MES_OPERATIVO=.. and [NUMERO ASIENTO]=.." (closing the quote before it)
+  std::string condition() const {
+    return "' and PERIODO='" + q(periodo) + "' and MES_OPERATIVO=" + mes + " and [NUMERO ASIENTO]=" + numero;
+  }
+};
+
+std::optional<Key> keyOf(const vb::Variant& periodo, const vb::Variant& mes, const vb::Variant& numero) {
+  auto m = data::wholeNumberText(mes), n = data::wholeNumberText(numero);
+  if (!m || !n) return std::nullopt;
+  return Key{data::wholeNumberText(periodo).value_or(data::valorATexto(periodo)), *m, *n};
+}
+
 struct Entry {
   DetailContext& c;
   const DetailKey& k;
   const std::string& cuenta;
+  const report::EntryKey& asiento;
   std::string tc4;
-  std::string paddedKey;      // "TC='..' and SUCURSAL='..' and NUMERO='..' and LETRA='.." (quote left open)
-  std::string numeroAsiento;  // the entry of `cuenta`, "" for the whole voucher
+  std::string paddedKey;  // "TC='..' and SUCURSAL='..' and NUMERO='..' and LETRA='.." (quote left open)
+  std::optional<Key> key;  // the one entry shown; none for the whole voucher
   data::Recordset hdr;
   EntrySums sums;
 
-  Entry(DetailContext& ctx, const DetailKey& key, const std::string& cta)
-      : c(ctx), k(key), cuenta(cta), tc4(pad(key.tc, 4)) {
+  Entry(DetailContext& ctx, const DetailKey& dk, const std::string& cta, const report::EntryKey& a)
+      : c(ctx), k(dk), cuenta(cta), asiento(a), tc4(pad(dk.tc, 4)) {
     paddedKey = "TC='" + q(tc4) + "' and SUCURSAL='" + q(pad(k.sucursal, 4)) + "' and NUMERO='" +
                 q(pad(k.numero, 8)) + "' and LETRA='" + q(pad(k.letra, 4));
   }
+  bool named() const { return !(asiento == report::EntryKey{}); }
 
   bool openHeader();
   void header();
@@ -74,12 +92,17 @@ struct Entry {
 };
 
 bool Entry::openHeader() {
+  if (named()) {
+    key = keyOf(vb::Variant(asiento.periodo), vb::Variant(asiento.mes), vb::Variant(asiento.numero));
+    if (!key) return false;  // names no entry: nothing to show
+  }
   c.open(hdr,
          "SELECT fecha,detalle,[NUMERO ASIENTO], mes_operativo, unegocio, V_TA_UnidadNegocio.descripcion as "
          "unegociodescripcion,tc_origen,cpte_origen from mv_asientos  with(nolock) left outer join "
          "V_TA_UnidadNegocio on mv_asientos.unegocio= V_TA_UnidadNegocio.codigo WHERE  TC='" +
              q(tc4) + "' and sucursal='" + q(k.sucursal) + "' and numero='" + q(k.numero) + "' and letra='" +
-             q(k.letra) + (cuenta.empty() ? "" : "' AND CUENTA='" + q(cuenta)) + "' order by Secuencia ");
+             q(k.letra) + (cuenta.empty() ? "" : "' AND CUENTA='" + q(cuenta)) +
+             (key ? key->condition() + " order by Secuencia " : "' order by Secuencia "));
   return c.hasRows(hdr);
 }
 
@@ -102,8 +125,8 @@ void Entry::header() {
   c.line("</TABLE>");
 }
 
-// Every line of the voucher, or of the entry of the given account; the
-// debit and credit sums gather on the way.
+// Every line of the voucher, or of one entry (the one named, or the one of
+// the given account); the debit and credit sums gather on the way.
 void Entry::lines() {
   const std::string select =
       "SELECT CUENTA, MA_CUENTAS.DESCRIPCION,NROCOMPROBANTEBANCARIO,V_TA_BANCOS.IDBANCO, V_TA_BANCOS.DESCRIPCION AS "
@@ -111,19 +134,16 @@ void Entry::lines() {
       "MA_CUENTAS.Codigo = MV_ASIENTOS.Cuenta left join V_TA_BANCOS on V_TA_BANCOS.IdBanco = MV_ASIENTOS.IdBanco "
       "Where " + paddedKey;
   data::Recordset rs;
-  if (vb::Trim(cuenta).empty()) {
-    c.open(rs, select + "' ORDER BY SECUENCIA");
-  } else {
+  if (!key && !vb::Trim(cuenta).empty()) {
     data::Recordset first;
     c.open(first, "SELECT * FROM MV_ASIENTOS  with(nolock) Where " + paddedKey + "' and CUENTA='" + q(cuenta) +
                       "' ORDER BY SECUENCIA");
-    if (c.test([&] { return !first.EOF(); })) c.step([&] { numeroAsiento = fieldText(first, "numero asiento"); });
-    // Without an entry number the lines of the whole voucher are shown,
-    // as the VAT book and cost centres do, rather than a broken statement.
-    auto n = data::wholeNumberText(vb::Variant(vb::Trim(numeroAsiento)));
-    if (!n) numeroAsiento.clear();
-    c.open(rs, n ? select + "' and [NUMERO ASIENTO]=" + *n + " ORDER BY SECUENCIA" : select + "' ORDER BY SECUENCIA");
+    // Without a whole key the lines of the whole voucher are shown, as the
+    // VAT book and cost centres do, rather than a broken statement.
+    if (c.test([&] { return !first.EOF(); }))
+      c.step([&] { key = keyOf(first["Periodo"], first["Mes_Operativo"], first["numero asiento"]); });
   }
+  c.open(rs, key ? select + key->condition() + " ORDER BY SECUENCIA" : select + "' ORDER BY SECUENCIA");
   if (!c.hasRows(rs)) return;
   c.step([&] { rs.MoveFirst(); });
   sums.start();
@@ -167,7 +187,7 @@ void Entry::totals() {
 std::string Entry::firstRowSql() const {
   return "SELECT TOP 1 * from MV_ASIENTOS  with(nolock) WHERE TC='" + q(tc4) + "' and SUCURSAL='" + q(k.sucursal) +
          "' AND NUMERO='" + q(k.numero) + "' AND LETRA='" + q(k.letra) +
-         (numeroAsiento.empty() ? "' ORDER BY SECUENCIA" : "' AND [NUMERO ASIENTO]=" + numeroAsiento + " ORDER BY SECUENCIA");
+         (key ? key->condition() + " ORDER BY SECUENCIA" : "' ORDER BY SECUENCIA");
 }
 
 void Entry::vatBook() {
@@ -269,8 +289,9 @@ void Entry::history() {
 
 }  // namespace
 
-void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& k, const std::string& cuenta) {
-  Entry e(c, k, cuenta);
+void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& k, const std::string& cuenta,
+                    const report::EntryKey& asiento) {
+  Entry e(c, k, cuenta, asiento);
   try {
     writePageStart(c, path, "DSH60CBTEctable", k, false);
     if (e.openHeader()) {

@@ -326,7 +326,8 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
              "with(nolock) LEFT OUTER JOIN MA_CUENTASADIC ON C_MV_Cpte.CUENTA = MA_CUENTASADIC.CODIGO LEFT OUTER JOIN "
              "V_TA_UnidadNegocio ON C_MV_Cpte.UNEGOCIO = V_TA_UnidadNegocio.Codigo WHERE  CUENTA = '" +
                  q(cuenta) + "' AND TC='" + q(v.tc4) + "' and idcomprobante='" + q(k.id()) + "'");
-    if (c.hasRows(v.hdr)) {
+    const bool found = c.hasRows(v.hdr);
+    if (found) {
       if (esVenta) c.step([&] { v.complemento = data::wholeNumberText(v.hdr["IdComplemento"]); });
       v.header();
       v.items();
@@ -343,7 +344,9 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
              h(k.letra) + "</p>");
     }
     c.line("</TABLE>");
-    c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, true, cuenta) + "> [VER ASIENTO] <HR NOSHADE>");
+    // Only a voucher that was found has an entry to offer: with no header
+    // the account names no voucher, and its entry would be another one's.
+    if (found) c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, true, cuenta) + "> [VER ASIENTO] <HR NOSHADE>");
     if (!esVenta) v.scans(images);
     c.line("</body></html>");
     c.step([&] { c.file.close(); });

@@ -24,8 +24,9 @@ void headLines(PageContext& c, const std::vector<std::string>& captions) {
   c.line("</TR>");
 }
 
-// Date, voucher type, voucher link and concept: the first four cells of both types.
-std::string lineStart(PageContext& c) {
+// Date, voucher type, voucher link and concept: the first four cells of both
+// types; the link names the line's entry where the query reads it.
+std::string lineStart(PageContext& c, const LineEntry* entry = nullptr) {
   const std::string tc = c.text("TC"), suc = c.text("Sucursal"), num = c.text("Numero"), letra = c.text("Letra");
   VoucherLinkFields lf;
   lf.tc = vb::Trim(tc);
@@ -34,7 +35,7 @@ std::string lineStart(PageContext& c) {
   lf.letra = letra;
   lf.cuentaFiltro = c.text("Cuenta");
   return "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>" + "<TD CLASS=TableRow>" + html(tc) + "</TD>" +
-         "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf) + ">" + html(suc + "-" + num + " " + letra) +
+         "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf, entry) + ">" + html(suc + "-" + num + " " + letra) +
          "</TD>" + "<TD CLASS=TableRow>" + html(c.text("Detalle")) + "</TD>";
 }
 
@@ -99,7 +100,7 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
   const auto centres = centreNames(c, codes, true);
 
   // 2. Movements, each followed by its own share in every centre of the list.
-  c.open("Select CUENTA,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, importe, PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA  from mv_Asientos  with(nolock) where " +
+  c.open("Select CUENTA,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, importe, PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CABCUENTA  from mv_Asientos  with(nolock) where " +
          lines + " order by FECHA desc");
   if (!c.test([&] { return c.rs.BOF() && c.rs.EOF(); })) {
     while (!c.test([&] { return c.rs.EOF(); })) {
@@ -109,7 +110,9 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
       LineKey key;
       c.step([&] {
         const vb::Variant importe = c.value("Importe");
-        row = lineStart(c) + "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>" +
+        const LineEntry line = lineEntry(c.value("PERIODO"), c.value("MES_OPERATIVO"), c.value("NUMERO ASIENTO"),
+                                         c.value("CABCUENTA"));
+        row = lineStart(c, &line) + "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>" +
               "<TD CLASS=TableRow align=right></TD>" + "<TD CLASS=TableRow align=center>" +
               (signOf(importe) != 0 ? "(" + html(c.text("DebeHaber")) + ")" : std::string()) + "</TD>" +
               "<TD CLASS=TableRow align=right> " + formatted(importe) + "</TD>";

@@ -1,5 +1,6 @@
 #include "report/link_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,7 +44,8 @@ constexpr std::string_view kCuenta = "CUENTA_", kPopup = "CUENTAPOPUP_", kTc = "
                            kEntry = "_VER_ASIENTOTC_", kArticulo = "ARTICULO_", kSuc = "_SUCURSAL_",
                            kNum = "_NUMERO_", kLetra = "_LETRA_", kCab = "_CUENTACAB_",
                            kFiltro = "_CUENTAFILTRO_", kConcepto = "_CONCEPTO_",
-                           kConceptoDet = "_CONCEPTODET_";
+                           kConceptoDet = "_CONCEPTODET_", kAsiento = "_ASIENTO_", kMes = "_MES_",
+                           kNro = "_NRO_", kCabCta = "_CABCTA_";
 
 }  // namespace
 
@@ -97,21 +99,35 @@ static std::string voucherHead(const VoucherLinkFields& f) {
   return s;
 }
 
-std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva) {
+static void appendEntry(std::string& s, const LineEntry* e) {
+  if (!e) return;
+  s += kAsiento;
+  s += linkField(e->asiento.periodo);
+  s += kMes;
+  s += linkField(e->asiento.mes);
+  s += kNro;
+  s += linkField(e->asiento.numero);
+  s += kCabCta;
+  s += linkField(e->cabCuenta);
+}
+
+std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva, const LineEntry* entry) {
   std::string s = voucherHead(f);
   s += kCab;
   s += linkField(f.cuentaCab);
   s += kFiltro;
   s += linkField(f.cuentaFiltro);
+  appendEntry(s, entry);
   s += colIva ? kConcepto : kConceptoDet;
   s += linkField(f.concepto);
   return s;
 }
 
-std::string voucherLinkAccount(const VoucherLinkFields& f) {
+std::string voucherLinkAccount(const VoucherLinkFields& f, const LineEntry* entry) {
   std::string s = voucherHead(f);
   s += kFiltro;
   s += linkField(f.cuentaFiltro);
+  appendEntry(s, entry);
   return s;
 }
 
@@ -177,18 +193,36 @@ Link LinkParser::parse(std::string_view url) const {
     pos = p + marker.size();
     return linkDecode(cut(s, pos, ends));
   };
-  const auto after = {kSuc, kNum, kLetra, kCab, kFiltro, kConcepto, kConceptoDet};
+  const auto after = {kSuc, kNum, kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet};
   l.tc = linkDecode(cut(s, head.size(), after));
-  l.sucursal = next(kSuc, {kNum, kLetra, kCab, kFiltro, kConcepto, kConceptoDet}, &l.hasSucursal);
-  l.numero = next(kNum, {kLetra, kCab, kFiltro, kConcepto, kConceptoDet}, &l.hasNumero);
-  std::string letra = next(kLetra, {kCab, kFiltro, kConcepto, kConceptoDet}, &l.hasLetra);
+  l.sucursal = next(kSuc, {kNum, kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasSucursal);
+  l.numero = next(kNum, {kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasNumero);
+  std::string letra = next(kLetra, {kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasLetra);
   if (account) letra = vb::Left(letra, 1);
   l.letra = letra;
-  l.cuentaCab = next(kCab, {kFiltro, kConcepto, kConceptoDet}, &l.hasCuentaCab);
-  l.cuentaFiltro = next(kFiltro, {kConcepto, kConceptoDet}, &l.hasCuentaFiltro);
+  l.cuentaCab = next(kCab, {kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaCab);
+  l.cuentaFiltro = next(kFiltro, {kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaFiltro);
 
+  // The concept runs to the end, so the entry's markers count only before it.
   size_t pc = findNoCase(s, kConcepto, pos), pd = findNoCase(s, kConceptoDet, pos);
-  if (pc != std::string_view::npos || pd != std::string_view::npos) {
+  const size_t conceptAt = std::min(pc, pd);
+  std::string_view fields = s.substr(0, conceptAt == std::string_view::npos ? s.size() : conceptAt);
+  if (findNoCase(fields, kAsiento, pos) != std::string_view::npos) {
+    bool found = false;
+    auto field = [&](std::string_view marker, std::initializer_list<std::string_view> ends) {
+      size_t p = findNoCase(fields, marker, pos);
+      if (p == std::string_view::npos) return std::string();
+      pos = p + marker.size();
+      found = true;
+      return linkDecode(cut(fields, pos, ends));
+    };
+    l.entry.asiento.periodo = field(kAsiento, {kMes, kNro, kCabCta});
+    l.hasEntry = found;
+    l.entry.asiento.mes = field(kMes, {kNro, kCabCta});
+    l.entry.asiento.numero = field(kNro, {kCabCta});
+    l.entry.cabCuenta = field(kCabCta, {});
+  }
+  if (conceptAt != std::string_view::npos) {
     l.hasConcepto = true;
     l.conceptoIva = pc < pd;
     size_t start = l.conceptoIva ? pc + kConcepto.size() : pd + kConceptoDet.size();

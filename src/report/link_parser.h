@@ -30,10 +30,25 @@ struct VoucherLinkFields {
   std::string cuentaFiltro;
   std::string concepto;    // Null detail is ""
 };
-// Long form (listing types 0 and 1): ..._CUENTACAB_..._CUENTAFILTRO_...(_CONCEPTO_|_CONCEPTODET_)...
-std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva);
-// Account-only form (listing types 2 and 3): ends after the row account.
-std::string voucherLinkAccount(const VoucherLinkFields& f);
+// The entry a movement line belongs to, and that entry's header account
+// (the supplier of a purchase), so that a click opens that line's own
+// voucher and entry rather than one found again by number.
+struct EntryKey {
+  std::string periodo, mes, numero;
+  friend bool operator==(const EntryKey&, const EntryKey&) = default;
+};
+struct LineEntry {
+  EntryKey asiento;
+  std::string cabCuenta;
+  friend bool operator==(const LineEntry&, const LineEntry&) = default;
+};
+// Long form (listing types 0 and 1): ..._CUENTACAB_..._CUENTAFILTRO_...
+// [_ASIENTO_..._MES_..._NRO_..._CABCTA_...](_CONCEPTO_|_CONCEPTODET_)...;
+// the line's entry goes before the concept, which runs to the end.
+std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva, const LineEntry* entry = nullptr);
+// Account-only form (listing types 2 and 3): ends after the row account, or
+// after the line's entry when given.
+std::string voucherLinkAccount(const VoucherLinkFields& f, const LineEntry* entry = nullptr);
 
 enum class LinkKind { None, Cuenta, CuentaPopup, Voucher, Entry, Articulo };
 
@@ -50,6 +65,8 @@ struct Link {
   bool hasCuentaFiltro = false;
   bool hasConcepto = false;
   bool conceptoIva = false;  // "_CONCEPTO_" (VAT column on) rather than "_CONCEPTODET_"
+  bool hasEntry = false;     // the line's entry ("_ASIENTO_" before any concept)
+  LineEntry entry;
   std::string articulo;
   friend bool operator==(const Link&, const Link&) = default;
 };

@@ -17,12 +17,12 @@ namespace {
 std::string movementsQuery(const PageContext& c, const std::string& filtro, bool counted = false) {
   const PageRequest& r = c.r;
   const bool ordered = !counted;
-  return std::string(counted ? "Select  1 as linea" : "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento]") +
+  return std::string(counted ? "Select  1 as linea" : "Select  cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio as UnidadNegocio,[DEBE-HABER] AS DEBEHABER, sum(importe) as Importe, tipo_reg, mes_operativo, [numero asiento], periodo, cabcuenta") +
          " from mv_Asientos  with(nolock) where cuenta like '" +
          likeCode(r.Cuenta) + "%' and(" + filtro + ") and (fecha<='" + sqlText(r.FechaHasta) +
          "' or Fecha is null) and (fecha>='" + sqlText(r.FechaDesde) + "' or Fecha is null)  " +
          c.filtroCpte +
-         " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento]" +
+         " group by cuenta,fecha,tc,sucursal,numero,letra, detalle, unegocio ,[DEBE-HABER], tipo_reg, mes_operativo, [numero asiento], periodo, cabcuenta" +
          (ordered ? " order by FECHA desc" : "");
 }
 
@@ -141,12 +141,14 @@ void writeMovementsBody(PageContext& c) {
         lf.cuentaCab = r.Cuenta;
         lf.cuentaFiltro = f.text("Cuenta");
         lf.concepto = detalle;
+        const LineEntry entry = lineEntry(f.value("Periodo"), f.value("Mes_Operativo"), f.value("numero asiento"),
+                                          f.value("CabCuenta"));
         vb::Variant importe = f.value("Importe");
         const std::string lado = f.text("DebeHaber");
         const vb::Variant cero(0);
         row = "<TD CLASS=TableRow>" + html(f.text("fecha")) + "</TD>";
         row += "<TD CLASS=TableRow>" + html(tc) + "</TD>";
-        row += "<TD CLASS=TableRow><A HREF=" + voucherLinkLong(lf, colIva) + ">" +
+        row += "<TD CLASS=TableRow><A HREF=" + voucherLinkLong(lf, colIva, &entry) + ">" +
                html(suc + "-" + num + " " + letra) + "</TD>";
         row += "<TD CLASS=TableRow>" + html(detalle) + "</TD>";
         row += "<TD CLASS=TableRow>" + html(f.text("unidadnegocio")) + "</TD>";

@@ -15,6 +15,7 @@
 #include "report/page_steps.h"
 #include "report/cell_source.h"
 #include "report/class_html.h"
+#include "report/link_parser.h"
 #include "report/page_file.h"
 
 namespace report {
@@ -94,6 +95,10 @@ std::string likeCode(std::string_view v);    // platform::likeText: a code as th
 std::string html(std::string_view v);        // platform::htmlText
 std::string plainText(const vb::Variant& v); // default text of a number ("1234,5"); Null ""
 vb::Variant absValue(const vb::Variant& v);
+// A movement line's entry and header account, for its voucher link: whole
+// numbers as plain digits whatever the regional settings, Null as "".
+LineEntry lineEntry(const vb::Variant& periodo, const vb::Variant& mes, const vb::Variant& numero,
+                    const vb::Variant& cabCuenta);
 int signOf(const vb::Variant& v);            // -1, 0, 1; Null 0
 std::string marker(int sign);                // "(D) ", "(H) ", ""
 std::string formatted(const vb::Variant& v); // FmtMoneda of the absolute value, -1 decimals

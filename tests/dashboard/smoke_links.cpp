@@ -48,14 +48,15 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
   std::unique_ptr<QApplication> app = smoke::makeApp();
   startup::gPeriodo = 2024;
   testpages::openDashboardBook("SMOKE");
-  // A purchase whose concept the browser must encode and the window decode.
+  // A purchase whose concept the browser must encode and the window decode;
+  // its link names the supplier of its entry.
   std::string sql =
       "INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL, "
-      "NUMERO, LETRA, CUENTA, DETALLE, UNEGOCIO, [DEBE-HABER], IMPORTE, ESRESUMEN) VALUES "
-      "(2024, 4, 9, 'CO', 1, '2024-04-01 00:00:00', 'FCC', '0009', '00000009', 'A', '1110101001', 'Pago ñ a/b #9', "
-      "'0001', 'H', 40, 0), "
-      "(2024, 4, 9, 'CO', 2, '2024-04-01 00:00:00', 'FCC', '0009', '00000009', 'A', '2110101', 'Pago ñ a/b #9', "
-      "'0001', 'D', 40, 0)";
+      "NUMERO, LETRA, CUENTA, CABCUENTA, DETALLE, UNEGOCIO, [DEBE-HABER], IMPORTE, ESRESUMEN) VALUES "
+      "(2024, 4, 9, 'CO', 1, '2024-04-01 00:00:00', 'FCC', '0009', '00000009', 'A', '1110101001', '1110101001', "
+      "'Pago ñ a/b #9', '0001', 'H', 40, 0), "
+      "(2024, 4, 9, 'CO', 2, '2024-04-01 00:00:00', 'FCC', '0009', '00000009', 'A', '2110101', '1110101001', "
+      "'Pago ñ a/b #9', '0001', 'D', 40, 0)";
   long n = 0;
   ASSERT_TRUE(data::gBase().EjecutaConsultaSQL(sql, n));
 

@@ -60,8 +60,10 @@ class FakeDetailWindows : public details::IDetailWindows {
   void showReceipt(std::string tc, std::string suc, std::string nro, std::string letra, bool esVenta) override {
     record("receipt", tc, suc, nro, letra, esVenta ? "1" : "0", "-");
   }
-  void showEntry(std::string tc, std::string suc, std::string nro, std::string letra, std::string cuenta) override {
+  void showEntry(std::string tc, std::string suc, std::string nro, std::string letra, std::string cuenta,
+                 report::EntryKey asiento) override {
     record("entry", tc, suc, nro, letra, "-", cuenta);
+    entries.push_back(asiento);
   }
   void closeVoucher() override {
     calls.push_back("closeVoucher");
@@ -70,6 +72,7 @@ class FakeDetailWindows : public details::IDetailWindows {
   bool writing() const override { return busy; }
   bool busy = false;
   std::vector<std::string> calls;
+  std::vector<report::EntryKey> entries;  // the entry key of each entry window opened
   std::function<void()> duringShow;
   std::function<void()> duringClose;
 

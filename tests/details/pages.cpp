@@ -301,3 +301,40 @@ TEST_F(DetailPages, FailureMidPageEndsThePageThere) {
 }
 
 }  // namespace
+
+// An entry named by a link: its period reaches SQL quoted, a month or number
+// that is no whole number names no entry (nothing of it is sent), and the
+// page still ends.
+TEST_F(DetailPages, HostileEntryKeyIsQuotedOrRefused) {
+  struct C {
+    report::EntryKey asiento;
+    std::string sentPart;  // "" when no statement may name the entry
+    std::string header;    // the entry number shown, "" for none
+  } cases[] = {
+      {{"2024", "3", "45"}, "' and PERIODO='2024' and MES_OPERATIVO=3 and [NUMERO ASIENTO]=45 order by Secuencia ",
+       "03-00000045"},
+      {{"2024' OR '1'='1", "3", "45"}, "PERIODO='2024'' OR ''1''=''1' and MES_OPERATIVO=3", ""},
+      {{"2024", "3 OR 1=1", "45"}, "", ""},
+      {{"2024", "3", "45;DROP TABLE MV_ASIENTOS"}, "", ""},
+  };
+  for (const C& c : cases) {
+    report::ClassHTML html;
+    details::DetailContext ctx(html);
+    details::GenerarAsiento(ctx, path(), kFC, "", c.asiento);
+    bool found = false;
+    for (const auto& s : ctx.sent) {
+      EXPECT_EQ(s.find(" OR 1=1"), std::string::npos) << s;
+      EXPECT_EQ(s.find("DROP"), std::string::npos) << s;
+      EXPECT_EQ(s.find("'2024' OR"), std::string::npos) << s;
+      if (!c.sentPart.empty() && s.find(c.sentPart) != std::string::npos) found = true;
+      if (c.sentPart.empty()) {
+        EXPECT_EQ(vb::UCase(s).find("MV_ASIENTOS"), std::string::npos) << s;
+      }
+    }
+    EXPECT_EQ(found, !c.sentPart.empty()) << c.asiento.mes;
+    const std::string page = readFile(path());
+    EXPECT_EQ(page.find("Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>03-00000045") != std::string::npos,
+              !c.header.empty());
+    EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+  }
+}

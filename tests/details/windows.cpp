@@ -228,7 +228,7 @@ TEST_F(DetailWindowsTest, CloseVoucherUnloadsOnlyTheDefaultVoucher) {
 
   windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
   windows_->showReceipt("CB", "0001", "00000012", "X", true);
-  windows_->showEntry("FC", "0001", "00000045", "A", "");
+  windows_->showEntry("FC", "0001", "00000045", "A", "", {});
   QPointer<DetailWindow> v = windows_->currentDefault(DetailKind::Voucher);
   QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
   QPointer<DetailWindow> e = windows_->currentDefault(DetailKind::Entry);

@@ -154,3 +154,33 @@ TEST(LinkParser, FormsAndTraps) {
   EXPECT_EQ(det.parse(resolve("CUENTA_1")).kind, LinkKind::None);
   EXPECT_EQ(acct.parse(resolve("ARTICULO_1")).kind, LinkKind::None);
 }
+
+// The line's entry rides before the concept: each field comes back whole,
+// whatever it holds, and a concept that reads like the entry's markers stays
+// the concept of a link without them.
+TEST(LinkParser, LineEntryBeforeTheConcept) {
+  struct Case {
+    const char* concepto;
+    report::LineEntry entry;
+    bool withEntry;
+  } cases[] = {
+      {"Factura 45", {{"2024", "3", "1880"}, "21010101026"}, true},
+      {"", {{"2024", "12", "7"}, ""}, true},
+      {"x_ASIENTO_1_MES_2_NRO_3_CABCTA_9", {{"2023", "1", "1"}, "2"}, true},
+      {"x_ASIENTO_1_MES_2_NRO_3_CABCTA_9", {}, false},
+      {"ok", {{"2024' OR '1'='1", "<b>", "a b&c"}, "_MES_ %41/\\\""}, true},
+  };
+  LinkParser p(kFolder, LinkParser::Window::Account);
+  for (const Case& c : cases) {
+    auto f = voucher(c.concepto);
+    const report::LineEntry* e = c.withEntry ? &c.entry : nullptr;
+    for (const std::string& address : {report::voucherLinkLong(f, false, e), report::voucherLinkAccount(f, e)}) {
+      EXPECT_EQ(address.find_first_of(" <>\"'&"), std::string::npos) << address;
+      Link l = p.parse(resolve(address));
+      EXPECT_EQ(l.hasEntry, c.withEntry) << address;
+      EXPECT_EQ(l.entry, c.withEntry ? c.entry : report::LineEntry{}) << address;
+      EXPECT_EQ(l.cuentaFiltro, "1110101001") << address;
+      EXPECT_EQ(l.concepto, l.hasConcepto ? c.concepto : "") << address;
+    }
+  }
+}

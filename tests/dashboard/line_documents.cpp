@@ -1,0 +1,199 @@
+// A movement line opens its own documents: the line on a real account page,
+// its link clicked in the main window or the pop-up, the voucher window the
+// click asks for written as the real voucher page, and its "[VER ASIENTO]"
+// (or the entry the click asks for) written as the real entry page. Two
+// suppliers share a purchase number and its concept; entry numbers repeat
+// across years.
+
+#include <QRadioButton>
+#include <QUrl>
+
+#include "dashboard/frm_dsh60_popup.h"
+#include "details/detail_link_router.h"
+#include "details/detail_pages.h"
+#include "kit/sqlite_fixture.h"
+#include "report/link_parser.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Two suppliers with FCC 0001-00000045 A and the same concept, each entry
+// with a supplier line, expenses on an 8- and an 11-character account and a
+// VAT line; a number only the second supplier has; an NCC with no voucher
+// row; 2023 entries with the numbers of 2024's (one of them on the same
+// voucher); an entry of its own type ("AS") whose number 2023 also used.
+const char* kBook = R"SQL(
+INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
+ ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
+ ('21010101003', 'Proveedor Tres', 0, 0, 'PR'), ('53010101', 'Gastos generales', 0, 0, NULL),
+ ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL);
+INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
+  NUMERO, LETRA, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
+ (2024, 3, 101, 'CO', 1, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101001', '21010101001', 'Factura 45', 'H', 1815),
+ (2024, 3, 101, 'CO', 2, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '53010101', '21010101001', 'Factura 45', 'D', 1000),
+ (2024, 3, 101, 'CO', 3, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '54010101008', '21010101001', 'Factura 45', 'D', 500),
+ (2024, 3, 101, 'CO', 4, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '11030101', '21010101001', 'Factura 45', 'D', 315),
+ (2024, 3, 102, 'CO', 1, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101002', '21010101002', 'Factura 45', 'H', 968),
+ (2024, 3, 102, 'CO', 2, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '53010101', '21010101002', 'Factura 45', 'D', 400),
+ (2024, 3, 102, 'CO', 3, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '54010101008', '21010101002', 'Factura 45', 'D', 401),
+ (2024, 3, 102, 'CO', 4, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '11030101', '21010101002', 'Factura 45', 'D', 167),
+ (2024, 4, 103, 'CO', 1, '2024-04-02 00:00:00', 'FCC', '0001', '00000122', 'A', '21010101002', '21010101002', 'Factura 122', 'H', 302.5),
+ (2024, 4, 103, 'CO', 2, '2024-04-02 00:00:00', 'FCC', '0001', '00000122', 'A', '54010101008', '21010101002', 'Factura 122', 'D', 250),
+ (2024, 4, 103, 'CO', 3, '2024-04-02 00:00:00', 'FCC', '0001', '00000122', 'A', '11030101', '21010101002', 'Factura 122', 'D', 52.5),
+ (2024, 5, 105, 'CO', 1, '2024-05-10 00:00:00', 'NCC', '0001', '00000009', 'A', '21010101001', '21010101001', 'Nota 9', 'D', 12.1),
+ (2024, 5, 105, 'CO', 2, '2024-05-10 00:00:00', 'NCC', '0001', '00000009', 'A', '11030101', '21010101001', 'Nota 9', 'H', 2.1),
+ (2024, 5, 105, 'CO', 3, '2024-05-10 00:00:00', 'NCC', '0001', '00000009', 'A', '53010101', '21010101001', 'Nota 9', 'H', 10),
+ (2024, 5, 104, 'DI', 1, '2024-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '53010101', NULL, 'Ajuste 77', 'D', 77),
+ (2024, 5, 104, 'DI', 2, '2024-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '11030101', NULL, 'Ajuste 77', 'H', 77),
+ (2023, 3, 101, 'CO', 1, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101003', '21010101003', 'Factura 45', 'H', 99),
+ (2023, 3, 101, 'CO', 2, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '53010101', '21010101003', 'Factura 45', 'D', 99),
+ (2023, 5, 104, 'DI', 1, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '54010101008', NULL, 'Ajuste 77', 'D', 7),
+ (2023, 5, 104, 'DI', 2, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '21010101003', NULL, 'Ajuste 77', 'H', 7);
+INSERT INTO C_MV_CPTE (CUENTA, TC, IDCOMPROBANTE, NOMBRE, FECHA, IMPORTE) VALUES
+ ('21010101001', 'FCC', '000100000045A', 'Proveedor Uno', '2024-03-21 00:00:00', 1815),
+ ('21010101002', 'FCC', '000100000045A', 'Proveedor Dos', '2024-03-21 00:00:00', 968),
+ ('21010101002', 'FCC', '000100000122A', 'Proveedor Dos', '2024-04-02 00:00:00', 302.5),
+ ('21010101003', 'FCC', '000100000045A', 'Proveedor Tres', '2023-03-21 00:00:00', 99);
+)SQL";
+
+std::string between(const std::string& s, const std::string& from, const std::string& to, size_t at = 0) {
+  size_t a = s.find(from, at);
+  if (a == std::string::npos) return "";
+  a += from.size();
+  return s.substr(a, s.find(to, a) - a);
+}
+
+// "03-00000101 21010101001 53010101 ...": the entry's number and its lines' accounts.
+std::string entrySummary(const std::string& page) {
+  std::string out = between(page, "<B>Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>", "</TD>");
+  for (size_t at = page.find("<TD CLASS=TableRowdETALLE>"); at != std::string::npos;
+       at = page.find("<TD CLASS=TableRowdETALLE>", page.find("</TR>", at))) {
+    out += " " + between(page, "<TD CLASS=TableRowdETALLE>", "</TD>", at);
+  }
+  return out;
+}
+
+std::string folderUrl(const std::string& folder) {
+  return QUrl::fromLocalFile(QString::fromStdString(folder)).toString(QUrl::FullyEncoded).toStdString();
+}
+
+class LineDocuments : public Window {
+ protected:
+  static void SetUpTestSuite() {
+    Window::SetUpTestSuite();
+    kit::runSql("DASHWIN", kBook);
+  }
+  void SetUp() override {
+    Window::SetUp();
+    // The real page writers; fake browsers and document windows.
+    dashboard::DashboardDeps deps = fakeDeps();
+    deps.makeWriter = nullptr;
+    win = std::make_unique<dashboard::frmDSH60>(deps);
+    win->start();
+    browser->finish(true);
+  }
+
+  // The voucher link of the row of `cuenta`'s page that shows `amount`.
+  std::string rowLink(bool popUp, const std::string& cuenta, const std::string& amount) {
+    kit::FakeBrowser* b = browser;
+    std::string page;
+    if (popUp) {
+      browser->click(win->tempFolder(), "CUENTAPOPUP_" + cuenta);
+      settle();
+      b = popupBrowser;
+      page = testpages::readFile(win->tempFolder() + "DSH60PopUp.htm");
+    } else {
+      browser->click(win->tempFolder(), "CUENTA_" + cuenta);
+      settle();
+      page = testpages::readFile(win->pagePath());
+    }
+    size_t row = page.find("> " + amount + "</TD>");
+    if (row == std::string::npos || !b) return "";
+    size_t start = page.rfind("<TR>", row);
+    return between(page, "<A HREF=", ">", start);
+  }
+
+  // What the click opens, followed to the entry: "voucher <supplier> | entry <summary>".
+  std::string follow() {
+    if (details->calls.size() != 1) return "calls: " + std::to_string(details->calls.size());
+    const std::string call = details->calls[0];
+    std::vector<std::string> f;
+    for (size_t a = call.find(' ') + 1, b; ; a = b + 1) {
+      b = call.find('|', a);
+      f.push_back(call.substr(a, b == std::string::npos ? b : b - a));
+      if (b == std::string::npos) break;
+    }
+    const details::DetailKey key{f[0], f[1], f[2], f[3]};
+    const std::string folder = win->tempFolder();
+    report::ClassHTML html;
+    if (call.rfind("entry ", 0) == 0) {
+      details::DetailContext c(html);
+      details::GenerarAsiento(c, folder + "e.htm", key, f[5], details->entries.at(0));
+      return "entry | " + entrySummary(testpages::readFile(folder + "e.htm"));
+    }
+    details::DetailContext v(html);
+    details::GenerarComprobante(v, folder + "v.htm", key, f[4] == "1", f[5], details::ImagePathMap());
+    const std::string voucher = testpages::readFile(folder + "v.htm");
+    std::string out = "voucher " + f[5];
+    if (voucher.find("Comprobante no encontrado") != std::string::npos) out += " no encontrado";
+    const std::string href = between(voucher, "<A HREF=_VER_ASIENTOTC_", ">");
+    if (voucher.find("[VER ASIENTO]") == std::string::npos) return out;
+    details::DetailLinkContext ctx{details::DetailKind::Voucher, folderUrl(folder), folderUrl(folder + "v.htm"), f[5]};
+    details::DetailAction a = details::routeDetailLink(ctx, folderUrl(folder) + "_VER_ASIENTOTC_" + href);
+    if (a.type != details::DetailAction::OpenEntry) return out + " | no entry";
+    details::DetailContext e(html);
+    details::GenerarAsiento(e, folder + "e.htm", a.key, a.cuenta);
+    return out + " | entry " + entrySummary(testpages::readFile(folder + "e.htm"));
+  }
+};
+
+}  // namespace
+
+TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
+  const std::string one = "voucher 21010101001 | entry 03-00000101 21010101001 53010101 54010101008 11030101";
+  const std::string two = "voucher 21010101002 | entry 03-00000102 21010101002 53010101 54010101008 11030101";
+  struct Case {
+    bool popUp;
+    int tipoListado;
+    const char* cuenta;
+    const char* amount;  // picks the row on the account's page
+    std::string opens;
+  };
+  const Case cases[] = {
+      // FCC 0001-00000045 A of both suppliers, same concept, from every line.
+      {false, 0, "21010101001", "1.815,00", one},
+      {false, 0, "21010101002", "968,00", two},
+      {false, 0, "53010101", "1.000,00", one},
+      {false, 0, "53010101", "400,00", two},
+      {false, 0, "54010101008", "500,00", one},
+      {false, 0, "54010101008", "401,00", two},
+      {false, 0, "11030101", "315,00", one},
+      {false, 0, "11030101", "167,00", two},
+      {true, 0, "53010101", "1.000,00", one},
+      {true, 0, "53010101", "400,00", two},
+      {true, 0, "11030101", "167,00", two},
+      {false, 3, "53010101", "400,00", two},
+      {true, 3, "54010101008", "500,00", one},
+      // A number only one supplier has, from an 11-character leaf.
+      {false, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
+      {true, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
+      // No voucher row: said so, and no entry offered.
+      {false, 0, "11030101", "2,10", "voucher 21010101001 no encontrado"},
+      // An entry of its own: that entry alone, not 2023's of the same number.
+      {false, 0, "53010101", "77,00", "entry | 05-00000104 53010101 11030101"},
+      {true, 0, "11030101", "77,00", "entry | 05-00000104 53010101 11030101"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.popUp ? "pop-up " : "main ") + std::to_string(c.tipoListado) + " " +
+                             c.cuenta + " " + c.amount;
+    win->OptTipoListado[size_t(c.tipoListado)]->setChecked(true);
+    const std::string link = rowLink(c.popUp, c.cuenta, c.amount);
+    ASSERT_FALSE(link.empty()) << what;
+    details->calls.clear();
+    details->entries.clear();
+    kit::FakeBrowser* b = c.popUp ? popupBrowser : browser;
+    EXPECT_FALSE(b->click(win->tempFolder(), link)) << what;
+    settle();
+    EXPECT_EQ(follow(), c.opens) << what << "\n" << link;
+  }
+}
