@@ -27,7 +27,7 @@ std::string FmtMoneda(const std::string& valor, int decimales = -1);
 std::string formatAmount(vb::Currency c, int decimales, bool miles,
                          const vb::Locale& loc = vb::Locale::current());
 
-// Old-runtime masks ("mm" after "hh" means minutes): use with vb::formatDate.
+// Date masks ("mm" after "hh" means minutes): use with vb::formatDate.
 std::string FormatoFechaHora();  // "dd/mm/yy hh:mm"
 std::string FormatoFecha();      // "dd/mm/yy"
 std::string FormatoHora();       // "hh:mm"
