@@ -155,7 +155,7 @@ void registerScale(int scale) {
 
 int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
-  startup::gCantidadDecimales = "2";
+  startup::gParametros.CantidadDecimales = "2";
   bench::Args args = bench::parseArgs(argc, argv);
   for (int s : args.scales) registerScale(s);
   int n = int(args.rest.size());

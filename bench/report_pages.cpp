@@ -86,7 +86,7 @@ Window windowRequest() {
   }
   for (const auto& r : rows("select CODIGO from TA_CCOSTO order by CODIGO")) w.centres.push_back(text(r[0]));
   auto y = rows("select [FECHA DESDE], [FECHA HASTA] from MV_EJERCICIOS where PERIODO = " +
-                std::to_string(startup::gPeriodo));
+                std::to_string(startup::gParametros.Periodo));
   const vb::Date d = y.at(0)[0].get<vb::Date>(), h = y.at(0)[1].get<vb::Date>();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
@@ -403,8 +403,8 @@ void runScale(int scale, int runs, double minMs, const std::string& only) {
 
 int main(int argc, char** argv) {
   vb::Locale::setCurrent(vb::Locale::esAR());
-  startup::gCantidadDecimales = "2";
-  startup::gPeriodo = 2024;
+  startup::gParametros.CantidadDecimales = "2";
+  startup::gParametros.Periodo = 2024;
   int runs = 7;
   double minMs = 500;
   std::string only;

@@ -1,5 +1,5 @@
 // JSON text may come from anywhere: the reader must end quickly on any text,
-// never throw, keep its messages in the documented shapes and bounded, and
+// never throw, keep its messages in the shapes json_parser.h gives and bounded, and
 // read back what it read cleanly.
 #include <cstddef>
 #include <cstdint>

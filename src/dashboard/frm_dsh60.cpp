@@ -566,7 +566,7 @@ void frmDSH60::AsignarDatos() {
 
   std::string sql = "select [FECHA DESDE] as FECHADESDE, [FECHA HASTA] as FECHAHASTA from MV_EJERCICIOS  with(nolock) "
         "where periodo='" +
-        std::to_string(startup::gPeriodo) + "'";
+        std::to_string(startup::gParametros.Periodo) + "'";
   if (!trap([&] { base.AbrirRecordset(sql, windowRs_, nullptr, 0, 1, -1, true); })) return;
   // The row is read without an end-of-file test: a period without a row
   // raises once per box.

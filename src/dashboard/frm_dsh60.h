@@ -182,7 +182,7 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   bool datesAreValid();
   void placeProgress();
   std::string fieldText(const std::string& dataField) const;
-  // The box's text by field name; a missing box is error 9 (the old index -1).
+  // The box's text by field name; a missing box is error 9 (subscript out of range).
   std::string requiredFieldText(const std::string& dataField) const;
   // A link's action, queued by onNavigate.
   void runLink(const LinkDecision& d);

@@ -39,7 +39,7 @@ void setBoxColours(QLineEdit* box, const QColor& back, const QColor& fore) {
 
 void frmDSH60::txtFields_GotFocus(int index) {
   QLineEdit* box = txtFields[size_t(index)];
-  setBoxColours(box, fromBGR(startup::gCFondo), fromBGR(startup::gCLetra));
+  setBoxColours(box, fromBGR(startup::gParametros.CFondo), fromBGR(startup::gParametros.CLetra));
   currentField_ = index;
   // After the event: a mouse click would clear a selection made now.
   QPointer<QLineEdit> p(box);

@@ -4,8 +4,8 @@
 // schema check and SQL rewriting of the program goes through it. The shared
 // instances are gBase() and gBaseEstadisticas() (statistics database).
 //
-// Arguments the old interface passed by reference stay references here: the
-// security-view substitution is written back into the caller's text.
+// Some statements are taken by reference: the security-view substitution is
+// written back into the caller's text.
 
 #include <memory>
 #include <optional>

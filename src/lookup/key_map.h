@@ -1,7 +1,7 @@
 #pragma once
-// Qt key events as the old key codes the pickers' rules are written in:
+// Qt key events as the Windows key codes the pickers' rules are written in:
 // letters 65-90, digits 48-57, keypad digits 96-105, F1.. 112..., and the
-// punctuation keys at their old codes 186-222 (Qt puts "/", ";", "=", "[",
+// punctuation keys at their Windows codes 186-222 (Qt puts "/", ";", "=", "[",
 // "\" and "]" among the typing codes 47-93, which would type them twice).
 
 class QKeyEvent;

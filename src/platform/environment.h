@@ -15,7 +15,7 @@ std::string osUserName();
 void setMachineName(const std::string& n);      // "" restores the real one
 void setOsUserName(const std::string& n);
 
-// Lets queued events run (the old DoEvents); a hook the application sets.
+// Lets queued events run; a hook the application sets.
 void DoEvents();
 void setDoEventsHook(std::function<void()> hook);
 

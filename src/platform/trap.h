@@ -1,5 +1,5 @@
 #pragma once
-// The old "On Error" model. A trapped procedure runs each statement through a
+// Error handling by statement. A trapped procedure runs each statement through a
 // Trap: the handler's answer Retry re-runs the failing statement, Next goes on
 // with the following one, Leave leaves the procedure. A test that fails under
 // Next counts as true. ProgramEnded is never caught here.
@@ -13,7 +13,7 @@ namespace platform {
 
 enum class Action { Retry, Next, Leave };
 
-// Maps the old answer codes: 4 Retry, 5 Next, anything else Leave.
+// Maps a message box answer (see platform/ui.h): 4 Retry, 5 Next, anything else Leave.
 inline Action actionFromAnswer(int answer) {
   return answer == 4 ? Action::Retry : answer == 5 ? Action::Next : Action::Leave;
 }

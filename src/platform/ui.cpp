@@ -63,7 +63,7 @@ QMessageBox::StandardButton qtButton(int code) {
   }
 }
 
-// "Text|*.a;*.b|Other|*.c" (the old dialog's filter) -> "Text (*.a *.b);;Other (*.c)".
+// The callers' filter "Text|*.a;*.b|Other|*.c" -> Qt's "Text (*.a *.b);;Other (*.c)".
 QString qtFilter(const std::string& filter) {
   if (filter.find('|') == std::string::npos) return QString::fromStdString(filter);
   QStringList parts = QString::fromStdString(filter).split('|');

@@ -2,7 +2,7 @@
 // Every message box, input box and file dialog goes through Ui. Production
 // shows Qt dialogs (plain text only); tests install a ScriptedUi that expects
 // each dialog in order, answers it, and fails on anything unexpected.
-// Answers use the old codes: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
+// Answers are numbers: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 namespace platform {
 
 namespace mb {
-// Button sets (low bits) and icons of the old message box style number.
+// Button sets (low bits) and icons of a message box style number.
 constexpr int OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4,
               RetryCancel = 5;
 constexpr int Critical = 16, Question = 32, Exclamation = 48, Information = 64;
@@ -45,7 +45,7 @@ class QtUi : public Ui {
                                       const std::string& folder) override;
 };
 
-// The application title (the old App.Title); the executable name by default.
+// The application title of message boxes; the executable name by default.
 std::string appTitle();
 void setAppTitle(const std::string& t);
 

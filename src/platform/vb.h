@@ -1,5 +1,5 @@
 #pragma once
-// Value semantics of the old runtime the suite was written for: a Variant
+// The value rules the suite's programs share: a Variant
 // with Empty and Null, an exact Currency, the conversion functions with
 // their exact rules, and the error object every trapped procedure hands on.
 // Text is UTF-8 everywhere; "character" functions count code points.
@@ -125,7 +125,7 @@ struct Date {
 std::optional<Date> parseDayFirst(std::string_view s, bool allowTime);
 // Date text in the locale's order (as CDate reads it): used for box contents.
 std::optional<Date> parseLocaleDate(std::string_view s, const Locale& loc = Locale::current());
-// Old-runtime Format masks: dd, mm (minutes after hh), yy, yyyy, hh, nn, ss; other text literal.
+// Date masks: dd, mm (minutes after hh), yy, yyyy, hh, nn, ss; other text literal.
 std::string formatDate(const Date& d, std::string_view mask);
 
 // ---------------------------------------------------------------- variant

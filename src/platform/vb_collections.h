@@ -1,6 +1,6 @@
 #pragma once
-// The old runtime's Collection and the scripting Dictionary, as far as the
-// program uses them. Both own their items by value (no sharing).
+// A 1-based Collection and a keyed Dictionary, as far as the program uses
+// them. Both own their items by value (no sharing).
 //
 // Collection: 1-based Item(i), Count, Add, Remove(i) shifting later items
 // down; an index outside 1..Count raises error 9. No keyed form: no caller

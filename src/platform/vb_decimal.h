@@ -1,5 +1,5 @@
 #pragma once
-// The old runtime's Decimal: a sign, a 96-bit magnitude and a scale of 0 to
+// An exact Decimal: a sign, a 96-bit magnitude and a scale of 0 to
 // 28 decimal places. Only what the JSON reader needs: exact construction,
 // text in and out in the C locale (never the regional settings), equality.
 

@@ -62,8 +62,8 @@ void DatosEmpresa(const std::string& UNegocio, std::string& RazonSocial, std::st
     std::string depto = Cfg("Departamento");
     Domicilio = calle + " " + numero + "  " + piso + " " + depto;
   }
-  gCondicionIva = CondicionIva;
-  gCondIvaEmpresa = vb::CInt(vb::Variant(CondicionIva));
+  gParametros.CondicionIva = CondicionIva;
+  gParametros.CondIvaEmpresa = vb::CInt(vb::Variant(CondicionIva));
 }
 
 }  // namespace startup

@@ -7,9 +7,9 @@
 namespace startup {
 
 // Untrapped: an error ends the call and reaches the caller. Outputs passed
-// non-empty stay when nothing replaces them. Sets gCondicionIva, then
-// gCondIvaEmpresa = CInt(gCondicionIva) (error 13 for a blank or a word,
-// leaving gCondIvaEmpresa as it was).
+// non-empty stay when nothing replaces them. Sets gParametros.CondicionIva,
+// then gParametros.CondIvaEmpresa = CInt(CondicionIva) (error 13 for a blank
+// or a word, leaving CondIvaEmpresa as it was).
 void DatosEmpresa(const std::string& UNegocio, std::string& RazonSocial, std::string& Cuit,
                   std::string& InicioActividades, std::string& NroIngresosBrutos,
                   std::string& CondicionIva, std::string& PDV, std::string& Domicilio);

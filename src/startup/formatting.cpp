@@ -55,7 +55,7 @@ std::string FmtMoneda(const std::string& valor, int decimales, bool& miles, int1
   platform::Trap trap([](const vb::Error& e) {
     return platform::actionFromAnswer(MuestraError(e, std::nullopt, "FmtMoneda"));
   });
-  if (!trap([&] { lDecimales = decimales == -1 ? vb::CInt(vb::Val(gCantidadDecimales)) : decimales; }))
+  if (!trap([&] { lDecimales = decimales == -1 ? vb::CInt(vb::Val(gParametros.CantidadDecimales)) : decimales; }))
     return resultado;
   // 0 (passed, or a blank/"0" setting): the locale's currency digits.
   if (!trap([&] { if (lDecimales == 0) lDecimales = loc.currencyDigits; })) return resultado;
@@ -115,7 +115,7 @@ vb::Date FechaServidor() {
     trap([&] { hayFila = !rs.EOF(); });
     if (hayFila) {
       trap([&] { resultado = fechaEnSegundos(rs["fecha"]); });
-    } else if (gUtilizarFechaDia) {
+    } else if (gParametros.UtilizarFechaDia) {
       trap([&] {
         std::string hasta = Cfg("FECHAOPERHASTA");
         // The stored date keeps its time of day ("31/12/2024 10:30").

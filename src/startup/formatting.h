@@ -10,8 +10,9 @@
 namespace startup {
 
 // Formats an amount given as the locale's plain text.
-// decimales: -3 the text untouched; -1 the configured gCantidadDecimales;
-// 0 the locale's currency digits; -2 none; other n that many.
+// decimales: -3 the text untouched; -1 the configured
+// gParametros.CantidadDecimales; 0 the locale's currency digits; -2 none;
+// other n that many.
 // miles: group thousands. ancho > 0: fit to that width (capped at 25, the cap
 // written back). Exact decimal arithmetic, halves to even. Trapped through
 // MuestraError("FmtMoneda"): an answer other than Retry/Ignore returns the
@@ -26,14 +27,15 @@ std::string FmtMoneda(const std::string& valor, int decimales = -1);
 std::string formatAmount(vb::Currency c, int decimales, bool miles,
                          const vb::Locale& loc = vb::Locale::current());
 
-// Old-runtime masks ("mm" after "hh" means minutes): use with vb::formatDate.
+// Date masks ("mm" after "hh" means minutes): use with vb::formatDate.
 std::string FormatoFechaHora();  // "dd/mm/yy hh:mm"
 std::string FormatoFecha();      // "dd/mm/yy"
 std::string FormatoHora();       // "hh:mm"
 
 // The server's current date and time, in whole seconds. With no row: the
-// FECHAOPERHASTA date (at midnight) when gUtilizarFechaDia is set and it holds
-// a valid date, else the local clock. A failed query gives the local clock.
+// FECHAOPERHASTA date (at midnight) when gParametros.UtilizarFechaDia is set
+// and it holds a valid date, else the local clock. A failed query gives the
+// local clock.
 vb::Date FechaServidor();
 // A date field's value cut to whole seconds on the value itself (a Date, an
 // ISO text with or without a fraction, or a day serial); never through

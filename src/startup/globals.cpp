@@ -7,11 +7,9 @@
 namespace startup {
 
 std::string gParametroAdicional;
-std::string gMenu;
 std::string gCaja;
 std::string gSeccionINI;
 vb::Variant gFlatToolbars;
-std::string gCadenaDSN;
 bool gClaveMarcadorDelParse = false;
 
 Lazy<zeltnet::clsUtilidades> gUtilidades;
@@ -40,11 +38,9 @@ void releaseOutsideLibrary() {
 
 void resetStartupGlobals() {
   gParametroAdicional.clear();
-  gMenu.clear();
   gCaja.clear();
   gSeccionINI.clear();
   gFlatToolbars = vb::Variant();
-  gCadenaDSN.clear();
   gClaveMarcadorDelParse = false;
   data::gUsuarioLogeado.clear();
   data::gClaveUsuario.clear();

@@ -13,11 +13,9 @@
 namespace startup {
 
 extern std::string gParametroAdicional;  // appended to the process name of audit rows
-extern std::string gMenu;                // kept; nothing reads it
 extern std::string gCaja;                // till code handed to sibling programs
 extern std::string gSeccionINI;          // UCase(machine)|UCase(user), at most 50 characters
 extern vb::Variant gFlatToolbars;        // numeric "FlatToolbars" of the INI, default 1
-extern std::string gCadenaDSN;           // "DSN=db; UID=user; PWD=password"
 // The password marker "% %" in gClaveUsuario came from the parameter string:
 // only then may start-up replace it by the stored password.
 extern bool gClaveMarcadorDelParse;

@@ -60,7 +60,7 @@ int16_t LevelLayout::largoPadre(size_t n) const {
 void cargaDigitos(LevelLayout& l, const CfgReader& cfg) {
   for (int i = 0; i < kNiveles; ++i)
     l.digitos[size_t(i)] = vb::CInt(vb::Val(cfg(kClavesDigitos[i])));
-  // Summed in table order in 16 bits; an overflow leaves the old total.
+  // Summed in table order in 16 bits; an overflow leaves the total as it was.
   int16_t total = 0;
   for (int16_t d : l.digitos) total = addChecked(total, d);
   l.digitosTotal = total;

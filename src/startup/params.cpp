@@ -53,22 +53,25 @@ void CargarParametros(const std::string& CarpetaAplicacion) {
   // Ignored style: every failing statement is skipped on its own.
   platform::Trap t(platform::ignoreAll);
 
-  // 1.
+  // Where Cfg reads from.
   t([&] { gTablaConfiguracion = "ta_configuracion"; });
-  // 2.
-  t([&] { gMostrarStockEnConsultas = reglaS(gUtilidades().ValorATexto(vb::Variant(Cfg("MostrarStockenConsultas")))); });
-  t([&] { gTituloClientes = vb::Trim(Cfg("TituloClientes")); });
-  t([&] { gTituloProveedores = vb::Trim(Cfg("TituloProveedores")); });
-  // 3.
-  t([&] { gArchivoDocTareas = CarpetaAplicacion + "KVDOCTareas.kvr"; });
-  // 4.
-  t([&] { gExigeClaveConsultaLikeArticulos = leeS("EXIGECLAVECONSULTALIKEARTICULOS"); });
-  t([&] { gUsaConsultaLike = leeS("UsaConsultaLike"); });
-  // 5.
-  t([&] { gCantidadDecimales = Cfg("CantidadDecimales"); });
-  // 6.
+  // Lookup display and titles.
+  t([&] {
+    gParametros.MostrarStockEnConsultas =
+        reglaS(gUtilidades().ValorATexto(vb::Variant(Cfg("MostrarStockenConsultas"))));
+  });
+  t([&] { gParametros.TituloClientes = vb::Trim(Cfg("TituloClientes")); });
+  t([&] { gParametros.TituloProveedores = vb::Trim(Cfg("TituloProveedores")); });
+  // The task documents file, beside the program.
+  t([&] { gParametros.ArchivoDocTareas = CarpetaAplicacion + "KVDOCTareas.kvr"; });
+  // LIKE lookups.
+  t([&] { gParametros.ExigeClaveConsultaLikeArticulos = leeS("EXIGECLAVECONSULTALIKEARTICULOS"); });
+  t([&] { gParametros.UsaConsultaLike = leeS("UsaConsultaLike"); });
+  // Decimal places of amounts.
+  t([&] { gParametros.CantidadDecimales = Cfg("CantidadDecimales"); });
+  // Confidentiality of the security views.
   t([&] { data::gConfidencialidad = leeS("SS_CONFIDENCIALIDAD"); });
-  // 7.-9.
+  // Sales programs take their own decimal places when they have some.
   std::string exe;
   t([&] { exe = platform::exeName(); });
   bool ventas = true;
@@ -76,14 +79,14 @@ void CargarParametros(const std::string& CarpetaAplicacion) {
   if (ventas) {
     bool mayor = true;
     if (auto r = t.test([&] { return numero(Cfg("CantidadDecimalesVentas")) > 0; })) mayor = *r;
-    if (mayor) t([&] { gCantidadDecimales = Cfg("CantidadDecimalesVentas"); });
+    if (mayor) t([&] { gParametros.CantidadDecimales = Cfg("CantidadDecimalesVentas"); });
   }
-  // 10.
-  t([&] { gUsaMultilesMonedas = leeS("UsaMultilesMonedas"); });
-  t([&] { gUsaFacturaProforma = leeS("UsaFacturaProforma"); });
-  t([&] { gUsaCCosto = leeS("USACCOSTO"); });
-  t([&] { gUsaStkStockUdKg = leeS("USA_STK_STOCK_UDKG"); });
-  // 11. The user name is typed text: quoted.
+  // Currencies, pro-forma invoices, cost centres, stock units.
+  t([&] { gParametros.UsaMultilesMonedas = leeS("UsaMultilesMonedas"); });
+  t([&] { gParametros.UsaFacturaProforma = leeS("UsaFacturaProforma"); });
+  t([&] { gParametros.UsaCCosto = leeS("USACCOSTO"); });
+  t([&] { gParametros.UsaStkStockUdKg = leeS("USA_STK_STOCK_UDKG"); });
+  // The current user's row. The user name is typed text: quoted.
   data::Recordset rs;
   t([&] {
     std::string sql = "Select * from ta_usuarios  with(nolock)  where Nombre = '" +
@@ -92,81 +95,86 @@ void CargarParametros(const std::string& CarpetaAplicacion) {
   });
   // A failing test counts as passed (the step after it runs, and fails on its own).
   auto hayFila = [&] { return t.test([&] { return !rs.EOF(); }).value_or(true); };
-  // 12.
-  if (hayFila()) t([&] { gUNegocio = gUtilidades().ValorATexto(rs["UNegocio"]); });
-  // 13. A Null verproforma is no Boolean: the configured value stays.
-  if (hayFila() && t.test([&] { return gUsaFacturaProforma; }).value_or(true)) {
+  // The user's business unit.
+  if (hayFila()) t([&] { gParametros.UNegocio = gUtilidades().ValorATexto(rs["UNegocio"]); });
+  // Pro-forma invoices also need the user's leave. A Null verproforma is no
+  // Boolean: the configured value stays.
+  if (hayFila() && t.test([&] { return gParametros.UsaFacturaProforma; }).value_or(true)) {
     t([&] {
       vb::Variant v = rs["verproforma"];
       if (v.isNull()) vb::raise(vb::err::InvalidUseOfNull, vb::errorText(vb::err::InvalidUseOfNull));
       auto b = vb::CBool(v);
       if (!b) vb::raise(vb::err::TypeMismatch, vb::errorText(vb::err::TypeMismatch));
-      gUsaFacturaProforma = *b;
+      gParametros.UsaFacturaProforma = *b;
     });
   }
-  // 14.
+  // The user's clasepusa list, without commas.
   if (hayFila())
-    t([&] { gClasePUsa = gUtilidades().LimpiarTexto(vb::Trim(gUtilidades().ValorATexto(rs["clasepusa"])), ","); });
-  // 15.
-  t([&] { if (gUNegocio.empty()) gUNegocio = "   1"; });
-  // 16.
-  t([&] { gUnidadMedidaM3 = vb::Trim(Cfg("UNIDADDEMEDIDA_M3")); });
-  t([&] { gUnidadMedidaBL = vb::Trim(Cfg("UNIDADDEMEDIDA_BL")); });
-  t([&] { gUnidadMedidaKG = vb::Trim(Cfg("UNIDADDEMEDIDA_KG")); });
-  // 17.
-  t([&] { gPeriodo = numero(Cfg("PERIODO")); });
-  // 18.
-  t([&] { gRazonSocialPorUneg = reglaST(Cfg("RazonSocialPorUneg")); });
+    t([&] {
+      gParametros.ClasePUsa = gUtilidades().LimpiarTexto(vb::Trim(gUtilidades().ValorATexto(rs["clasepusa"])), ",");
+    });
+  // A user without a business unit works in unit 1.
+  t([&] { if (gParametros.UNegocio.empty()) gParametros.UNegocio = "   1"; });
+  // Units of measure.
+  t([&] { gParametros.UnidadMedidaM3 = vb::Trim(Cfg("UNIDADDEMEDIDA_M3")); });
+  t([&] { gParametros.UnidadMedidaBL = vb::Trim(Cfg("UNIDADDEMEDIDA_BL")); });
+  t([&] { gParametros.UnidadMedidaKG = vb::Trim(Cfg("UNIDADDEMEDIDA_KG")); });
+  // Current fiscal period.
+  t([&] { gParametros.Periodo = numero(Cfg("PERIODO")); });
+  // Company name per business unit, barcode validation.
+  t([&] { gParametros.RazonSocialPorUneg = reglaST(Cfg("RazonSocialPorUneg")); });
   t([&] {
     Cfg("VALIDACODIGOBARRA");
-    gValidaCodigoBarra = reglaST(Cfg("VALIDACODIGOBARRA"));
+    gParametros.ValidaCodigoBarra = reglaST(Cfg("VALIDACODIGOBARRA"));
   });
-  // 19.-20. Windows BGR values; 0 means "not configured" for the back colour.
-  t([&] { gCFondo = color(Cfg("CFondo")); });
-  t([&] { gCLetra = color(Cfg("CLetra")); });
-  t([&] { if (gCFondo == 0) gCFondo = kColorCyan; });
-  // 21.
-  t([&] { gModuloOrdenDeTrabajo = reglaNN(Cfg("ModuloOrdenDeTrabajo")); });
-  // 22.
-  t([&] { gVModificaCPrecio = leeN("V_ModificaCPrecio"); });
-  t([&] { gCModificaCPrecio = leeN("C_ModificaCPrecio"); });
-  t([&] { gMaderera = leeN("MADERERA"); });
-  // 23.
-  t([&] { gMadTiras = vb::Trim(Cfg("MAD_TIRAS")); });
-  t([&] { gMadP2 = vb::Trim(Cfg("MAD_P2")); });
-  t([&] { gMadML = vb::Trim(Cfg("MAD_ML")); });
-  t([&] { gMadM2 = vb::Trim(Cfg("MAD_M2")); });
-  t([&] { gMadHojas = vb::Trim(Cfg("MAD_HOJAS")); });
-  t([&] { gMadMLP2 = vb::Trim(Cfg("MAD_ML_P2")); });
-  t([&] { gMadM2P2 = vb::Trim(Cfg("MAD_M2_P2")); });
-  t([&] { gMadMLM2 = vb::Trim(Cfg("MAD_ML_M2")); });
-  t([&] { gCuentaCtroDist = vb::Trim(Cfg("CuentaCtroDist")); });
-  // 24.
-  t([&] { gMaxDto = moneda(Cfg("MaxDto")); });
-  t([&] { gMaxDtoProforma = moneda(Cfg("MaxDtoProforma")); });
-  // 25.
-  t([&] { gPideClaveStockNeg = leeN("PideClave_StockNeg"); });
-  t([&] { gPideClaveMarkUpBase = leeN("PideClave_MarkUpBase"); });
-  t([&] { gPideClaveLimiteCredito = leeN("PideClave_LimiteCredito"); });
-  t([&] { gBloqueoActivo = leeS("SS_BloqueoActivo"); });
-  t([&] { gUtilizarFechaDia = leeS("UTILIZARFECHADIA"); });
-  t([&] { gAsignacionAutomaticaDeLoteING = leeS("AsignacionAutomaticaDeLoteING"); });
-  t([&] { gAsignacionAutomaticaDeLoteINGOP = leeS("AsignacionAutomaticaDeLoteINGOP"); });
-  // 26.
-  t([&] { gCondIvaEmpresa = numero(Cfg("CONDIVAEMPRESA")); });
-  t([&] { if (gCondIvaEmpresa == 0) gCondIvaEmpresa = numero(Cfg("CONDIVA")); });
-  // 27. DatosEmpresa may stop at its CInt; so may the CInt here.
+  // Colours of the focused field: Windows BGR values; 0 means "not configured"
+  // for the back colour.
+  t([&] { gParametros.CFondo = color(Cfg("CFondo")); });
+  t([&] { gParametros.CLetra = color(Cfg("CLetra")); });
+  t([&] { if (gParametros.CFondo == 0) gParametros.CFondo = kColorCyan; });
+  // Work orders.
+  t([&] { gParametros.ModuloOrdenDeTrabajo = reglaNN(Cfg("ModuloOrdenDeTrabajo")); });
+  // Price changes in sales and purchases, the timber trade.
+  t([&] { gParametros.VModificaCPrecio = leeN("V_ModificaCPrecio"); });
+  t([&] { gParametros.CModificaCPrecio = leeN("C_ModificaCPrecio"); });
+  t([&] { gParametros.Maderera = leeN("MADERERA"); });
+  // Timber units and the distribution centre account.
+  t([&] { gParametros.MadTiras = vb::Trim(Cfg("MAD_TIRAS")); });
+  t([&] { gParametros.MadP2 = vb::Trim(Cfg("MAD_P2")); });
+  t([&] { gParametros.MadML = vb::Trim(Cfg("MAD_ML")); });
+  t([&] { gParametros.MadM2 = vb::Trim(Cfg("MAD_M2")); });
+  t([&] { gParametros.MadHojas = vb::Trim(Cfg("MAD_HOJAS")); });
+  t([&] { gParametros.MadMLP2 = vb::Trim(Cfg("MAD_ML_P2")); });
+  t([&] { gParametros.MadM2P2 = vb::Trim(Cfg("MAD_M2_P2")); });
+  t([&] { gParametros.MadMLM2 = vb::Trim(Cfg("MAD_ML_M2")); });
+  t([&] { gParametros.CuentaCtroDist = vb::Trim(Cfg("CuentaCtroDist")); });
+  // Discount ceilings.
+  t([&] { gParametros.MaxDto = moneda(Cfg("MaxDto")); });
+  t([&] { gParametros.MaxDtoProforma = moneda(Cfg("MaxDtoProforma")); });
+  // Password prompts, blocking, the server date, batch assignment.
+  t([&] { gParametros.PideClaveStockNeg = leeN("PideClave_StockNeg"); });
+  t([&] { gParametros.PideClaveMarkUpBase = leeN("PideClave_MarkUpBase"); });
+  t([&] { gParametros.PideClaveLimiteCredito = leeN("PideClave_LimiteCredito"); });
+  t([&] { gParametros.BloqueoActivo = leeS("SS_BloqueoActivo"); });
+  t([&] { gParametros.UtilizarFechaDia = leeS("UTILIZARFECHADIA"); });
+  t([&] { gParametros.AsignacionAutomaticaDeLoteING = leeS("AsignacionAutomaticaDeLoteING"); });
+  t([&] { gParametros.AsignacionAutomaticaDeLoteINGOP = leeS("AsignacionAutomaticaDeLoteINGOP"); });
+  // Company VAT condition, configured.
+  t([&] { gParametros.CondIvaEmpresa = numero(Cfg("CONDIVAEMPRESA")); });
+  t([&] { if (gParametros.CondIvaEmpresa == 0) gParametros.CondIvaEmpresa = numero(Cfg("CONDIVA")); });
+  // Company VAT condition from the business unit's fiscal data. DatosEmpresa
+  // may stop at its CInt; so may the CInt here.
   t([&] {
     std::string razon, cuit, inicio, iibb, cond, pdv, domicilio;
-    DatosEmpresa(gUNegocio, razon, cuit, inicio, iibb, cond, pdv, domicilio);
+    DatosEmpresa(gParametros.UNegocio, razon, cuit, inicio, iibb, cond, pdv, domicilio);
   });
-  t([&] { gCondIvaEmpresa = vb::CInt(vb::Variant(gCondicionIva)); });
-  // 28.
-  t([&] { if (gCondIvaEmpresa == 0) gCondIvaEmpresa = 1; });
-  // 29. Kept as stored, blanks included.
+  t([&] { gParametros.CondIvaEmpresa = vb::CInt(vb::Variant(gParametros.CondicionIva)); });
+  // Without any, the company is condition 1.
+  t([&] { if (gParametros.CondIvaEmpresa == 0) gParametros.CondIvaEmpresa = 1; });
+  // Top_Default, kept as stored, blanks included.
   t([&] {
-    gTopDefault = Cfg("Top_Default");
-    if (vb::Trim(gTopDefault).empty()) gTopDefault = "1000";
+    gParametros.TopDefault = Cfg("Top_Default");
+    if (vb::Trim(gParametros.TopDefault).empty()) gParametros.TopDefault = "1000";
   });
 
   t([&] { if (rs.isOpen()) rs.Close(); });

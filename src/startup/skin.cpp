@@ -46,7 +46,7 @@ void AplicarSkin(QWidget& Formulario) {
         seccion = vb::UCase(platform::osUserName()) + "_" + vb::UCase(data::gBase().gDBName) + "Styles";
       },
       // The leading number, as a 16-bit integer: "x" reads 0, "5abc" 5; an
-      // overflow is a failing step and keeps the old value.
+      // overflow is a failing step and keeps the value it had.
       [&] { gEstiloSkin = vb::CInt(vb::Val(platform::LeerIni("qx000mn.ini", seccion, "Styles", "4"))); },
       [&] {
         if (!skin) throw vb::Error(91, "Object variable not set", "AplicarSkin");

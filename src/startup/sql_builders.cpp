@@ -98,7 +98,7 @@ std::string AdaptaSQL(const std::string& pSQL, const std::string& connString) {
   std::string resto = vb::Mid(pSQL, int64_t(k) + 3);
   const size_t star = data::findInCode(resto, "*");
   const size_t estrella = star == std::string::npos ? 0 : star + 1;
-  // Left(resto, -1) in the old runtime: invalid argument.
+  // No "*" after TOP would cut at -1: an invalid argument.
   if (estrella == 0) vb::raise(vb::err::InvalidProcCall, vb::errorText(vb::err::InvalidProcCall));
   std::string filas = vb::Left(resto, estrella - 1);
   std::string cola = vb::Mid(resto, int64_t(estrella) + 1);

@@ -116,12 +116,12 @@ Preparacion prepararVentana(bool pUsarIni, const std::string& pParametros, const
                             platform::Trap& t, const std::function<void()>& cerrarProgreso) {
   const data::DB_Dll& base = data::gBase();
   Preparacion r;
-  // 1. progress window
+  // Progress window.
   t([&] {
     call(s.mostrarProgreso, "Conectando Base de Datos");
     call(s.actualizarProgreso, "Iniciando Aplicacion", platform::exeName(), "Espere por favor");
   });
-  // 2. application folder
+  // Application folder.
   t([&] { r.carpeta = platform::normalizeFolder(platform::appFolder()); });
   // Logs, settings and the local databases live in the data folder: without
   // it nothing works, and the user must be told where it is.
@@ -130,12 +130,12 @@ Preparacion prepararVentana(bool pUsarIni, const std::string& pParametros, const
     endWithMessage("No se puede escribir en la carpeta de datos " + platform::dataFolder() +
                    ". Verifique que exista y que el usuario tenga permiso de escritura en ella.");
   }
-  // 3. colours, replaced by the business parameters
+  // Colours, until the business parameters replace them.
   t([&] {
-    gCLetra = 0;
-    gCFondo = kColorBlanco;
+    gParametros.CLetra = 0;
+    gParametros.CFondo = kColorBlanco;
   });
-  // 4. parameter string
+  // Parameter string.
   t([&] {
     r.parametros = !pParametros.empty() ? pParametros : (s.lineaComando ? s.lineaComando() : "");
     if (vb::Trim(r.parametros).empty() && pUsarIni && s.leerIni) {
@@ -148,12 +148,12 @@ Preparacion prepararVentana(bool pUsarIni, const std::string& pParametros, const
       r.parametros = ParametrosDesdeIni(platform::machineName(), platform::osUserName(), ini);
     }
   });
-  // 5. INI section of this machine and user
+  // INI section of this machine and user.
   t([&] {
     gSeccionINI = vb::UCase(platform::machineName()) + "|" + vb::UCase(platform::osUserName());
     if (vb::Len(vb::Trim(gSeccionINI)) > 50) gSeccionINI = vb::Left(gSeccionINI, 50);
   });
-  // 6. flat toolbars
+  // Flat toolbars.
   t([&] {
     std::string v = s.leerIni ? s.leerIni("QX000MN.INI", gSeccionINI, "FlatToolbars", "1") : "1";
     gFlatToolbars = vb::Val(v);
@@ -168,14 +168,13 @@ struct Destino {
   bool cadenaOracleNuestra = false;  // the connection string was built here for Oracle
 };
 
-// 8-9. The parameter string read into the globals and the destination; a
+// The parameter string read into the globals and the destination; a
 // server written with a leading "#" is Oracle, reached through a connection
 // string built here unless the caller gave one.
 Destino leerDestino(const std::string& parametros, std::string& pCadenaConexion, platform::Trap& t,
                     const std::function<void()>& cerrarProgreso) {
   ParametrosConexion p;
   p.parametroAdicional = gParametroAdicional;
-  p.menu = gMenu;
   p.usuarioLogeado = data::gUsuarioLogeado;
   p.caja = gCaja;
   ParseParametros(parametros, p, [&](const vb::Error& e) {
@@ -184,7 +183,6 @@ Destino leerDestino(const std::string& parametros, std::string& pCadenaConexion,
     platform::Terminator::endNow(platform::EndReason::StartupError, e.description);
   });
   gParametroAdicional = p.parametroAdicional;
-  gMenu = p.menu;
   data::gUsuarioLogeado = p.usuarioLogeado;
   if (p.clave) {
     data::gClaveUsuario = *p.clave;
@@ -204,7 +202,7 @@ Destino leerDestino(const std::string& parametros, std::string& pCadenaConexion,
   return d;
 }
 
-// 10-12. Opens the shared connection on the destination (the database name
+// Opens the shared connection on the destination (the database name
 // is login and password), checks it holds the suite's tables, then opens the
 // statistics connection and sets time-out and isolation.
 void abrirBase(const Destino& d, const std::string& pCadenaConexion, long pCursor, platform::Trap& t,
@@ -231,14 +229,11 @@ void abrirBase(const Destino& d, const std::string& pCadenaConexion, long pCurso
   });
 }
 
-// 13. What every window needs of an open database: DSN text, application
-// folder, default database, the query masks, and the business parameters.
+// What every window needs of an open database: application folder, default
+// database, the query masks, and the business parameters.
 void prepararServicios(const std::string& carpeta, const StartupServices& s, platform::Trap& t) {
   data::DB_Dll& base = data::gBase();
   if (!t.test([&] { return !base.gDBName.empty(); }).value_or(false)) return;
-  t([&] {
-    gCadenaDSN = "DSN=" + base.gDBName + "; UID=" + base.gUsuario + "; PWD=" + base.gUserPassWord;
-  });
   t([&] { gAplicacion().AsignarCarpeta(carpeta); });
   t([&] { base.gCnn().DefaultDatabase = base.gDBName; });
   t([&] { gConsulta().gConnString = base.gConnString; });
@@ -251,7 +246,7 @@ void prepararServicios(const std::string& carpeta, const StartupServices& s, pla
   t([&] { call(s.cargarParametros, carpeta); });
 }
 
-// 14. The marker "% %" from the parameter string takes the stored password.
+// The marker "% %" from the parameter string takes the stored password.
 void claveDelMarcador(platform::Trap& t) {
   t([&] {
     if (!(gClaveMarcadorDelParse && vb::EqualsCI(data::gClaveUsuario, kPasswordMarker))) return;
@@ -265,7 +260,7 @@ void claveDelMarcador(platform::Trap& t) {
   });
 }
 
-// 16. The database or server a login named instead: the destination, the
+// The database or server a login named instead: the destination, the
 // Oracle connection string built for it (or the one built before dropped),
 // and the shared connection closed for the next open.
 void cambiarDestino(const LoginOutcome& r, Destino& d, std::string& pCadenaConexion, platform::Trap& t) {
@@ -307,7 +302,7 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
   data::DB_Dll& base = data::gBase();
 
   const Preparacion prep = prepararVentana(pUsarIni, pParametros, s, t, cerrarProgreso);
-  // 7. a later window finds the connection open
+  // A later window finds the connection open.
   const bool conectar = !t.test([&] { return base.gOpenFlag; }).value_or(false);
   Destino destino;
   if (conectar) destino = leerDestino(prep.parametros, pCadenaConexion, t, cerrarProgreso);
@@ -319,7 +314,7 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
     prepararServicios(prep.carpeta, s, t);
     claveDelMarcador(t);
 
-    // 15. login
+    // Login.
     bool aceptado = false;
     t([&] { aceptado = ValidaUsuario(data::gUsuarioLogeado, data::gClaveUsuario); });
     if (aceptado) break;
@@ -333,9 +328,8 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
     cambiarDestino(r, destino, pCadenaConexion, t);
   }
 
-  // 17. access-log row of this window
+  // Access-log row of this window.
   t([&] { call(s.controlAcceso, std::string()); });
-  // 18.
   cerrarProgreso();
 }
 

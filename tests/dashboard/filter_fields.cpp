@@ -108,8 +108,8 @@ TEST_F(Fields, EnterChecksTheBox) {
 }
 
 TEST_F(Fields, FocusColoursAndSelection) {
-  startup::gCFondo = 0xFFFF00;  // BGR: cyan
-  startup::gCLetra = 0x0000FF;  // BGR: red
+  startup::gParametros.CFondo = 0xFFFF00;  // BGR: cyan
+  startup::gParametros.CLetra = 0x0000FF;  // BGR: red
   shown();
   box(2)->setText("  11  ");
   box(2)->setFocus();
@@ -123,8 +123,8 @@ TEST_F(Fields, FocusColoursAndSelection) {
   settle();
   EXPECT_EQ(box(2)->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(box(2)->palette().color(QPalette::Text), QColor(Qt::black));
-  startup::gCFondo = 0xFFFFFF;
-  startup::gCLetra = 0;
+  startup::gParametros.CFondo = 0xFFFFFF;
+  startup::gParametros.CLetra = 0;
 }
 
 TEST_F(Fields, F5FillsTheBoxThroughTheLookupService) {

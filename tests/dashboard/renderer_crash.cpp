@@ -32,10 +32,10 @@ class RendererCrash : public testwin::Window {
  protected:
   static void SetUpTestSuite() {
     Window::SetUpTestSuite();
-    startup::gCantidadDecimales = "2";
+    startup::gParametros.CantidadDecimales = "2";
   }
   void SetUp() override {
-    startup::gPeriodo = 2024;
+    startup::gParametros.Periodo = 2024;
     platform::setUi(&ui);
     ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
     win = std::make_unique<dashboard::frmDSH60>(realWriterDeps());

@@ -46,7 +46,7 @@ bool clickLink(QWebEngineView* view, const QString& prefix) {
 
 TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
   std::unique_ptr<QApplication> app = smoke::makeApp();
-  startup::gPeriodo = 2024;
+  startup::gParametros.Periodo = 2024;
   testpages::openDashboardBook("SMOKE");
   // A purchase whose concept the browser must encode and the window decode;
   // its link names the supplier of its entry.

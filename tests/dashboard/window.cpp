@@ -152,7 +152,7 @@ TEST_F(Window, OwnPagesAreAcceptedAndLinksRefused) {
 }
 
 TEST_F(Window, PeriodWithoutRowReportsTwiceAndKeepsTheBoxes) {
-  startup::gPeriodo = 2030;
+  startup::gParametros.Periodo = 2030;
   ui.expectMsgBox(platform::mb::Ignore);
   ui.expectMsgBox(platform::mb::Ignore);
   win->load();
@@ -164,7 +164,7 @@ TEST_F(Window, PeriodWithoutRowReportsTwiceAndKeepsTheBoxes) {
 
 TEST_F(Window, StartWritesTheGoldenWholeChartWithTheRealWriter) {
   platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
-  startup::gCantidadDecimales = "2";
+  startup::gParametros.CantidadDecimales = "2";
   auto real = std::make_unique<dashboard::frmDSH60>(realWriterDeps());
   real->start();
   platform::setClock(nullptr);

@@ -119,7 +119,7 @@ class Window : public ::testing::Test {
   }
 
   void SetUp() override {
-    startup::gPeriodo = 2024;
+    startup::gParametros.Periodo = 2024;
     platform::setUi(&ui);
     ui.onFailure = [](const std::string& f) { ADD_FAILURE() << f; };
     win = std::make_unique<dashboard::frmDSH60>(fakeDeps());

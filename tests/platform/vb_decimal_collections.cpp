@@ -1,4 +1,4 @@
-// The old runtime's Decimal (C-locale text only), Collection and Dictionary,
+// The exact Decimal (C-locale text only), Collection and Dictionary,
 // and the per-unit case mapping and UTF-16 edge conversions.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The old runtime's value rules: conversions, exact money, text and dates.
+// The value rules: conversions, exact money, text and dates.
 #include <gtest/gtest.h>
 
 #include <cmath>

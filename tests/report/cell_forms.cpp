@@ -75,7 +75,7 @@ class CellForms : public ::testing::Test {
   void SetUp() override {
     platform::setUi(&ui_);
     platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
-    startup::gCantidadDecimales = "2";
+    startup::gParametros.CantidadDecimales = "2";
     vb::Locale::setCurrent(vb::Locale::esAR());
   }
   void TearDown() override {

@@ -418,7 +418,7 @@ class CentreBooks : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setUi(&ui_);
-    startup::gCantidadDecimales = "2";
+    startup::gParametros.CantidadDecimales = "2";
   }
   void TearDown() override {
     EXPECT_TRUE(ui_.ok()) << ui_.failures();

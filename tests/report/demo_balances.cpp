@@ -16,7 +16,7 @@
 
 TEST(DemoBalances, NextLevelPageEqualsSumsOfEntryLines) {
   vb::Locale::setCurrent(vb::Locale::esAR());
-  startup::gCantidadDecimales = "2";
+  startup::gParametros.CantidadDecimales = "2";
   demodb::buildDemo(platform::dataFolder());
   auto& db = data::gBase();
   db.gCnn().Open(demodb::connectionString());

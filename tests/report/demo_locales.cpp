@@ -68,7 +68,7 @@ std::string lit(const std::string& v) { return "'" + platform::sqlQuote(v) + "'"
 class DemoLocales : public ::testing::TestWithParam<NamedLocale> {
  protected:
   static void SetUpTestSuite() {
-    startup::gCantidadDecimales = "2";
+    startup::gParametros.CantidadDecimales = "2";
     demodb::buildDemo(platform::dataFolder());
     data::gBase().gCnn().Open(demodb::connectionString());
     data::gBase().gOpenFlag = true;

@@ -15,7 +15,7 @@
 
 TEST(HostileText, MovementsPageEscapesEveryDatabaseText) {
   vb::Locale::setCurrent(vb::Locale::esAR());
-  startup::gCantidadDecimales = "2";
+  startup::gParametros.CantidadDecimales = "2";
   testpages::openDashboardBook("HOSTIL");
   platform::ScriptedUi ui;
   platform::ScopedUi scoped(ui);
@@ -51,7 +51,7 @@ TEST(HostileText, MovementsPageEscapesEveryDatabaseText) {
 
 TEST(HostileText, CodesWithWildcardsMatchOnlyThemselves) {
   vb::Locale::setCurrent(vb::Locale::esAR());
-  startup::gCantidadDecimales = "2";
+  startup::gParametros.CantidadDecimales = "2";
   if (data::gBase().gCnn().State() != data::ado::adStateClosed) data::gBase().gCnn().Close();
   testpages::openDashboardBook("COMODIN");
   platform::ScriptedUi ui;
@@ -97,7 +97,7 @@ TEST(HostileText, CodesWithWildcardsMatchOnlyThemselves) {
 // per-line lookups write.
 TEST(HostileText, VatColumnWithQuotesInTheVoucherKeys) {
   vb::Locale::setCurrent(vb::Locale::esAR());
-  startup::gCantidadDecimales = "2";
+  startup::gParametros.CantidadDecimales = "2";
   if (data::gBase().gCnn().State() != data::ado::adStateClosed) data::gBase().gCnn().Close();
   testpages::openDashboardBook("HOSTILIVA");
   platform::ScriptedUi ui;

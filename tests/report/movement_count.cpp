@@ -26,7 +26,7 @@ class MovementCount : public ::testing::Test {
   static void SetUpTestSuite() {
     vb::Locale::setCurrent(vb::Locale::esAR());
     platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
-    startup::gCantidadDecimales = "2";
+    startup::gParametros.CantidadDecimales = "2";
     testpages::openDashboardBook("MOVCOUNT");
   }
   static void TearDownTestSuite() { platform::setClock(nullptr); }

@@ -30,7 +30,7 @@ class PageStatements : public ::testing::Test {
   static void SetUpTestSuite() {
     faults_ = std::make_shared<data::FaultControl>();  // records every text sent
     data::installFaultBackend(faults_);
-    startup::gCantidadDecimales = "2";
+    startup::gParametros.CantidadDecimales = "2";
     testpages::openDashboardBook("PAGESTMT");
     data::gBase().gCnn().Execute(demodb::mainIndexSql());
   }

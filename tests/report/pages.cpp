@@ -32,7 +32,7 @@ class Pages : public ::testing::Test {
   static void SetUpTestSuite() {
     vb::Locale::setCurrent(vb::Locale::esAR());
     platform::setClock([] { return vb::Date{2024, 5, 6, 10, 30, 0}; });
-    startup::gCantidadDecimales = "2";
+    startup::gParametros.CantidadDecimales = "2";
     testpages::openDashboardBook("DASHBOARD");
     auto& cn = data::gBase().gCnn();
     // A centre with a name and nothing else (the windows' lists stay as they are).

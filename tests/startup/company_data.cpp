@@ -18,7 +18,7 @@ struct Caso {
   const char* name;
   const char* unidad;
   Salida esperado;
-  int16_t condIva;         // gCondIvaEmpresa afterwards (starts at 9)
+  int16_t condIva;  // gParametros.CondIvaEmpresa afterwards (starts at 9)
   bool error13 = false;
 };
 
@@ -27,7 +27,7 @@ class Company : public svc::ServicesTest {
   void run(const std::vector<Caso>& casos) {
     for (const auto& c : casos) {
       SCOPED_TRACE(c.name);
-      startup::gCondIvaEmpresa = 9;
+      startup::gParametros.CondIvaEmpresa = 9;
       Salida s;
       s.pdv = "pasado";
       bool error13 = false;
@@ -45,8 +45,8 @@ class Company : public svc::ServicesTest {
       EXPECT_EQ(s.cond, c.esperado.cond);
       EXPECT_EQ(s.pdv, c.esperado.pdv);
       EXPECT_EQ(s.domicilio, c.esperado.domicilio);
-      EXPECT_EQ(startup::gCondicionIva, c.esperado.cond);
-      EXPECT_EQ(startup::gCondIvaEmpresa, c.condIva);
+      EXPECT_EQ(startup::gParametros.CondicionIva, c.esperado.cond);
+      EXPECT_EQ(startup::gParametros.CondIvaEmpresa, c.condIva);
     }
   }
 };

@@ -24,7 +24,7 @@ struct Caso {
   const char* valor;
   int decimales;
   bool miles;
-  const char* setting;      // gCantidadDecimales
+  const char* setting;  // gParametros.CantidadDecimales
   const char* esperado;
 };
 
@@ -55,7 +55,7 @@ TEST(FmtMoneda, Table) {
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.valor + " " + std::to_string(c.decimales) + " [" + c.setting + "]");
     LocaleGuard g(conDigitos(std::string(c.locale) == "es" ? vb::Locale::esAR() : vb::Locale::enUS(), 2));
-    startup::gCantidadDecimales = c.setting;
+    startup::gParametros.CantidadDecimales = c.setting;
     bool miles = c.miles;
     int16_t ancho = 0;
     EXPECT_EQ(startup::FmtMoneda(c.valor, c.decimales, miles, ancho), c.esperado);

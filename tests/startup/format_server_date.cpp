@@ -7,7 +7,7 @@ namespace {
 class ServerDate : public svc::ServicesTest {
  protected:
   void TearDown() override {
-    startup::gUtilizarFechaDia = false;
+    startup::gParametros.UtilizarFechaDia = false;
     ServicesTest::TearDown();
   }
 };

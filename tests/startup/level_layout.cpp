@@ -102,7 +102,7 @@ TEST(LevelLayout, RowTable) {
       {2, 2, 3, 1},
       {3, 3, 5, 2},
       {4, 4, 7, 3},
-      {5, 4, 7, 3},    // the documented example
+      {5, 4, 7, 3},    // exactly as long as level 4
       {7, 5, 10, 5},
       {10, 6, 10, 7},
       {11, 7, 10, 10}, // beyond the last level

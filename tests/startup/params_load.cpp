@@ -41,11 +41,11 @@ class Params : public svc::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    startup::gUNegocio.clear();
-    startup::gClasePUsa = "previo";
-    startup::gCondIvaEmpresa = 0;
-    startup::gCFondo = startup::kColorBlanco;
-    startup::gCLetra = 0;
+    startup::gParametros.UNegocio.clear();
+    startup::gParametros.ClasePUsa = "previo";
+    startup::gParametros.CondIvaEmpresa = 0;
+    startup::gParametros.CFondo = startup::kColorBlanco;
+    startup::gParametros.CLetra = 0;
     data::gConfidencialidad = false;
   }
 };
@@ -67,24 +67,24 @@ TEST_F(Params, LoadWithUserRow) {
   data::gUsuarioLogeado = "O'Brien";
   startup::CargarParametros("/opt/dsh60/");
   EXPECT_EQ(startup::gTablaConfiguracion, "ta_configuracion");
-  EXPECT_EQ(startup::gArchivoDocTareas, "/opt/dsh60/KVDOCTareas.kvr");
-  EXPECT_EQ(startup::gUNegocio, "0002");          // the quoted lookup found the user
-  EXPECT_TRUE(startup::gUsaFacturaProforma);      // Null verproforma is no Boolean
-  EXPECT_EQ(startup::gClasePUsa, "AB");
-  EXPECT_EQ(startup::gCFondo, 0xFFFF00);          // missing: cyan
-  EXPECT_EQ(startup::gCLetra, 0);
-  EXPECT_EQ(startup::gTopDefault, " 500 ");
-  EXPECT_EQ(startup::gPeriodo, 2);
+  EXPECT_EQ(startup::gParametros.ArchivoDocTareas, "/opt/dsh60/KVDOCTareas.kvr");
+  EXPECT_EQ(startup::gParametros.UNegocio, "0002");      // the quoted lookup found the user
+  EXPECT_TRUE(startup::gParametros.UsaFacturaProforma);  // Null verproforma is no Boolean
+  EXPECT_EQ(startup::gParametros.ClasePUsa, "AB");
+  EXPECT_EQ(startup::gParametros.CFondo, 0xFFFF00);  // missing: cyan
+  EXPECT_EQ(startup::gParametros.CLetra, 0);
+  EXPECT_EQ(startup::gParametros.TopDefault, " 500 ");
+  EXPECT_EQ(startup::gParametros.Periodo, 2);
   EXPECT_TRUE(data::gConfidencialidad);
-  EXPECT_FALSE(startup::gMaderera);
-  EXPECT_TRUE(startup::gModuloOrdenDeTrabajo);
-  EXPECT_FALSE(startup::gUtilizarFechaDia);
-  EXPECT_EQ(startup::gMaxDto, vb::Currency::fromRaw(125000));
-  EXPECT_EQ(startup::gCantidadDecimales, "3");
+  EXPECT_FALSE(startup::gParametros.Maderera);
+  EXPECT_TRUE(startup::gParametros.ModuloOrdenDeTrabajo);
+  EXPECT_FALSE(startup::gParametros.UtilizarFechaDia);
+  EXPECT_EQ(startup::gParametros.MaxDto, vb::Currency::fromRaw(125000));
+  EXPECT_EQ(startup::gParametros.CantidadDecimales, "3");
   // CONDIVAEMPRESA missing, CONDIVA 3; the unit has no VAT condition of its own
   // and the company's blank one stops DatosEmpresa at its conversion.
-  EXPECT_EQ(startup::gCondIvaEmpresa, 3);
-  EXPECT_EQ(startup::gCondicionIva, " ");
+  EXPECT_EQ(startup::gParametros.CondIvaEmpresa, 3);
+  EXPECT_EQ(startup::gParametros.CondicionIva, " ");
 }
 
 TEST_F(Params, LoadWithoutUserRowAndColoursSet) {
@@ -95,14 +95,14 @@ TEST_F(Params, LoadWithoutUserRowAndColoursSet) {
                                kUsuarios);
   data::gUsuarioLogeado = "nadie";
   startup::CargarParametros("/opt/dsh60/");
-  EXPECT_EQ(startup::gUNegocio, "   1");
-  EXPECT_TRUE(startup::gUsaFacturaProforma);
-  EXPECT_EQ(startup::gClasePUsa, "previo");
-  EXPECT_EQ(startup::gCFondo, 255);
-  EXPECT_EQ(startup::gCLetra, 16777215);
-  EXPECT_EQ(startup::gTopDefault, "1000");
-  EXPECT_EQ(startup::gCantidadDecimales, " ");
-  EXPECT_EQ(startup::gCondIvaEmpresa, 1);  // both VAT keys missing
+  EXPECT_EQ(startup::gParametros.UNegocio, "   1");
+  EXPECT_TRUE(startup::gParametros.UsaFacturaProforma);
+  EXPECT_EQ(startup::gParametros.ClasePUsa, "previo");
+  EXPECT_EQ(startup::gParametros.CFondo, 255);
+  EXPECT_EQ(startup::gParametros.CLetra, 16777215);
+  EXPECT_EQ(startup::gParametros.TopDefault, "1000");
+  EXPECT_EQ(startup::gParametros.CantidadDecimales, " ");
+  EXPECT_EQ(startup::gParametros.CondIvaEmpresa, 1);  // both VAT keys missing
 }
 
 // The start-up routine on the demo database loads the parameters that the
@@ -114,9 +114,9 @@ TEST(ParamsOnDemo, StartUpLoadsThem) {
   platform::setMachineName("pc01");
   platform::setClock([] { return vb::Date{2024, 5, 2, 9, 30, 0}; });
   demodb::buildDemo(platform::dataFolder());
-  startup::gCantidadDecimales.clear();
-  startup::gPeriodo = 0;
-  startup::gUNegocio.clear();
+  startup::gParametros.CantidadDecimales.clear();
+  startup::gParametros.Periodo = 0;
+  startup::gParametros.UNegocio.clear();
 
   startup::StartupServices services = startup::defaultStartupServices();
   services.mostrarProgreso = [](const std::string&) {};
@@ -135,17 +135,17 @@ TEST(ParamsOnDemo, StartUpLoadsThem) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
   EXPECT_FALSE(data::gBase().gEsAdmin);
 
-  EXPECT_EQ(startup::gCantidadDecimales, "2");
-  EXPECT_EQ(startup::gPeriodo, 2024);
-  EXPECT_EQ(startup::gCFondo, 12648447);
-  EXPECT_EQ(startup::gCLetra, 0);
-  EXPECT_FALSE(startup::gUtilizarFechaDia);
+  EXPECT_EQ(startup::gParametros.CantidadDecimales, "2");
+  EXPECT_EQ(startup::gParametros.Periodo, 2024);
+  EXPECT_EQ(startup::gParametros.CFondo, 12648447);
+  EXPECT_EQ(startup::gParametros.CLetra, 0);
+  EXPECT_FALSE(startup::gParametros.UtilizarFechaDia);
   EXPECT_FALSE(data::gConfidencialidad);
-  EXPECT_EQ(startup::gUNegocio, "0002");         // the user's row, read through the security view
-  EXPECT_FALSE(startup::gUsaFacturaProforma);
-  EXPECT_EQ(startup::gCondicionIva, "1");
-  EXPECT_EQ(startup::gCondIvaEmpresa, 1);
-  EXPECT_EQ(startup::gTopDefault, "1000");
+  EXPECT_EQ(startup::gParametros.UNegocio, "0002");  // the user's row, read through the security view
+  EXPECT_FALSE(startup::gParametros.UsaFacturaProforma);
+  EXPECT_EQ(startup::gParametros.CondicionIva, "1");
+  EXPECT_EQ(startup::gParametros.CondIvaEmpresa, 1);
+  EXPECT_EQ(startup::gParametros.TopDefault, "1000");
   // Amounts follow the configured decimals.
   EXPECT_EQ(startup::FmtMoneda("1234,5"), "1.234,50");
   // The level layout is read on demand; both spellings of its keys find the rows.
