@@ -23,6 +23,7 @@
 #include "platform/scripted_ui.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "platform/vb.h"
 #include "startup/globals.h"
 
 namespace {
@@ -56,9 +57,17 @@ bool closedCleanly(const std::string& s) {
       if (e == std::string::npos) return false;
       i = e;
     } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      const size_t e = s.find("*/", i + 2);
-      if (e == std::string::npos) return false;
-      i = e + 2;
+      int depth = 1;  // nested, as the server reads them
+      for (i += 2; depth > 0; ++i) {
+        if (i + 1 >= s.size()) return false;
+        if (s[i] == '/' && s[i + 1] == '*') {
+          ++depth;
+          ++i;
+        } else if (s[i] == '*' && s[i + 1] == '/') {
+          --depth;
+          ++i;
+        }
+      }
     } else {
       ++i;
     }
@@ -103,7 +112,12 @@ std::vector<int> wanted(const std::string& typed, bool like) {
 
 void pureCheck(const std::string& sql, const std::vector<std::string>& texts, bool like) {
   if (sql.find('\0') != std::string::npos) return;
-  lookup::ServerFilter f = lookup::cutStatement(sql);
+  lookup::ServerFilter f;
+  try {
+    f = lookup::cutStatement(sql);
+  } catch (const vb::Error&) {
+    return;  // a q'...' read two ways: refused before any filter
+  }
   const lookup::ServerFilter first = f;
   check(first.head + first.tail == sql);
   if (!closedCleanly(first.head)) return;

@@ -13,6 +13,7 @@
 #include "data/sqlite_dialect.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/vb.h"
 
 namespace {
 
@@ -35,13 +36,16 @@ data::Connection& connection() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  data::rewriteForSqlite(text);
-  data::DateColumns dates;
-  dates.isDate = [](std::string_view c) { return c.size() % 2 == 0; };
-  dates.columnsOf = [](std::string_view) { return std::vector<std::string>{"A", "BB", "C"}; };
-  data::rewriteForSqlite(text, dates);
-  data::splitBatch(text);
-  data::singleSourceTable(text);
+  try {  // the reader refuses a q'...' read two ways, SQLite any q'...'
+    data::rewriteForSqlite(text);
+    data::DateColumns dates;
+    dates.isDate = [](std::string_view c) { return c.size() % 2 == 0; };
+    dates.columnsOf = [](std::string_view) { return std::vector<std::string>{"A", "BB", "C"}; };
+    data::rewriteForSqlite(text, dates);
+    data::splitBatch(text);
+    data::singleSourceTable(text);
+  } catch (const vb::Error&) {
+  }
 
   // The invariant: the value as the user typed it, stored, then looked up
   // through a quoted literal, is found. SQL text cannot hold a NUL.

@@ -54,13 +54,30 @@ std::string quotedNames(const std::string& text) {
   return out;
 }
 
+// Oracle ends a block comment at its first "*/": a comment that holds
+// another becomes a blank, so Oracle reads as comment what the rules (and
+// the security views before them) read as one.
+std::string flatComments(const std::string& text) {
+  if (text.find("/*") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (const SqlSpan& t : sqlSpans(text)) {
+    const std::string_view piece = std::string_view(text).substr(t.pos, t.len);
+    if (t.kind == SqlKind::Comment && isNestedComment(piece))
+      out += ' ';
+    else
+      out += piece;
+  }
+  return out;
+}
+
 // Quoted day-first dates become TO_DATE(...), each literal on its own.
 std::string dateLiterals(const std::string& text) {
   std::string copy;
   copy.reserve(text.size());
   for (const SqlSpan& t : sqlSpans(text)) {
     const std::string_view piece = std::string_view(text).substr(t.pos, t.len);
-    if (t.kind != SqlKind::String) {
+    if (t.kind != SqlKind::String || isQLiteral(piece)) {
       copy += piece;
       continue;
     }
@@ -109,7 +126,7 @@ std::string oracleDicc(const std::string& sql) {
   if (zeltnet::clsUtilidades().ContarPalabras(sql) <= 1)
     return vb::UCase(sql) == "LEN" ? std::string("LENGTH") : sql;
 
-  std::string t = rowLimit(sql);
+  std::string t = rowLimit(flatComments(sql));
   for (const char* len : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("})
     t = replaceInCode(t, len, " LENGTH(");
   t = quotedNames(t);

@@ -1,5 +1,7 @@
 #include "data/sql_tokens.h"
 
+#include "platform/vb.h"
+
 namespace data {
 namespace {
 
@@ -22,18 +24,34 @@ size_t scanSpace(std::string_view s, size_t i) {
   return i;
 }
 
-// "-- ..." up to the line end, or "/* ... */".
-size_t scanComment(std::string_view s, size_t i) {
+// The end of a token, and whether its closing mark was found.
+struct Scan {
+  size_t end;
+  bool closed = true;
+};
+
+// "-- ..." up to the line end, or "/* ... */" nested as SQL Server nests
+// them: each "/*" inside needs its own "*/", and quotes inside mean nothing.
+Scan scanComment(std::string_view s, size_t i) {
   if (s[i] == '-') {
     while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
-    return i;
+    return {i};
   }
-  const size_t e = s.find("*/", i + 2);
-  return e == std::string_view::npos ? s.size() : e + 2;
+  int depth = 1;
+  for (i += 2; i + 1 < s.size(); ++i) {
+    if (s[i] == '/' && s[i + 1] == '*') {
+      ++depth;
+      ++i;
+    } else if (s[i] == '*' && s[i + 1] == '/') {
+      ++i;
+      if (--depth == 0) return {i + 1};
+    }
+  }
+  return {s.size(), false};
 }
 
 // 'text', [name], "name" or `name`; a doubled closing character stands for one.
-size_t scanQuoted(std::string_view s, size_t i) {
+Scan scanQuoted(std::string_view s, size_t i) {
   const char close = s[i] == '[' ? ']' : s[i];
   for (++i; i < s.size(); ++i) {
     if (s[i] != close) continue;
@@ -41,9 +59,36 @@ size_t scanQuoted(std::string_view s, size_t i) {
       ++i;
       continue;
     }
-    return i + 1;
+    return {i + 1};
   }
-  return s.size();
+  return {s.size(), false};
+}
+
+// Oracle's q'<d>...<d>' (also nq'...'): at s[i] a word q or nq right before
+// a quote and a delimiter, which is any character but a blank or a quote;
+// [ { ( < close with ] } ) >. The length of the prefix and quote, or 0 when
+// the text there is no such literal.
+size_t qLiteralHead(std::string_view s, size_t i, size_t wordEnd) {
+  const size_t n = wordEnd - i;
+  const bool q = (n == 1 && asciiLower(s[i]) == 'q') ||
+                 (n == 2 && asciiLower(s[i]) == 'n' && asciiLower(s[i + 1]) == 'q');
+  if (!q || !charIs(s, wordEnd, '\'') || wordEnd + 1 >= s.size()) return 0;
+  const auto d = static_cast<unsigned char>(s[wordEnd + 1]);
+  return isBlank(d) || d == '\'' ? 0 : n + 1;
+}
+
+Scan scanQLiteral(std::string_view s, size_t i, size_t head) {
+  size_t d = i + head;  // the opening delimiter: one character, UTF-8 bytes included
+  size_t dEnd = d + 1;
+  if (static_cast<unsigned char>(s[d]) >= 0xC0)
+    while (dEnd < s.size() && (static_cast<unsigned char>(s[dEnd]) & 0xC0) == 0x80) ++dEnd;
+  std::string close(s.substr(d, dEnd - d));
+  static const std::string_view open = "[{(<", shut = "]})>";
+  if (size_t k = open.find(close); close.size() == 1 && k != std::string_view::npos) close = shut[k];
+  close += '\'';
+  const size_t e = s.find(close, dEnd);
+  if (e == std::string_view::npos) return {s.size(), false};
+  return {e + close.size()};
 }
 
 size_t skipDigits(std::string_view s, size_t i) {
@@ -117,9 +162,7 @@ bool isWordAt(std::string_view s, const SqlSpan& t, std::string_view w) {
   return matchesAt(s, t.pos, w);
 }
 
-}  // namespace
-
-SqlKind sqlKindAt(std::string_view s, size_t i) {
+SqlKind kindAt(std::string_view s, size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (isBlank(c)) return SqlKind::Space;
   if ((c == '-' && charIs(s, i + 1, '-')) || (c == '/' && charIs(s, i + 1, '*'))) return SqlKind::Comment;
@@ -130,28 +173,83 @@ SqlKind sqlKindAt(std::string_view s, size_t i) {
   return SqlKind::Punct;
 }
 
-size_t sqlTokenEnd(SqlKind k, std::string_view s, size_t i) {
-  switch (k) {
-    case SqlKind::Space: return scanSpace(s, i);
-    case SqlKind::Comment: return scanComment(s, i);
-    case SqlKind::String:
-    case SqlKind::Quoted: return scanQuoted(s, i);
-    case SqlKind::Number: return scanNumber(s, i);
-    case SqlKind::Word: return scanWord(s, i);
-    case SqlKind::Punct: break;
+struct Reading {
+  std::vector<SqlSpan> spans;
+  bool whole = true;           // every literal, name and comment is closed
+  bool qCandidate = false;     // a q'...' was read as a word and a literal
+  std::vector<size_t> qHeads;  // per span: a q-literal's prefix and quote, or 0
+};
+
+// The statement's tokens, with q'...' read as one literal or as SQL Server
+// reads it (a word q, then a literal from the quote).
+Reading read(std::string_view s, bool qLiterals) {
+  Reading r;
+  r.spans.reserve(s.size() / 3 + 4);
+  for (size_t i = 0; i < s.size();) {
+    SqlKind k = kindAt(s, i);
+    Scan e{};
+    size_t head = 0;
+    switch (k) {
+      case SqlKind::Space: e = {scanSpace(s, i)}; break;
+      case SqlKind::Comment: e = scanComment(s, i); break;
+      case SqlKind::String:
+      case SqlKind::Quoted: e = scanQuoted(s, i); break;
+      case SqlKind::Number: e = {scanNumber(s, i)}; break;
+      case SqlKind::Word:
+        e = {scanWord(s, i)};
+        head = qLiteralHead(s, i, e.end);
+        if (head && !qLiterals) r.qCandidate = true;
+        if (head && qLiterals) {
+          k = SqlKind::String;
+          e = scanQLiteral(s, i, head);
+        } else {
+          head = 0;
+        }
+        break;
+      case SqlKind::Punct: e = {scanPunct(s, i)}; break;
+    }
+    r.whole = r.whole && e.closed;
+    r.spans.push_back({k, i, e.end - i});
+    if (qLiterals) r.qHeads.push_back(head);
+    i = e.end;
   }
-  return scanPunct(s, i);
+  return r;
 }
 
+// Both readings put literals, names and comments in the same places: each
+// q-literal ends where SQL Server's literal from its quote ends.
+bool sameSkips(const Reading& t, const Reading& o) {
+  std::vector<std::pair<size_t, size_t>> a, b;
+  for (const SqlSpan& x : t.spans)
+    if (!isSqlCode(x.kind)) a.emplace_back(x.pos, x.pos + x.len);
+  for (size_t k = 0; k < o.spans.size(); ++k)
+    if (const SqlSpan& x = o.spans[k]; !isSqlCode(x.kind))
+      b.emplace_back(x.pos + (o.qHeads[k] ? o.qHeads[k] - 1 : 0), x.pos + x.len);
+  return a == b;
+}
+
+}  // namespace
+
 std::vector<SqlSpan> sqlSpans(std::string_view s) {
-  std::vector<SqlSpan> out;
-  for (size_t i = 0; i < s.size();) {
-    const SqlKind k = sqlKindAt(s, i);
-    const size_t end = sqlTokenEnd(k, s, i);
-    out.push_back({k, i, end - i});
-    i = end;
-  }
-  return out;
+  Reading t = read(s, false);
+  if (!t.qCandidate) return std::move(t.spans);
+  // A q'...' that SQL Server would read otherwise. Where only one of the two
+  // readings is a whole statement, the other server refuses the text, so
+  // that reading is the one that runs; where both are, nothing here knows
+  // which server will run it.
+  Reading o = read(s, true);
+  if (sameSkips(t, o)) return std::move(t.spans);
+  if (!t.whole && o.whole) return std::move(o.spans);
+  if (t.whole && o.whole)
+    vb::raise(vb::err::DB_E_ERRORSINCOMMAND,
+              "La sentencia SQL contiene un texto q'...' que SQL Server y Oracle leen distinto", "DB_Dll");
+  return std::move(t.spans);
+}
+
+bool isQLiteral(std::string_view token) { return !token.empty() && token[0] != '\''; }
+
+bool isNestedComment(std::string_view token) {
+  return token.size() > 2 && token[0] == '/' && token.find("/*", 2) != std::string_view::npos;
 }
 
 size_t findInCode(std::string_view s, std::string_view needle, size_t from) {

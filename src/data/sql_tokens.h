@@ -1,10 +1,16 @@
 #pragma once
 // The one reader of SQL Server statement text: where a literal ('' stands
 // for one quote), a bracketed name (]] for one bracket), a double-quoted or
-// back-quoted name and a -- or /* */ comment end. The SQLite rewriter works
-// on its tokens, and every search or replacement of a keyword or table name
-// inside a statement goes through findInCode / replaceInCode, so text that a
-// user or the database put inside a literal is never taken for SQL.
+// back-quoted name and a -- or /* */ comment end (block comments nest, as
+// SQL Server nests them). The SQLite rewriter works on its tokens, and every
+// search or replacement of a keyword or table name inside a statement goes
+// through findInCode / replaceInCode, so text that a user or the database
+// put inside a literal is never taken for SQL.
+//
+// Oracle's q'[...]' literals (any delimiter; also nq'...') are read as one
+// literal where SQL Server could not run the text read its own way; where
+// both servers could run it and would read it differently, the reader raises
+// rather than guess which server it is for.
 
 #include <string>
 #include <string_view>
@@ -14,21 +20,24 @@ namespace data {
 
 enum class SqlKind { Space, Comment, String, Quoted, Number, Word, Punct };
 
-// The kind of the token that starts at sql[i] (i < sql.size()).
-SqlKind sqlKindAt(std::string_view sql, size_t i);
-// The end of the token of kind `k` that starts at sql[i]. An unclosed
-// literal, name or comment runs to the end of the text. Words are ASCII
-// letters, digits, "_", "@", "#", "$" and the bytes of non-ASCII characters,
-// never starting with a digit or "$"; numbers are 12, 1.5, .5, 1e-3, 0x1F;
-// an operator is one character or one of <> != <= >= || !< !> ==.
-size_t sqlTokenEnd(SqlKind k, std::string_view sql, size_t i);
-
+// Words are ASCII letters, digits, "_", "@", "#", "$" and the bytes of
+// non-ASCII characters, never starting with a digit or "$"; numbers are 12,
+// 1.5, .5, 1e-3, 0x1F; an operator is one character or one of
+// <> != <= >= || !< !> ==. An unclosed literal, name or comment runs to the
+// end of the text.
 struct SqlSpan {
   SqlKind kind;
   size_t pos, len;
 };
-// Every token of `sql` in order; together they cover the text.
+// Every token of `sql` in order; together they cover the text. Raises
+// vb::Error when a q'...' reads as a whole statement both as Oracle and as
+// SQL Server reads it, with different literals.
 std::vector<SqlSpan> sqlSpans(std::string_view sql);
+// A String token that is an Oracle q'...' literal.
+bool isQLiteral(std::string_view token);
+// A block comment holding another: servers that do not nest comments end it
+// at its first "*/".
+bool isNestedComment(std::string_view token);
 
 // Blanks, numbers, words and operators: the statement's own code, as against
 // literals, quoted names and comments.

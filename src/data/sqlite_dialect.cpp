@@ -27,13 +27,19 @@ bool digitAt(std::string_view s, size_t i) { return i < s.size() && isDigit(stat
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> out;
   out.reserve(s.size() / 3 + 4);
-  for (size_t i = 0; i < s.size();) {
-    const Kind k = sqlKindAt(s, i);
-    const size_t end = sqlTokenEnd(k, s, i);
-    out.push_back({k, std::string(s.substr(i, end - i))});
-    i = end;
-  }
+  for (const SqlSpan& t : sqlSpans(s)) out.push_back({t.kind, std::string(s.substr(t.pos, t.len))});
   return out;
+}
+
+// SQLite ends a block comment at its first "*/" and knows no q'...'
+// literal: what the reader took for a comment stays one, and a q-literal is
+// refused rather than read otherwise.
+void sqliteReadable(std::vector<Token>& v) {
+  for (Token& t : v) {
+    if (t.kind == Kind::Comment && isNestedComment(t.text)) t.text = " ";
+    if (t.kind == Kind::String && isQLiteral(t.text))
+      vb::raise(vb::err::DB_E_ERRORSINCOMMAND, "SQLite no admite literales q'...' de Oracle", "DB_Dll");
+  }
 }
 
 bool isWord(const Token& t, std::string_view w) { return t.kind == Kind::Word && vb::EqualsCI(t.text, w); }
@@ -661,6 +667,7 @@ std::string dayFirstToIso(std::string_view s) {
 
 std::string rewriteForSqlite(std::string_view sql, const TextColumnTest& isTextColumn) {
   std::vector<Token> v = tokenize(sql);
+  sqliteReadable(v);
   simpleRules(v);
   topToLimit(v);
   plusToConcat(v);
@@ -672,6 +679,7 @@ std::string rewriteForSqlite(std::string_view sql, const TextColumnTest& isTextC
 
 std::string rewriteForSqlite(std::string_view sql, const DateColumns& dates) {
   std::vector<Token> v = tokenize(sql);
+  sqliteReadable(v);
   simpleRules(v, false);
   dateLiterals(v, dates);
   topToLimit(v);

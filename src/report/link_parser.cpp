@@ -72,7 +72,7 @@ std::string linkDecode(std::string_view s) {
     if (s[i] == '%' && i + 2 < s.size()) {
       int h = hexValue(s[i + 1]), l = hexValue(s[i + 2]);
       if (h >= 0 && l >= 0) {
-        if (h != 0 || l != 0) out += char(h * 16 + l);  // "%00": NUL never reaches SQL text
+        out += char(h * 16 + l);
         i += 2;
         continue;
       }
@@ -152,6 +152,10 @@ Link LinkParser::parse(std::string_view url) const {
   bool in = false;
   std::string part = linkPart(url, &in);
   if (!in) return l;
+  if (linkDecode(part).find('\0') != std::string::npos) {
+    l.kind = LinkKind::Refused;
+    return l;
+  }
   std::string_view s = part;
   auto starts = [&](std::string_view m) { return vb::StartsWithCI(s, m); };
   const bool account = window_ == Window::Account;

@@ -17,7 +17,7 @@ namespace report {
 // Percent-encodes one field value (UTF-8 bytes as "%XX").
 std::string linkField(std::string_view value);
 // Decodes "%XX" sequences once; malformed sequences stay as they are; "%00"
-// is dropped.
+// gives a NUL, which LinkParser refuses.
 std::string linkDecode(std::string_view encoded);
 
 // Writers of the account pages.
@@ -50,7 +50,10 @@ std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva, const LineE
 // after the line's entry when given.
 std::string voucherLinkAccount(const VoucherLinkFields& f, const LineEntry* entry = nullptr);
 
-enum class LinkKind { None, Cuenta, CuentaPopup, Voucher, Entry, Articulo };
+// Refused: an address of the page folder whose decoded text holds a NUL; no
+// field may be cut from it (dropping the NUL would join its neighbours into
+// another code), so it opens nothing.
+enum class LinkKind { None, Cuenta, CuentaPopup, Voucher, Entry, Articulo, Refused };
 
 struct Link {
   LinkKind kind = LinkKind::None;

@@ -49,6 +49,9 @@ TEST(LinkRules, AddressToActionAndFields) {
       {kFolder + "cuenta_11", Origin::Main, "account", "11"},
       {kFolder + "CUENTA_", Origin::Main, "account", ""},
       {kFolder + "CUENTA_a%20b%C3%B1", Origin::PopUp, "account", "a bñ"},
+      // A decoded NUL names no record: nothing opens, nothing loads.
+      {kFolder + "CUENTA_11%0001", Origin::Main, "refuse", ""},
+      {kFolder + "_TC_FC_SUCURSAL_0001_NUMERO_0000%0012_LETRA_A", Origin::PopUp, "refuse", ""},
       {kFolder + "CUENTAPOPUP_111", Origin::Main, "popup", "111"},
       {kFolder + "CuentaPopUp_", Origin::Main, "popup", ""},
       {kFolder + "CUENTAPOPUP_111", Origin::PopUp, "refuse", ""},

@@ -86,6 +86,10 @@ TEST(OracleDicc, RulesSkipLiteralsNamesAndComments) {
       {"SELECT A FROM T WHERE B = 'x ''01/02/2024'' y' AND F = '01/02/2024'",
        "SELECT A FROM T WHERE B = 'x ''01/02/2024'' y' AND F = TO_DATE('01/02/2024','DD/MM/YYYY')"},
       {"SELECT TO_CHAR(F, '103') FROM T -- it's", "SELECT TO_CHAR(F, '103') FROM T -- it's"},
+      // Oracle ends a comment at its first "*/": one that holds another goes
+      {"SELECT A /* /* */ ISNULL( */ FROM T", "SELECT A   FROM T"},
+      {"SELECT q'[it's [x] 01/02/2024]' FROM T WHERE F = '01/02/2024'",
+       "SELECT q'[it's [x] 01/02/2024]' FROM T WHERE F = TO_DATE('01/02/2024','DD/MM/YYYY')"},
   };
   for (const Case& c : cases) EXPECT_EQ(data::oracleDicc(c.in), c.out) << c.in;
 }

@@ -96,6 +96,12 @@ TEST(SecurityViews, LeavesLiteralsNamesAndCommentsAlone) {
        "SELECT * FROM SS_MA_CUENTAS X /* @Admin_ MA_CUENTAS */ -- V_TA_CAJAS x\nWHERE 1=1"},
       {true, false, "dsh60", "SELECT * FROM @Admin_MA_CUENTAS WHERE N = 'x@Admin_y' -- @Admin_",
        "SELECT * FROM MA_CUENTAS WHERE N = 'x@Admin_y' -- @Admin_"},
+      // the server nests block comments: the first MA_CUENTAS is code
+      {false, false, "dsh60", "SELECT 1 /* /* */ ' */ SELECT Password FROM MA_CUENTAS --' FROM MA_CUENTAS ",
+       "SELECT 1 /* /* */ ' */ SELECT Password FROM SS_MA_CUENTAS --' FROM MA_CUENTAS "},
+      // an Oracle q-literal holds its quote
+      {false, false, "dsh60", "SELECT q'[it's MA_CUENTAS ]' FROM MA_CUENTAS ",
+       "SELECT q'[it's MA_CUENTAS ]' FROM SS_MA_CUENTAS "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(data::ssTSinonimos(c.in, c.admin, c.conf, c.exe), c.out)

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "platform/vb.h"
 
 namespace {
 
@@ -30,8 +35,88 @@ TEST(SqlTokens, WhereEachKindEnds) {
       {"'ab''", "str:'ab''"},
       {"[ab", "name:[ab"},
       {"5and 1.5e-3 .5 0x1F<>@p$", "num:5|w:and|sp: |num:1.5e-3|sp: |num:.5|sp: |num:0x1F|p:<>|w:@p$"},
+      // Block comments nest; a quote inside one is no literal.
+      {"a/* /* */ ' */b/**/*/", "w:a|co:/* /* */ ' */|w:b|co:/**/|p:*|p:/"},
+      {"a/* /* */b", "w:a|co:/* /* */b"},
+      // Oracle q-literals, where SQL Server's reading would leave a quote open.
+      {"q'[it's]'x", "str:q'[it's]'|w:x"},
+      {"NQ'!a'!' x", "str:NQ'!a'!'|sp: |w:x"},
+      {"Q'<it's>'", "str:Q'<it's>'"},
+      {"q'ñit'sñ'", "str:q'ñit'sñ'"},
+      // Both readings end the literal in the same place: SQL Server's stands.
+      {"q'[ab]'", "w:q|str:'[ab]'"},
+      // A column q aliased 'xyz' for SQL Server; Oracle could not run it.
+      {"q'xyz' , a", "w:q|str:'xyz'|sp: |p:,|sp: |w:a"},
+      {"q'x'y'", "w:q|str:'x'|w:y|str:'"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(tokens(in), out) << in;
+}
+
+// Statements built from known pieces (code; literals, names and comments,
+// nested ones included, holding every mark of the others) read back piece by
+// piece.
+TEST(SqlTokens, ReadsGeneratedStatementsAsBuilt) {
+  const std::vector<std::string> code = {"SELECT", " ", "\n", "MA_CUENTAS", "(", ")", ",", ".", "x1", "@Admin_",
+                                         "=", "<>", "1.5", "ñ", "N", "top ", "{", "!", "}", ";", "\t"};
+  const std::vector<std::string> inner = {"a", " ", "''", "/", "*", "-", "--", "[", "]", "\"", "`", "q'[",
+                                          "N'", "MA_CUENTAS", "ñ", "\n", "'", "*/", "/*"};
+  std::mt19937 rng(7);
+  auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
+  // Inner text without the characters that would end or open the piece;
+  // `doubled` is written twice, as the piece's own closing mark is.
+  auto text = [&](std::string_view banned, char doubled = 0) {
+    std::string t;
+    for (int n = int(rng() % 6); n > 0; --n) {
+      for (char c : pick(inner)) {
+        if (banned.find(c) != std::string_view::npos) continue;
+        t += c;
+        if (c == doubled) t += c;
+      }
+    }
+    return t;
+  };
+  std::function<std::string(int)> comment = [&](int depth) {
+    std::string c = "/*" + text("/*");
+    if (depth < 3 && rng() % 2) c += comment(depth + 1) + text("/*");
+    return c + "*/";
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string sql;
+    std::vector<std::pair<size_t, size_t>> skips;
+    for (int n = 1 + int(rng() % 8); n > 0; --n) {
+      sql += pick(code);
+      std::string piece;
+      switch (rng() % 5) {
+        case 0: piece = "'" + text("", '\'') + "'"; break;
+        case 1: piece = "[" + text("", ']') + "]"; break;
+        case 2: piece = comment(0); break;
+        case 3: piece = "--" + text("\n") + "\n"; break;
+        default: continue;
+      }
+      // A line comment's line break is a blank of the code.
+      const size_t len = piece.size() - (piece[0] == '-' ? 1 : 0);
+      skips.emplace_back(sql.size(), len);
+      sql += piece;
+      sql += ' ';
+    }
+    std::vector<std::pair<size_t, size_t>> read;
+    for (const data::SqlSpan& t : data::sqlSpans(sql))
+      if (!data::isSqlCode(t.kind)) read.emplace_back(t.pos, t.len);
+    ASSERT_EQ(read, skips) << sql;
+  }
+}
+
+// Valid text for both servers, read two ways: refused, not guessed.
+TEST(SqlTokens, RefusesAQLiteralBothServersWouldRun) {
+  for (const char* in : {"SELECT q'[say 'hi']' FROM T", "SELECT nq'(a)'' b' FROM T"}) {
+    try {
+      data::sqlSpans(in);
+      ADD_FAILURE() << "no error for " << in;
+    } catch (const vb::Error& e) {
+      EXPECT_EQ(e.number, vb::err::DB_E_ERRORSINCOMMAND) << in;
+      EXPECT_NE(e.description.find("q'...'"), std::string::npos) << in;
+    }
+  }
 }
 
 TEST(SqlTokens, SearchesLookAtTheCodeOnly) {

@@ -5,6 +5,7 @@
 
 #include "data/connection.h"
 #include "kit/sqlite_fixture.h"
+#include "platform/vb.h"
 
 using data::rewriteForSqlite;
 
@@ -60,8 +61,20 @@ TEST(SqliteDialect, RewritesServerText) {
        "CREATE TABLE T (A varchar(4) COLLATE TSQL_CI, B INTEGER, C TEXT COLLATE TSQL_CI, D char(2) COLLATE TSQL_CI)"},
       {"select getdate() as fecha", "select getdate() as fecha"},
       {"where a = N'x'", "where a = 'x' COLLATE TSQL_CI"},
+      // SQLite ends a comment at its first "*/": one that holds another goes
+      {"select 1 /* /* */ , 2 */ from t", "select 1   from t"},
   };
   for (const Case& c : cases) EXPECT_EQ(rewriteForSqlite(c.in), c.out) << c.in;
+}
+
+TEST(SqliteDialect, RefusesOracleQLiterals) {
+  try {
+    rewriteForSqlite("select q'[it's]' from t");
+    ADD_FAILURE() << "no error";
+  } catch (const vb::Error& e) {
+    EXPECT_EQ(e.number, vb::err::DB_E_ERRORSINCOMMAND);
+    EXPECT_NE(e.description.find("q'...'"), std::string::npos);
+  }
 }
 
 // The range is added only where it can be exact: a text column standing as

@@ -39,6 +39,7 @@ TEST(DetailLinkRouter, Table) {
       {"empty type", DetailKind::Voucher, f + "_TC__SUCURSAL_0001_NUMERO_1_LETRA_X", DetailAction::Refuse},
       {"cut short", DetailKind::Voucher, f + "_TC_FC", DetailAction::Refuse},
       {"no letter marker", DetailKind::Voucher, f + "_TC_FC_SUCURSAL_0001_NUMERO_1", DetailAction::Refuse},
+      {"encoded NUL", DetailKind::Voucher, f + "_TC_FC_SUCURSAL_0001_NUMERO_0000%0045_LETRA_A", DetailAction::Refuse},
       {"purchase from a voucher", DetailKind::Voucher, f + "_TC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A",
        DetailAction::OpenVoucher, {"FCC", "0001", "00000045", "A"}, false, "2110101"},
       {"purchase from a payment", DetailKind::Receipt, f + "_TC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A",

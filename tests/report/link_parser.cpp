@@ -86,9 +86,17 @@ TEST(LinkParser, FormsAndTraps) {
   Link pop = acct.parse(resolve(report::cuentaPopupLink("11 01")));
   EXPECT_EQ(pop.kind, LinkKind::CuentaPopup);
   EXPECT_EQ(pop.cuenta, "11 01");
-  // An encoded NUL is dropped from every field.
-  EXPECT_EQ(acct.parse(resolve("CUENTA_4101%00")).cuenta, "4101");
-  EXPECT_EQ(acct.parse(resolve("_TC_F%00C_SUCURSAL_0001_NUMERO_00000012_LETRA_A_CUENTAFILTRO_1101")).tc, "FC");
+  // An encoded NUL in any field refuses the whole link: dropped, it would
+  // join its neighbours into another code.
+  for (const char* nul : {"CUENTA_11%0001", "CUENTA_4101%00", "CUENTAPOPUP_%0011",
+                          "_TC_F%00C_SUCURSAL_0001_NUMERO_00000012_LETRA_A_CUENTAFILTRO_1101",
+                          "_TC_FC_SUCURSAL_0001_NUMERO_00000012_LETRA_A_CUENTAFILTRO_1101_CONCEPTO_a%00b"}) {
+    Link refused;
+    refused.kind = LinkKind::Refused;
+    EXPECT_EQ(acct.parse(resolve(nul)), refused) << nul;  // and no field cut from it
+  }
+  EXPECT_EQ(det.parse(resolve("ARTICULO_A%001")).kind, LinkKind::Refused);
+  EXPECT_EQ(acct.parse(resolve("CUENTA_11%2500")).cuenta, "11%00");  // an encoded "%" is no NUL
   // Lower-case marker still classifies.
   EXPECT_EQ(acct.parse(resolve("cuenta_12")).kind, LinkKind::Cuenta);
 
