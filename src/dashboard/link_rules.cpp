@@ -93,13 +93,19 @@ LinkDecision LinkRules::decide(std::string_view encodedUrl) const {
   return d;
 }
 
+namespace {
+// A line whose entry has no header account (a Null CABCUENTA) names no
+// supplier: its link is read as one without the entry.
+bool namesSupplier(const report::Link& l) { return l.hasEntry && !l.entry.cabCuenta.empty(); }
+}  // namespace
+
 std::string LinkRules::linkAccount(const report::Link& l, Origin origin) {
-  if (l.hasEntry) return l.entry.cabCuenta;
+  if (namesSupplier(l)) return l.entry.cabCuenta;
   return origin == Origin::PopUp ? l.cuentaCab : l.cuentaFiltro;
 }
 
 bool LinkRules::wantsPurchaseLookup(const report::Link& l) {
-  return !l.hasEntry && l.hasConcepto && l.cuentaFiltro.size() <= 8;
+  return !namesSupplier(l) && l.hasConcepto && l.cuentaFiltro.size() <= 8;
 }
 
 void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const report::Link& l,

@@ -107,6 +107,23 @@ TEST(LinkRules, PurchaseLookupOnlyWithConceptAndShortRowAccount) {
   l.hasConcepto = false;
   EXPECT_FALSE(LinkRules::wantsPurchaseLookup(l));
 
+  // The line's entry names the supplier only through a header account.
+  l.hasConcepto = true;
+  l.cuentaFiltro = "11030101";
+  l.cuentaCab = "1103";
+  l.hasEntry = true;
+  l.entry.asiento = {"2024", "12", "1880"};
+  l.entry.cabCuenta = "21010101026";
+  EXPECT_FALSE(LinkRules::wantsPurchaseLookup(l));
+  EXPECT_EQ(LinkRules::linkAccount(l, Origin::Main), "21010101026");
+  EXPECT_EQ(LinkRules::linkAccount(l, Origin::PopUp), "21010101026");
+  l.entry.cabCuenta.clear();
+  EXPECT_TRUE(LinkRules::wantsPurchaseLookup(l));
+  EXPECT_EQ(LinkRules::linkAccount(l, Origin::Main), "11030101");
+  EXPECT_EQ(LinkRules::linkAccount(l, Origin::PopUp), "1103");
+  l.hasEntry = false;
+  l.hasConcepto = false;
+
   l.sucursal = "0'1";
   l.numero = "2";
   l.letra = "A";
