@@ -23,6 +23,13 @@
 //
 //   bench_report_pages [--scales=1,10,100] [--scale100] [--runs=N (at least 7)] [--min-ms=MS]
 //                      [--only=TEXT] [--trace]
+//   bench_report_pages --estimates [--scales=...] [--only=TEXT]
+//
+// --estimates writes the movements pages of every listing type (the
+// busiest leaf, with and without the VAT column, and the first chapter
+// under a voucher filter that keeps every line) and prints the size
+// estimate against the bytes written; "holds" when the page is asked
+// about under a bound one byte below what it wrote.
 //
 // A case runs at least N times (7 by default) and until its page has run
 // MS milliseconds in all (500 by default); the runs column says how many.
@@ -50,6 +57,7 @@
 #include "demo_bench.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
 #include "report/page_context.h"
@@ -340,6 +348,7 @@ void runScale(int scale, int runs, double minMs, const std::string& only) {
     report::ClassHTML html;
     html.ColIVA = p.colIva;
     html.MaxPageBytes = std::numeric_limits<double>::max();  // the size count runs; nobody is asked
+    html.RefusedPageBytes = 0;                                // every case is written
     // Warm: the connection reads its catalog once; the VAT-book read of the
     // page joins its floor as the page sends it.
     std::vector<std::string> sent;
@@ -399,6 +408,82 @@ void runScale(int scale, int runs, double minMs, const std::string& only) {
   }
 }
 
+// Every question answered Yes; the last one kept.
+class YesUi : public platform::Ui {
+ public:
+  int msgBox(const std::string& prompt, int, const std::string&) override {
+    last = prompt;
+    ++asked;
+    return 6;  // Yes
+  }
+  std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::string last;
+  int asked = 0;
+};
+
+void runEstimates(int scale, const std::string& only) {
+  bench::openDemo(bench::demoFolder("bench", scale), scale);
+  const Window w = windowRequest();
+  YesUi ui;
+  platform::setUi(&ui);
+  struct Case {
+    std::string name;
+    report::PageRequest r;
+    bool colIva;
+  };
+  std::vector<Case> cases;
+  const std::string busiest = leafWith(w, 0);
+  const char* titulos[] = {"Consolidado", "Abierto por Unidad de Negocio", "Abierto por Centro de Costo",
+                           "Abierto por Unidad de Negocio y Centro de Costo"};
+  for (int tipo = 0; tipo <= 3; ++tipo)
+    for (bool chapter : {false, true})
+      for (bool iva : {false, true}) {
+        if (iva && tipo > 1) continue;
+        report::PageRequest r = baseRequest(w, tipo);
+        r.TituloListado = titulos[tipo];
+        r.Cuenta = chapter ? "1" : busiest;
+        r.Titulo = titleOf(r.Cuenta);
+        r.EsHoja = !chapter;
+        if (chapter) r.pImpDesde = "-999999999999";
+        cases.push_back({"type" + std::to_string(tipo) + (iva ? "_iva/" : "/") + (chapter ? "chapter_1" : busiest),
+                         r, iva});
+      }
+  std::printf("%-40s %12s %12s %7s %s\n", "case", "estimate_MB", "written_MB", "ratio", "bound");
+  for (const Case& c : cases) {
+    if (c.name.find(only) == std::string::npos) continue;
+    report::ClassHTML html;
+    html.ColIVA = c.colIva;
+    html.MaxPageBytes = 1;
+    html.RefusedPageBytes = 0;
+    ui.last.clear();
+    html.writeHTML(c.r);
+    struct stat sb {};
+    ::stat(c.r.strNombreArchivo.c_str(), &sb);
+    const double written = double(sb.st_size);
+    // "unos N MB (": the estimate as the question shows it.
+    double shown = 0;
+    const size_t at = ui.last.find("unos ");
+    if (at != std::string::npos) {
+      std::string n = ui.last.substr(at + 5, ui.last.find(" MB") - at - 5);
+      n.erase(std::remove(n.begin(), n.end(), '.'), n.end());
+      std::replace(n.begin(), n.end(), ',', '.');
+      shown = std::atof(n.c_str());
+    }
+    html.MaxPageBytes = written - 1;
+    const int before = ui.asked;
+    html.writeHTML(c.r);
+    std::printf("%-40s %12.1f %12.2f %7.3f %s\n", ("scale" + std::to_string(scale) + "/" + c.name).c_str(), shown,
+                written / 1048576.0, shown / (written / 1048576.0), ui.asked > before ? "holds" : "LOW");
+    std::fflush(stdout);
+  }
+  platform::setUi(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,6 +493,7 @@ int main(int argc, char** argv) {
   int runs = 7;
   double minMs = 500;
   std::string only;
+  bool estimates = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
@@ -415,12 +501,19 @@ int main(int argc, char** argv) {
       runs = std::max(7, std::atoi(a.c_str() + 7));
     else if (a.rfind("--min-ms=", 0) == 0)
       minMs = std::max(0.0, std::atof(a.c_str() + 9));
+    else if (a == "--estimates")
+      estimates = true;
     else if (a.rfind("--only=", 0) == 0)
       only = a.substr(7);
     else
       rest.push_back(argv[i]);
   }
   const bench::Args args = bench::parseArgs(int(rest.size()), rest.data());
+  if (estimates) {
+    for (int s : args.scales) runEstimates(s, only);
+    if (cn().isOpen()) cn().Close();
+    return 0;
+  }
   if (!args.trace)  // statements are still seen, to find the page's own VAT-book read
     data::Connection::setBackendWrapper([](std::unique_ptr<data::Backend> b) -> std::unique_ptr<data::Backend> {
       return std::make_unique<bench::TracingBackend>(std::move(b), false, false);

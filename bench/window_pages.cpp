@@ -11,7 +11,11 @@
 // (a leaf with 4 lines in the year), deep_node (the title with most
 // children, by unit), all_levels_3 (the whole chart, all levels, listing
 // type 3), busiest_leaf (21020101 with the VAT column); the busiest page is
-// then shown `repeats` more times. Run offscreen or under Xvfb.
+// then shown `repeats` more times; too_big (not by default: the first
+// chapter by unit and cost centre, then the refresh with an amount filter
+// that keeps every line, a page over the bound that is refused): the notice's time from the click,
+// and whether the last page stayed with the tree usable. Run offscreen or
+// under Xvfb.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -326,6 +330,31 @@ int main(int argc, char** argv) {
         w->FEsHoja = false;
         w->ChkRama[2]->setChecked(false);  // "Normal / Abierto" up: every level
         report(p, measure(*w, loads, [&] { w->CmdActualizar_Click(); }));
+      } else if (p == "too_big") {
+        w->OptTipoListado[3]->setChecked(true);
+        measure(*w, loads, [&] { clickCode("1"); });  // the chapter's next level, shown
+        w->field("IMPDESDE")->setText("-999999999999");
+        const std::string before = w->pagePath();
+        struct stat was {};
+        ::stat(before.c_str(), &was);
+        const int boxes = ui.boxes;
+        QElapsedTimer t;
+        t.start();
+        w->CmdActualizar_Click();  // the voucher filter: every line of the chapter
+        const double toldMs = double(t.nsecsElapsed()) / 1e6;
+        // The last page is shown again: until the box is gone and the tree usable.
+        while (t.elapsed() < 60000 && !(w->Pic->isHidden() && w->TreeV->isEnabled()))
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const double usableMs = double(t.nsecsElapsed()) / 1e6;
+        struct stat now {};
+        ::stat(before.c_str(), &now);
+        std::printf("%-6s %-14s %10.2f %10.3f %10.3f %12s  notices %d, last page %s, tree %s\n", scale.c_str(),
+                    p.c_str(), double(now.st_size) / 1048576.0, toldMs / 1000, usableMs / 1000, "-",
+                    ui.boxes - boxes,
+                    now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_size == was.st_size ? "kept" : "REPLACED",
+                    w->TreeV->isEnabled() ? "enabled" : "LOCKED");
+        std::fflush(stdout);
+        w->field("IMPDESDE")->setText("");
       } else if (p == "busiest_leaf") {
         w->ChkIVA->setChecked(true);
         w->ChkIVA_Click();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include "platform/text.h"
@@ -107,7 +108,9 @@ namespace {
 constexpr const char* kPagesPrefix = "pages-";
 
 // Removes the page folders of our processes that no longer run (plain files
-// only; a folder holding anything else is left alone).
+// only; a folder holding anything else is left alone). A folder named for
+// our own pid is a dead run's too (pids come round again, in a container
+// often the same one each run): called before this run writes a page there.
 void removeStalePageFolders(const std::string& base) {
   DIR* d = opendir(base.c_str());
   if (!d) return;
@@ -118,7 +121,7 @@ void removeStalePageFolders(const std::string& base) {
     std::string digits = name.substr(std::char_traits<char>::length(kPagesPrefix));
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     pid_t pid = pid_t(std::stol(digits));
-    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (pid != getpid() && (kill(pid, 0) == 0 || errno != ESRCH)) continue;
     stale.push_back(base + name);
   }
   closedir(d);
@@ -142,11 +145,9 @@ std::string pageFolder() {
   // One folder per process inside the private folder: two windows of two
   // running copies never write each other's pages.
   const std::string base = tempFolder();
-  static std::string cleaned;
-  if (cleaned != base) {
-    cleaned = base;
-    removeStalePageFolders(base);
-  }
+  // Once per base: a later call may find this run's own pages there.
+  static std::set<std::string> cleaned;
+  if (cleaned.insert(base).second) removeStalePageFolders(base);
   const std::string mine = base + kPagesPrefix + std::to_string(getpid());
   if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return base;
   struct stat st;

@@ -38,6 +38,9 @@ class ClassHTML {
   // whether to go on (it takes long to show, or is too big for the
   // browser); 0: never asked.
   double MaxPageBytes = kPageBytesAskedAbove;
+  // Estimated bytes above which such a page is not written: a notice says
+  // so at once and the last page stays; 0: never refused.
+  double RefusedPageBytes = kPageBytesRefusedAbove;
   const std::string& FicheroProyecto() const { return fichero_; }
   void setFicheroProyecto(const std::string& strNewFicheroProyecto) { fichero_ = strNewFicheroProyecto; }
 

@@ -46,8 +46,8 @@ void scopeVatLines(PageContext& c) {
 
 bool confirmPageSize(PageContext& c) {
   const PageRequest& r = c.r;
-  const double bound = c.html.MaxPageBytes;
-  if (bound <= 0) return true;
+  const double asked = c.html.MaxPageBytes, refused = c.html.RefusedPageBytes;
+  if (asked <= 0 && refused <= 0) return true;
   // The lines the body will list, counted without its grouping or order
   // (grouping only merges lines, so this bounds the rows from above).
   std::string un, cc;
@@ -64,22 +64,38 @@ bool confirmPageSize(PageContext& c) {
   PageSizeInput in;
   in.tipoListado = r.eTipoListado;
   in.colIva = c.html.ColIVA;
+  in.accountChars = long(vb::Len(r.Cuenta));
+  in.titleChars = long(vb::Len(r.Titulo) + vb::Len(r.TituloListado));
   c.open("Select count(*) as n, ISNULL(sum(len(detalle)),0) as t from " + from + " " + c.filtroCpte);
   c.step([&] {
     if (c.rs.EOF()) return;
     in.lines = vb::CLng(c.value("n"));
     in.detailChars = vb::CLng(c.value("t"));
   });
+  if (in.lines == 0) return true;  // a page without lines is small
   if (r.eTipoListado == 3) {
-    in.centres = long(r.eCentrosCostos.size());
-    if (in.centres == 0 && in.lines > 0) {
-      // Nothing selected is every centre.
-      c.open("Select count(*) as n from TA_CCOSTO  with(nolock)");
-      c.step([&] { in.centres = c.rs.EOF() ? 0 : vb::CLng(c.value("n")); });
+    // The centres the page splits into are at most those selected (nothing
+    // selected is every centre); a selected code without a row still gets
+    // its share rows, so its length counts.
+    std::string centres;
+    c.step([&] { centres = centreFilter(" CODIGO ", r, false); });
+    c.open("Select count(*) as n, ISNULL(sum(len(CODIGO)+ISNULL(len(DESCRIPCION),0)),0) as t from TA_CCOSTO  with(nolock) where " + centres);
+    c.step([&] {
+      if (c.rs.EOF()) return;
+      in.centres = vb::CLng(c.value("n"));
+      in.centreChars = vb::CLng(c.value("t"));
+    });
+    if (!r.eCentrosCostos.empty()) {
+      in.centres = long(r.eCentrosCostos.size());
+      for (const std::string& code : r.eCentrosCostos) in.centreChars += long(vb::Len(code));
     }
   }
   const double bytes = estimatedPageBytes(in);
-  if (bytes <= bound) return true;
+  if (refused > 0 && bytes > refused) {
+    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines), platform::mb::Exclamation, "Aviso al operador...");
+    return false;
+  }
+  if (asked <= 0 || bytes <= asked) return true;
   return platform::ui().msgBox(pageSizeQuestion(bytes, in.lines), platform::mb::YesNo | platform::mb::Question,
                                "Aviso al operador...") == platform::mb::Yes;
 }

@@ -145,7 +145,8 @@ std::string accountBand(const std::string& code, const std::string& titulo, cons
 
 void writeMovementsBody(PageContext& c);   // movements, types 0 and 1
 // Estimates the movements page from one count of its lines; over the
-// writer's bound, asks whether to go on (any listing type).
+// writer's refusal bound, says so and declines; over its question bound,
+// asks whether to go on (any listing type).
 bool confirmPageSize(PageContext& c);
 void writeNextLevelBody(PageContext& c);   // next level, types 0 and 1
 void writeAllLevelsBody(PageContext& c);   // all levels, types 0 to 3

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/text.h"
@@ -31,13 +32,20 @@ void PageFile::open(const std::string& path) {
   // Written beside the page under a name of its own and renamed into place
   // on close: a browser never reads half a page, and a link planted at the
   // page's path is replaced, never followed.
+  // A name already taken (a dead run's with our pid) is left alone: the
+  // next one is tried, and only a file made here is ever removed.
   static std::atomic<unsigned> serial{0};
-  temp_ = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-  int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = -1;
+  do {
+    temp_ = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EEXIST);
   if (fd >= 0) f_ = fdopen(fd, "wb");
   if (!f_) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp_.c_str());
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temp_.c_str());
+    }
     temp_.clear();
     vb::raise(75, "Path/File access error", "PageFile");
   }

@@ -13,22 +13,42 @@ namespace report {
 // within about 10 s.
 constexpr double kPageBytesAskedAbove = 8.0 * 1024 * 1024;
 
+// The estimated bytes above which a page is not written at all: this
+// browser's renderer runs out of memory on larger ones after minutes.
+// Measured with bench_window_pages --page: movement pages with the VAT
+// column (the most memory per byte) showed at 30.7 MB (renderer at 4.6 GB)
+// and 33 MB, and failed from 34.1 MB; type-3 pages showed at 36 MB and
+// failed at 40 MB. The estimate is above the written bytes (by 17 to 32 %
+// on the demo books), so a page let through is smaller than this.
+constexpr double kPageBytesRefusedAbove = 32.0 * 1024 * 1024;
+
 struct PageSizeInput {
   int tipoListado = 0;  // 0 to 3
   bool colIva = false;  // the VAT-book column (types 0 and 1)
   long lines = 0;       // movement lines the page lists
   long detailChars = 0; // characters of their concepts, summed
   long centres = 0;     // cost centres each movement is split into (type 3)
+  long centreChars = 0; // characters of those centres' codes and descriptions, summed
+  long accountChars = 0; // characters of the page's account code (in every link of types 0 and 1)
+  long titleChars = 0;  // characters of the page's two titles
 };
 
-// Estimated bytes of the page: rows (a type-3 movement brings one row per
-// cost centre) times the markup of a row, plus the concept of each line,
-// written twice (as text and percent-encoded in the voucher link).
+// Estimated bytes of the page, meant as an upper bound of what is written:
+// the frame, then rows (a type-3 movement brings one row per cost centre)
+// with every field at its widest, and each concept character at three
+// bytes where the voucher link repeats it (types 0 and 1: the text, then
+// percent-encoded) and at one and a half where it is shown only. Concepts
+// made mostly of signs a link encodes (blanks, quotes, "&") or of letters
+// outside ASCII can go beyond it.
 double estimatedPageBytes(const PageSizeInput& in);
 
 // The question put before such a page: its estimated size in MB (one
 // decimal, grouped in the user's settings) and its movements, the reason,
 // and "¿Desea continuar?".
 std::string pageSizeQuestion(double bytes, long lines);
+
+// The notice in place of a page over kPageBytesRefusedAbove: its estimated
+// size and movements, and what to narrow.
+std::string pageTooLargeNotice(double bytes, long lines);
 
 }  // namespace report

@@ -186,6 +186,31 @@ TEST(Folders, PageFolderPerProcessAndStaleOnesRemoved) {
   setTempFolder("");
 }
 
+// Our own pid's folder at start is a dead run's (a pid used again): emptied
+// once, before this run writes there; later calls keep this run's pages.
+TEST(Folders, OwnPidPageFolderAtStartIsADeadRuns) {
+  const std::string root = std::getenv("HOME");
+  setTempFolder(root + "/pt-own");
+  const std::string t = tempFolder();
+  const std::string own = t + "pages-" + std::to_string(getpid());
+  const std::string leftover = own + "/DSH60.htm.~" + std::to_string(getpid()) + "-1";
+  const std::string beside = t + "DSH60.htm.~" + std::to_string(getpid()) + "-1";
+  mkdir(own.c_str(), 0700);
+  touch(leftover);
+  touch(beside);
+  EXPECT_EQ(pageFolder(), own + "/");
+  EXPECT_NE(access(leftover.c_str(), F_OK), 0);
+  EXPECT_EQ(slurp(beside), "x");
+  const std::string page = own + "/DSH60.htm";
+  touch(page);
+  setTempFolder(root + "/pt-other");
+  pageFolder();
+  setTempFolder(root + "/pt-own");
+  EXPECT_EQ(pageFolder(), own + "/");
+  EXPECT_EQ(slurp(page), "x");
+  setTempFolder("");
+}
+
 TEST(Folders, AppFolderAndExeName) {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);

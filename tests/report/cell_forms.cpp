@@ -94,6 +94,7 @@ class CellForms : public ::testing::Test {
   static Written write(const Page& p, Form form) {
     report::ClassHTML html;
     html.MaxPageBytes = 0;  // the biggest pages here are over the question's bound
+    html.RefusedPageBytes = 0;
     html.ColIVA = p.colIva;
     html.cellForm = form;
     auto& cn = data::gBase().gCnn();

@@ -222,6 +222,7 @@ Page write(const report::PageRequest& r, Form form) {
   report::ClassHTML html;
   html.cellForm = form;
   html.MaxPageBytes = 0;  // the body's statements only (the size question has its own tests)
+  html.RefusedPageBytes = 0;
   auto& cn = data::gBase().gCnn();
   cn.resetStatementCount();
   EXPECT_TRUE(html.writeHTML(r));

@@ -1,6 +1,7 @@
 // A movements page is estimated before it is written, from one count of its
-// lines and concepts; over the writer's bound the user is asked whether to
-// go on. No leaves the last page as it was; Yes writes the page exactly as
+// lines and concepts; over the writer's first bound the user is asked
+// whether to go on, over the second one told that it is too big. No, or the
+// notice, leaves the last page as it was; Yes writes the page exactly as
 // without the question.
 
 #include <gtest/gtest.h>
@@ -62,32 +63,90 @@ class MovementCount : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(MovementCount, AskedOnlyOverTheBoundAndNoLeavesTheLastPage) {
+TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
   const std::string golden =
       testpages::readFile(std::string(DSH60_FIXTURES_DIR) + "/report/movements_leaf_consolidated.htm");
   const auto r = leaf();
   auto& cn = data::gBase().gCnn();
   struct Case {
     const char* name;
-    double bound;
+    double asked, refused;
     std::optional<int> answer;  // nullopt: no question
+    bool notice;                // told the page is too big
     bool written;
+    long statements;            // the count comes first
   } cases[] = {
-      {"never asked", 0, std::nullopt, true},
-      {"under the bound", report::kPageBytesAskedAbove, std::nullopt, true},
-      {"over it, go on", 1, platform::mb::Yes, true},
-      {"over it, stop", 1, platform::mb::No, false},
+      {"never asked nor refused", 0, 0, std::nullopt, false, true, 3},
+      {"under both bounds", report::kPageBytesAskedAbove, report::kPageBytesRefusedAbove, std::nullopt, false, true, 4},
+      {"over the question's, go on", 1, report::kPageBytesRefusedAbove, platform::mb::Yes, false, true, 4},
+      {"over the question's, stop", 1, report::kPageBytesRefusedAbove, platform::mb::No, false, false, 1},
+      {"over the refusal bound", 1, 1, std::nullopt, true, false, 1},
+      {"over it, never asked", 0, 1, std::nullopt, true, false, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(r.strNombreArchivo, std::ios::binary) << "the last page";
     if (c.answer) expectQuestion(*c.answer);
+    if (c.notice)
+      ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+                 .prompt = "La página tendría unos 0,0 MB (7 movimientos): es demasiado grande para el visor y no "
+                           "se generará.\rPara una página más chica, acorte el período (Fecha desde / Fecha hasta), "
+                           "filtre por comprobante o importe, o elija menos unidades de negocio o centros de costo.",
+                 .style = platform::mb::Exclamation,
+                 .title = "Aviso al operador..."});
     report::ClassHTML html;
-    html.MaxPageBytes = c.bound;
+    html.MaxPageBytes = c.asked;
+    html.RefusedPageBytes = c.refused;
     cn.resetStatementCount();
     EXPECT_TRUE(html.writeHTML(r));
     EXPECT_EQ(testpages::readFile(r.strNombreArchivo), c.written ? golden : "the last page");
-    EXPECT_EQ(cn.statementCount(), c.written ? (c.bound ? 4 : 3) : 1);  // the count comes first
+    EXPECT_EQ(cn.statementCount(), c.statements);
+  }
+}
+
+// The estimate is above the bytes written, for every listing type: a page
+// is asked about under a bound one byte below its size.
+TEST_F(MovementCount, TheEstimateIsAboveTheWrittenPage) {
+  struct Case {
+    const char* name;
+    int tipo;
+    bool colIva;
+    std::vector<std::string> centres;  // empty: every centre
+    std::string pTc;                   // a title account's lines under a voucher filter
+  } cases[] = {
+      {"consolidated", 0, false, {}, ""},
+      {"by unit, VAT column", 1, true, {}, ""},
+      {"by centre", 2, false, {}, ""},
+      {"by unit and centre", 3, false, {}, ""},
+      {"by unit and centre, a selection without names", 3, false, {"ZZ9", "PRD"}, ""},
+      {"title by unit and centre, voucher filter", 3, false, {}, "AS"},
+      {"title, voucher filter, VAT column", 0, true, {}, "AS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = leaf();
+    r.eTipoListado = c.tipo;
+    r.eCentrosCostos = c.centres;
+    if (!c.pTc.empty()) {
+      r.Cuenta = "11";
+      r.Titulo = "11 - Activo corriente";
+      r.EsHoja = false;
+      r.pTc = c.pTc;
+    }
+    report::ClassHTML html;
+    html.ColIVA = c.colIva;
+    html.MaxPageBytes = 0;
+    html.RefusedPageBytes = 0;
+    ASSERT_TRUE(html.writeHTML(r));
+    const std::string page = testpages::readFile(r.strNombreArchivo);
+    ASSERT_NE(page.find("<TD CLASS=TableRow>"), std::string::npos);  // the page lists lines
+    ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+               .promptContains = "La página tendría unos ",
+               .style = platform::mb::YesNo | platform::mb::Question,
+               .answer = platform::mb::No});
+    html.MaxPageBytes = double(page.size()) - 1;
+    EXPECT_TRUE(html.writeHTML(r));
+    EXPECT_TRUE(ui.ok()) << page.size() << " bytes written without the question";
   }
 }
 
@@ -106,11 +165,14 @@ TEST(PageSize, RowsByListingTypeAndConceptsMakeTheEstimate) {
     report::PageSizeInput in;
     double bytes;
   } cases[] = {
-      {{0, false, 1000, 0, 0}, 340000},
-      {{1, true, 1000, 20000, 0}, 390000 + 50000},  // VAT cell; concepts written twice and encoded
-      {{2, false, 1000, 0, 6}, 330000},             // a row per centre line, no split rows
-      {{3, false, 1000, 0, 6}, 330000 + 6 * 300000},  // each movement and its six centre rows
-      {{3, false, 0, 0, 6}, 0},
+      // The frame (1536) and each row at its widest.
+      {{0, false, 1000, 0, 0, 0, 0, 0}, 1536 + 434000},
+      {{1, true, 1000, 20000, 0, 0, 0, 0}, 1536 + 472000 + 60000},  // VAT cell; concepts shown and encoded
+      {{0, false, 1000, 0, 0, 0, 10, 40}, 1536 + 240 + 444000},     // the account in every link; titles
+      {{2, false, 1000, 20000, 6, 90, 0, 0}, 1536 + 510000 + 30000},  // a row per centre line, concepts shown only
+      {{3, false, 1000, 0, 6, 0, 0, 0}, 1536 + 432000 + 6 * 376000},  // each movement and its six centre rows
+      {{3, false, 1000, 0, 6, 90, 0, 0}, 1536 + 432000 + 6 * 376000 + 180000},  // the centres' names, twice
+      {{3, false, 0, 0, 6, 90, 0, 0}, 1536},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(report::estimatedPageBytes(c.in), c.bytes) << c.in.tipoListado;
 }
@@ -129,6 +191,8 @@ TEST(PageSize, QuestionShowsSizeAndCountInTheUserSettings) {
     const std::string q = report::pageSizeQuestion(1234.46 * 1024 * 1024, 42500);
     EXPECT_EQ(q.substr(0, std::string(c.head).size()), c.head);
     EXPECT_EQ(q.substr(q.size() - 19), "\r\xc2\xbf" "Desea continuar?");
+    EXPECT_EQ(report::pageTooLargeNotice(1234.46 * 1024 * 1024, 42500).substr(0, std::string(c.head).size()),
+              c.head);
   }
   vb::Locale::setCurrent(vb::Locale::esAR());
 }

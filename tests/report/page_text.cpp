@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/folders.h"
@@ -128,6 +129,44 @@ TEST(PageFile, ReplacesThePageWholeAndNeverWritesThroughALink) {
     closedir(d);
   }
   EXPECT_EQ(temps, 0);
+}
+
+// A run that died with our pid left its temporary pages behind: their names
+// are passed over and the files stay as they were.
+TEST(PageFile, TemporaryNamesOfADeadRunWithOurPidAreLeftAlone) {
+  const std::string dir = platform::tempFolder();
+  const std::string path = dir + "DSH60.htm";
+  auto temps = [&] {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind("DSH60.htm.~", 0) == 0) names.push_back(e->d_name);
+      closedir(d);
+    }
+    return names;
+  };
+  report::PageFile probe;
+  probe.open(path);
+  const std::vector<std::string> mine = temps();
+  ASSERT_EQ(mine.size(), 1u);
+  const std::string prefix = "DSH60.htm.~" + std::to_string(getpid()) + "-";
+  ASSERT_EQ(mine[0].rfind(prefix, 0), 0u);
+  const unsigned next = unsigned(std::stoul(mine[0].substr(prefix.size()))) + 1;
+  probe.close();
+  // The names the next opens would take, and one taken before.
+  std::vector<std::string> planted;
+  for (unsigned n : {next - 1, next, next + 1, next + 2}) {
+    planted.push_back(dir + prefix + std::to_string(n));
+    std::ofstream(planted.back(), std::ios::binary) << "dead run " << n;
+  }
+  report::PageFile f;
+  f.open(path);
+  f.writeLine("page");
+  f.close();
+  EXPECT_EQ(readFile(path), "page\r\n");
+  for (size_t i = 0; i < planted.size(); ++i)
+    EXPECT_EQ(readFile(planted[i]), "dead run " + std::to_string(next - 1 + i)) << planted[i];
+  EXPECT_EQ(temps().size(), planted.size());
 }
 
 // A page whose writing failed part way (a full disk, here a file size

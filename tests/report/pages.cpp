@@ -186,9 +186,9 @@ std::vector<GoldenCase> goldenCases() {
   }
   same("all_levels_type_out_of_range", all("11", "11 - Activo corriente", 4, 6), false, 0);
 
-  // Movements by cost centre: the size estimate first (E), and the count of
-  // every centre when a type-3 page selects none and has lines.
-  const long E = 1;
+  // Movements by cost centre: the size estimate first (E), and on a type-3
+  // page with lines the count and names of its centres (C).
+  const long E = 1, C = 1;
   {
     auto r = typed(leaf, leafTitle, 2);
     r.EsHoja = true;
@@ -196,9 +196,9 @@ std::vector<GoldenCase> goldenCases() {
     r.eTipoListado = 3;
     r.TituloListado = titulo(3);
     // Seven lines, two centres; every share of the page in one statement.
-    v.push_back({"movements_leaf_by_unit_centre", r, true, E + 3 + L + 2 + 7 * 2, E + 3 + L + 2});
+    v.push_back({"movements_leaf_by_unit_centre", r, true, E + C + 3 + L + 2 + 7 * 2, E + C + 3 + L + 2});
     r.eCentrosCostos = {"ZZ9", "PRD"};  // no balances: the selection, one without a name
-    v.push_back({"movements_leaf_selection_centres", r, false, E + 3 + L + 2 + 7 * 2, E + 3 + L + 2});
+    v.push_back({"movements_leaf_selection_centres", r, false, E + C + 3 + L + 2 + 7 * 2, E + C + 3 + L + 2});
     r.eCentrosCostos.clear();
     r.FechaDesde = "01/01/2030";  // empty list and empty selection: no sub-rows
     same("movements_leaf_no_centres", r, false, E + 1 + 3 + L);
@@ -206,7 +206,7 @@ std::vector<GoldenCase> goldenCases() {
   {
     auto r = typed("11", "11 - Activo corriente", 3);
     r.pTc = "AS";  // a title account with a voucher filter: the lines' own shares
-    v.push_back({"movements_title_by_unit_centre_filter", r, false, E + 3 + L + 2 + 6 * 2, E + 3 + L + 2});
+    v.push_back({"movements_title_by_unit_centre_filter", r, false, E + C + 3 + L + 2 + 6 * 2, E + C + 3 + L + 2});
     r.eTipoListado = 2;
     r.TituloListado = titulo(2);
     same("movements_title_by_centre_filter", r, false, E + 2 + L);
