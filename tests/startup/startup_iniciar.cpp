@@ -283,16 +283,18 @@ std::string rawExec(const std::string& path, const std::string& sql) {
   sqlite3_open(path.c_str(), &db);
   data::registerSqliteFunctions(db);
   data::readInFileOrder(db);
-  std::string first;
-  sqlite3_exec(
+  std::optional<std::string> first;
+  const int rc = sqlite3_exec(
       db, sql.c_str(),
       [](void* out, int, char** values, char**) {
-        if (values[0]) *static_cast<std::string*>(out) = values[0];
-        return 1;
+        auto& f = *static_cast<std::optional<std::string>*>(out);
+        if (!f) f = values[0] ? values[0] : "";
+        return 0;
       },
       &first, nullptr);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
   sqlite3_close(db);
-  return first;
+  return first.value_or("");
 }
 
 // Files of ours built in an older order of the collation have their indexes
@@ -315,8 +317,8 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
     // Keys the orders place apart: the case pairs beyond Latin-1 and accents.
     rawExec(stats,
             "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('ORDEN', '\xc5\xa0z', '1'), ('ORDEN', 'Sa', '2'), "
-            "('ORDEN', 'Ta', '3'), ('ORDEN', '\xc5\xbd' 'b', '4'), ('ORDEN', 'Za', '5'), ('ORDEN', '\xc5\xb8', '6'), "
-            "('ORDEN', '\xc5\x92', '7'), ('ORDEN', '\xc3\x81' 'b', '8'), ('ORDEN', 'Ac', '9')");
+            "('ORDEN', 'Ta', '3'), ('ORDEN', '\xc5\xbd" "b', '4'), ('ORDEN', 'Za', '5'), ('ORDEN', '\xc5\xb8', '6'), "
+            "('ORDEN', '\xc5\x92', '7'), ('ORDEN', '\xc3\x81" "b', '8'), ('ORDEN', 'Ac', '9')");
     for (const std::string& file : {main, stats}) {
       const std::string v = std::to_string(c.version);
       rawExec(file, "PRAGMA user_version = " + v);
@@ -335,7 +337,11 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
     EXPECT_EQ(rawExec(stats, "PRAGMA user_version"), expected);
     if (c.rebuilt) {
       EXPECT_EQ(rawExec(main, "PRAGMA integrity_check"), "ok");
-      EXPECT_EQ(rawExec(stats, "PRAGMA integrity_check"), "ok");
+      // The keys as the index holds them: in the current order.
+      EXPECT_EQ(rawExec(stats, "SELECT group_concat(CLAVE, ',') FROM (SELECT CLAVE FROM TA_CONFIGURACION "
+                               "INDEXED BY sqlite_autoindex_TA_CONFIGURACION_1 WHERE GRUPO = 'ORDEN' "
+                               "ORDER BY GRUPO, CLAVE)"),
+                "\xc3\x81" "b,Ac,Sa,\xc5\xa0z,Ta,\xc5\xb8,Za,\xc5\xbd" "b,\xc5\x92");
     } else {
       EXPECT_TRUE(fileBytes(stats) == statsBefore);
     }
