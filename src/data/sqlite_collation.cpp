@@ -76,6 +76,9 @@ constexpr Letter kLatin1[32] = {
 constexpr uint32_t kEnye = 0xF1;
 constexpr uint32_t kSCaron = 0x161, kZCaron = 0x17E;
 
+// fold() of an ASCII byte.
+uint32_t foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32u : c; }
+
 // The fold of files stamped before the case pairs beyond Latin-1 folded.
 uint32_t foldLatin1(uint32_t c) { return c < 0x100 ? fold(c) : c; }
 
@@ -122,7 +125,7 @@ int compareLetters(std::string_view a, std::string_view b) {
   int accents = 0;
   while (pa < ea && pb < eb) {
     if (*pa < 0x80 && *pb < 0x80) {  // codes and most names: folded bytes, no decoding
-      const uint32_t x = fold(*pa++), y = fold(*pb++);
+      const uint32_t x = foldAscii(*pa++), y = foldAscii(*pb++);
       if (x != y) return x < y ? -1 : 1;
       continue;
     }

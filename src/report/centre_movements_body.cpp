@@ -24,7 +24,7 @@ void headLines(PageContext& c, const std::vector<std::string>& captions) {
   c.line("</TR>");
 }
 
-// True when the account has no code at the child length (a leaf above the
+// Holds when the account has no code at the child length (a leaf above the
 // last level): its own rows then stand for the level below.
 std::string noChildren(const PageRequest& r, const std::string& largo) {
   return "not exists (Select CODIGO from AC_SALDOSCTA  with(nolock) where CODIGO like '" + likeCode(r.Cuenta) +
