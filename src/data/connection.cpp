@@ -251,6 +251,10 @@ int64_t Connection::lastInsertId() {
   }
 }
 
+void Connection::upgradeFileOrder() {
+  if (isOpen()) backend_->upgradeFileOrder();
+}
+
 // ---------------------------------------------------------------- Recordset
 void Recordset::requireOpen() const {
   if (!open_) raiseState(vb::err::ObjectClosed, kRsSource);

@@ -128,6 +128,9 @@ class Backend {
                          const std::vector<std::string>& cols,
                          const std::vector<vb::Variant>& values) = 0;
   virtual void setCommandTimeout(int /*seconds*/) {}
+  // An embedded file of ours whose indexes were built in an older order of
+  // the collation has them rebuilt; nothing on a server.
+  virtual void upgradeFileOrder() {}
   // Warnings of the last call that succeeded (ODBC's success with info, such
   // as SQL Server's truncation notice 8152); handed over once.
   virtual std::vector<ErrorEntry> takeWarnings() { return {}; }
@@ -163,6 +166,9 @@ class Connection {
   // adSchemaTables (TABLE_NAME, TABLE_TYPE) or adSchemaColumns (COLUMN_NAME) of `table`.
   ResultSet OpenSchema(int schema, const std::string& table = {});
   int64_t lastInsertId();
+  // Rebuilds the indexes of an embedded file of ours that were built in an
+  // older order of the collation; only once the user is known, as it writes.
+  void upgradeFileOrder();
 
   Errors& errors() { return errors_; }
   const Errors& errors() const { return errors_; }

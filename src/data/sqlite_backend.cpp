@@ -281,8 +281,14 @@ class SqliteBackend final : public Backend {
       throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
     }
     db_ = db;
-    codePointOrder_ = !adoptCurrentCollation(db);
-    sqlite3_busy_timeout(db, timeoutMs_);
+    if (!exists) stampNewFile(db);
+    olderOrder_ = !readInFileOrder(db);
+  }
+
+  void upgradeFileOrder() override {
+    if (!db_) return;
+    olderOrder_ = !data::upgradeFileOrder(db_);
+    sqlite3_busy_timeout(db_, timeoutMs_);
   }
 
   void close() override {
@@ -579,9 +585,9 @@ class SqliteBackend final : public Backend {
     } restore{this};
     // A connection left in the file's older order follows the file once
     // another connection has rebuilt its indexes.
-    if (codePointOrder_ && collationIsCurrent(db_)) {
+    if (olderOrder_ && collationIsCurrent(db_)) {
       registerTsqlCollation(db_);
-      codePointOrder_ = false;
+      olderOrder_ = false;
     }
     if (!schemaVersion_) {
       // Only before the first read: nothing known yet.
@@ -669,7 +675,7 @@ class SqliteBackend final : public Backend {
       return it != cat->date.end() && it->second;
     };
     // LIKE ranges are bounds in the current order only.
-    if (!codePointOrder_)
+    if (!olderOrder_)
       d.isText = [cat](std::string_view c) {
         auto it = cat->text.find(lowerAscii(std::string(c)));
         return it != cat->text.end() && it->second;
@@ -682,7 +688,7 @@ class SqliteBackend final : public Backend {
   }
 
   sqlite3* db_ = nullptr;
-  bool codePointOrder_ = false;
+  bool olderOrder_ = false;  // the file is read in an order other than the current one
   sqlite3_stmt* schemaVersion_ = nullptr;
   int64_t schemaSeen_ = -1;
   Catalog catalog_;

@@ -51,14 +51,14 @@ namespace {
 // accent (secondary); case never counts. Every folded character has its own
 // (primary, secondary) pair, so two texts compare equal exactly when they
 // fold to the same text. Primary weights are twice the code point, which
-// leaves room for Ñ between N and O; accented Latin-1 letters take their
-// base letter's weight.
+// leaves room for Ñ between N and O; accented Latin-1 letters, Š and Ž take
+// their base letter's weight.
 struct Weight {
   uint32_t primary;
   uint32_t secondary;
 };
 
-enum Accent : uint8_t { kNone, kAcute, kGrave, kCircumflex, kDiaeresis, kTilde, kRing, kCedilla, kStroke };
+enum Accent : uint8_t { kNone, kAcute, kGrave, kCircumflex, kDiaeresis, kTilde, kRing, kCedilla, kStroke, kCaron };
 
 // Base letter and accent of the folded Latin-1 letters 0xE0..0xFF; a zero
 // base keeps the character's own place (æ, ð, ñ, ÷, þ).
@@ -74,14 +74,29 @@ constexpr Letter kLatin1[32] = {
     {'u', kAcute}, {'u', kCircumflex}, {'u', kDiaeresis}, {'y', kAcute}, {0, kNone}, {'y', kDiaeresis}};
 
 constexpr uint32_t kEnye = 0xF1;
+constexpr uint32_t kSCaron = 0x161, kZCaron = 0x17E;
 
-// `c` folded.
-Weight weight(uint32_t c) {
+// fold() of an ASCII byte.
+uint32_t foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32u : c; }
+
+// The fold of files stamped before the case pairs beyond Latin-1 folded.
+uint32_t foldLatin1(uint32_t c) { return c < 0x100 ? fold(c) : c; }
+
+// `c` folded. `kWindows1252`: the current order, with š and ž beside s and
+// z; without it, the order of files stamped 2, where they keep their own place.
+template <bool kWindows1252>
+Weight weightIn(uint32_t c) {
+  if constexpr (kWindows1252) {
+    if (c == kSCaron) return {2 * uint32_t('s'), kCaron};
+    if (c == kZCaron) return {2 * uint32_t('z'), kCaron};
+  }
   if (c < 0xE0 || c > 0xFF) return {2 * c, kNone};
   if (c == kEnye) return {2 * uint32_t('n') + 1, kNone};
   const Letter& l = kLatin1[c - 0xE0];
   return l.base ? Weight{2 * uint32_t(uint8_t(l.base)), l.accent} : Weight{2 * c, kNone};
 }
+
+Weight weight(uint32_t c) { return weightIn<true>(c); }
 
 // The smallest character that sorts after every character of `c`'s
 // primary weight (none past the last code point).
@@ -96,27 +111,27 @@ std::optional<uint32_t> nextPrimary(uint32_t c) {
   return std::nullopt;
 }
 
-}  // namespace
-
-int compareTsqlCi(std::string_view a, std::string_view b) {
+template <bool kWindows1252>
+int compareLetters(std::string_view a, std::string_view b) {
   a = rtrimBlanks(a);
   b = rtrimBlanks(b);
   auto pa = reinterpret_cast<const unsigned char*>(a.data());
   auto ea = pa + a.size();
   auto pb = reinterpret_cast<const unsigned char*>(b.data());
   auto eb = pb + b.size();
+  const auto foldIn = [](uint32_t c) { return kWindows1252 ? fold(c) : foldLatin1(c); };
   // Primary weights decide; with equal primaries, the first accent that
   // differs.
   int accents = 0;
   while (pa < ea && pb < eb) {
     if (*pa < 0x80 && *pb < 0x80) {  // codes and most names: folded bytes, no decoding
-      const uint32_t x = fold(*pa++), y = fold(*pb++);
+      const uint32_t x = foldAscii(*pa++), y = foldAscii(*pb++);
       if (x != y) return x < y ? -1 : 1;
       continue;
     }
-    const uint32_t cx = fold(nextCp(pa, ea)), cy = fold(nextCp(pb, eb));
+    const uint32_t cx = foldIn(nextCp(pa, ea)), cy = foldIn(nextCp(pb, eb));
     if (cx == cy) continue;
-    const Weight x = weight(cx), y = weight(cy);
+    const Weight x = weightIn<kWindows1252>(cx), y = weightIn<kWindows1252>(cy);
     if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
     if (accents == 0) accents = x.secondary < y.secondary ? -1 : 1;
   }
@@ -124,6 +139,10 @@ int compareTsqlCi(std::string_view a, std::string_view b) {
   if (pb < eb) return -1;
   return accents;
 }
+
+}  // namespace
+
+int compareTsqlCi(std::string_view a, std::string_view b) { return compareLetters<true>(a, b); }
 
 std::string collationKey(std::string_view s) {
   s = rtrimBlanks(s);
@@ -170,8 +189,15 @@ int collateTsqlCi(void*, int n1, const void* p1, int n2, const void* p2) noexcep
                        std::string_view(static_cast<const char*>(p2), size_t(n2)));
 }
 
+// The order of files stamped 2: base letters first, Latin-1 letters fold.
+int collateLatin1Letters(void*, int n1, const void* p1, int n2, const void* p2) noexcept {
+  if (n1 == n2 && std::memcmp(p1, p2, size_t(n1)) == 0) return 0;
+  return compareLetters<false>(std::string_view(static_cast<const char*>(p1), size_t(n1)),
+                               std::string_view(static_cast<const char*>(p2), size_t(n2)));
+}
+
 // The order of files whose indexes were built before letters sorted by
-// their base letter: folded code points. Equality is the same in both.
+// their base letter: folded code points.
 int collateCodePoints(void*, int n1, const void* p1, int n2, const void* p2) noexcept {
   std::string_view a = rtrimBlanks(std::string_view(static_cast<const char*>(p1), size_t(n1)));
   std::string_view b = rtrimBlanks(std::string_view(static_cast<const char*>(p2), size_t(n2)));
@@ -180,15 +206,18 @@ int collateCodePoints(void*, int n1, const void* p1, int n2, const void* p2) noe
   auto pb = reinterpret_cast<const unsigned char*>(b.data());
   auto eb = pb + b.size();
   while (pa < ea && pb < eb) {
-    const uint32_t x = fold(nextCp(pa, ea)), y = fold(nextCp(pb, eb));
+    const uint32_t x = foldLatin1(nextCp(pa, ea)), y = foldLatin1(nextCp(pb, eb));
     if (x != y) return x < y ? -1 : 1;
   }
   return pa < ea ? 1 : pb < eb ? -1 : 0;
 }
 
 // Versions of the TSQL_CI order, kept in the file's user version: 0 and 1
-// folded code points, 2 base letters first.
-constexpr int64_t kCollationVersion = 2;
+// folded code points, 2 base letters first, 3 also Œ, Š, Ž and Ÿ folded
+// (Š and Ž beside S and Z).
+constexpr int64_t kCollationVersion = 3;
+
+bool knownOlderVersion(int64_t v) { return v >= 0 && v < kCollationVersion; }
 
 // The file's user version; -1 when it cannot be read.
 int64_t fileVersion(sqlite3* db) {
@@ -200,6 +229,21 @@ int64_t fileVersion(sqlite3* db) {
   return version;
 }
 
+// Another program's file may carry any user version: ours holds the suite's
+// configuration table declared with our collation.
+bool isOurFile(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  bool ours = false;
+  if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'TA_CONFIGURACION' "
+                             "COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* sql = sqlite3_column_text(st, 0);
+    ours = sql && std::strstr(reinterpret_cast<const char*>(sql), "TSQL_CI") != nullptr;
+  }
+  sqlite3_finalize(st);
+  return ours;
+}
+
 }  // namespace
 
 void registerTsqlCollation(sqlite3* db) {
@@ -208,17 +252,37 @@ void registerTsqlCollation(sqlite3* db) {
 
 bool collationIsCurrent(sqlite3* db) { return fileVersion(db) == kCollationVersion; }
 
-bool adoptCurrentCollation(sqlite3* db) {
-  bool done = collationIsCurrent(db);
-  if (!done && sqlite3_db_readonly(db, "main") != 1) {
-    sqlite3_busy_timeout(db, 0);  // tried again at the next open rather than waited for
-    const std::string sql = "BEGIN IMMEDIATE; REINDEX TSQL_CI; PRAGMA user_version = " +
-                            std::to_string(kCollationVersion) + "; COMMIT;";
-    done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!done && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+bool readInFileOrder(sqlite3* db) {
+  const int64_t version = fileVersion(db);
+  if (version == 0 || version == 1)
+    sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateCodePoints);
+  else if (version == 2)
+    sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateLatin1Letters);
+  else
+    registerTsqlCollation(db);
+  return version == kCollationVersion;
+}
+
+void stampNewFile(sqlite3* db) {
+  const std::string sql = "PRAGMA user_version = " + std::to_string(kCollationVersion);
+  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+bool upgradeFileOrder(sqlite3* db) {
+  if (!knownOlderVersion(fileVersion(db)) || !isOurFile(db) || sqlite3_db_readonly(db, "main") == 1)
+    return readInFileOrder(db);
+  sqlite3_busy_timeout(db, 0);  // tried again at the next login rather than waited for
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    // Read again under the lock: another connection may have rebuilt it.
+    if (knownOlderVersion(fileVersion(db))) {
+      registerTsqlCollation(db);
+      const std::string sql = "REINDEX TSQL_CI; PRAGMA user_version = " + std::to_string(kCollationVersion) + ";";
+      if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
-  if (!done) sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateCodePoints);
-  return done;
+  return readInFileOrder(db);
 }
 
 }  // namespace data

@@ -16,7 +16,7 @@ namespace data {
 
 // The server's case-insensitive comparison: letters sort by their base
 // letter (accented letters beside it, Ñ between N and O), then by accent;
-// ASCII and Latin-1 letters fold, trailing blanks are ignored; accents and
+// the letters of Windows-1252 fold, trailing blanks are ignored; accents and
 // leading blanks count. <0, 0, >0.
 int compareTsqlCi(std::string_view a, std::string_view b);
 // A text that two values share exactly when compareTsqlCi finds them equal.
@@ -32,14 +32,23 @@ std::optional<LikeRange> likePrefixRange(std::string_view pattern);
 
 // Registers TSQL_CI on `db`.
 void registerTsqlCollation(sqlite3* db);
-// Brings the TSQL_CI indexes of the file open on `db` to the current order:
-// a file built in another order has them rebuilt once and is stamped (its
-// user version). When that cannot be done now (a read-only file, another
-// program's lock), registers the file's own order on `db` instead and
-// returns false: the connection then reads the file exactly, and LIKE
-// ranges, which are bounds in the current order, must not be used. May
-// leave the busy timeout at 0.
-bool adoptCurrentCollation(sqlite3* db);
+// Registers on `db` the TSQL_CI order the indexes of the file open on it
+// were built in, as its user version records it, and writes nothing; an
+// order we do not know (a newer or another program's file) is read in the
+// current one. True when the file is stamped with the current order: only
+// then may LIKE ranges, bounds in that order, be used.
+bool readInFileOrder(sqlite3* db);
+// Stamps a file this program has just created, still without tables, with
+// the current order.
+void stampNewFile(sqlite3* db);
+// A file of ours (its configuration table declared with TSQL_CI) in a known
+// older order has its TSQL_CI indexes rebuilt in the current order and is
+// stamped with it; any other file is left as it is. True when the file is
+// then in the current order and `db` reads it so. When the rebuild cannot
+// be done now (a read-only file, another program's lock, keys that the
+// current order makes equal in a unique index), the file keeps its order.
+// May leave the busy timeout at 0.
+bool upgradeFileOrder(sqlite3* db);
 // Whether the file open on `db` is stamped with the current order.
 bool collationIsCurrent(sqlite3* db);
 
@@ -61,11 +70,14 @@ inline uint32_t nextCp(const unsigned char*& p, const unsigned char* end) {
   return cp;
 }
 
-// The collation's case fold: ASCII and Latin-1 capitals to small letters.
+// The collation's case fold: ASCII and Latin-1 capitals to small letters,
+// and the other case pairs of Windows-1252 (Œ, Š, Ž, Ÿ).
 inline uint32_t fold(uint32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  return c;
+  if (c < 0x152) return c;
+  if (c == 0x152 || c == 0x160 || c == 0x17D) return c + 1;
+  return c == 0x178 ? 0xFF : c;
 }
 
 std::vector<uint32_t> foldedCps(std::string_view s);

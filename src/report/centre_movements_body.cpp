@@ -24,6 +24,13 @@ void headLines(PageContext& c, const std::vector<std::string>& captions) {
   c.line("</TR>");
 }
 
+// Holds when the account has no code at the child length (a leaf above the
+// last level): its own rows then stand for the level below.
+std::string noChildren(const PageRequest& r, const std::string& largo) {
+  return "not exists (Select CODIGO from AC_SALDOSCTA  with(nolock) where CODIGO like '" + likeCode(r.Cuenta) +
+         "%' and len(CODIGO)=" + largo + ")";
+}
+
 // Date, voucher type, voucher link and concept: the first four cells of both
 // types; the link names the line's entry where the query reads it.
 std::string lineStart(PageContext& c, const LineEntry* entry = nullptr) {
@@ -86,9 +93,15 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
     cc = centreFilter(" CCosto ", r, false);
     un = unitFilter(" unegocio ", r, true);
   });
+  // An account without codes at the child length lists the centres of its
+  // own rows, as its band reads its own balance.
+  const std::string own = std::to_string(vb::Len(r.Cuenta));
+  const std::string lengths = largo == own ? "len(CODIGO)=" + largo
+                                           : "(len(CODIGO)=" + largo + " or len(CODIGO)=" + own + " and " +
+                                                 noChildren(r, largo) + ")";
   const std::vector<std::string> codes =
       recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where CODIGO like '" + likeCode(r.Cuenta) +
-                        "%' and len(CODIGO)=" + largo + periodoSaldo(r, "  ") + "  and (" + cc + ") Group by CCOSTO ",
+                        "%' and " + lengths + periodoSaldo(r, "  ") + "  and (" + cc + ") Group by CCOSTO ",
                  "CCosto")
           .value_or(r.eCentrosCostos);
   const std::string lines =
@@ -156,10 +169,8 @@ void writeCentreMovementsBody(PageContext& c) {
     std::string un;
     c.step([&] { un = unitFilter(" unegocio ", r, true); });
     const std::string children = "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo;
-    const std::string own = largo == std::to_string(vb::Len(r.Cuenta))
-                                ? std::string()
-                                : ownBalanceSql(r, un) + " and not exists (Select CODIGO from AC_SALDOSCTA  with(nolock) where " +
-                                      children + ")";
+    const std::string own = largo == std::to_string(vb::Len(r.Cuenta)) ? std::string()
+                                                                        : ownBalanceSql(r, un) + " and " + noChildren(r, largo);
     balanceBand(c,
                 std::string(r.eTipoListado == 2
                                 ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where "

@@ -281,6 +281,12 @@ void cambiarDestino(const LoginOutcome& r, Destino& d, std::string& pCadenaConex
   });
 }
 
+// Both connections' embedded files, when in an older order of the collation.
+void actualizarOrdenArchivos() {
+  for (data::DB_Dll* db : {&data::gBase(), &data::gBaseEstadisticas()})
+    if (db->gOpenFlag) db->gCnn().upgradeFileOrder();
+}
+
 }  // namespace
 
 void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pCadenaConexion,
@@ -326,6 +332,12 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
       break;
     }
     cambiarDestino(r, destino, pCadenaConexion, t);
+  }
+  // The user is known: files of ours in an older order of the collation
+  // may now be rebuilt; one that cannot be is read in its own order.
+  {
+    platform::Trap ignored(platform::ignoreAll);
+    ignored([&] { actualizarOrdenArchivos(); });
   }
 
   // Access-log row of this window.

@@ -371,7 +371,8 @@ TEST(TsqlCollation, ComparesAsTheServer) {
   EXPECT_LT(data::compareTsqlCi("ab", "abc"), 0);
   // Batched cells match rows by key: equal keys exactly when the collation
   // finds the texts equal.
-  const char* texts[] = {"", " ", "AB", "ab  ", " ab", "Ab1", "ñandú", "ÑANDÚ ", "nandu", "a\x80", "A\x80 ", "caja Ñ"};
+  const char* texts[] = {"", " ", "AB", "ab  ", " ab", "Ab1", "ñandú", "ÑANDÚ ", "nandu", "a\x80", "A\x80 ", "caja Ñ",
+                         "Šœžÿ", "šŒŽŸ", "sœzÿ"};
   for (const char* a : texts)
     for (const char* b : texts)
       EXPECT_EQ(data::collationKey(a) == data::collationKey(b), data::compareTsqlCi(a, b) == 0) << a << " / " << b;

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,15 @@ TEST(TsqlOrder, LettersBesideTheirBaseLetterAndEnyeBeforeO) {
       {"z", "\xc3\xa6", -1},                                  // æ keeps its own place after z
       {"a_", "aa", -1},                                       // ASCII as before: folded bytes
       {"Zeta", "\xc3\x81lamo", 1},
+      {"\xc5\xa0" "a", "\xc5\xa1" "A", 0},                       // Ša = šA: the case pairs of Windows-1252
+      {"\xc5\x92uvre", "\xc5\x93UVRE", 0},                      // Œ = œ
+      {"\xc5\xbd", "\xc5\xbe", 0},                                // Ž = ž
+      {"\xc5\xb8", "\xc3\xbf", 0},                                // Ÿ = ÿ
+      {"s", "\xc5\xa0", -1},                                    // s < Š
+      {"\xc5\xa0" "z", "t", -1},                                // Š with the s
+      {"\xc5\xbd" "a", "zb", -1},                               // Ž with the z
+      {"\xc5\xb8", "z", -1},                                    // Ÿ with the y
+      {"z", "\xc5\x92", -1},                                    // Œ keeps its own place after z, as æ
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sign(data::compareTsqlCi(c.a, c.b)), c.order) << c.a << " / " << c.b;
@@ -70,7 +81,9 @@ TEST(TsqlOrder, OrderByOnAColumnOfTheCollation) {
 // "prefix%" pattern, every text that matches lies in the pattern's range.
 TEST(TsqlOrder, EveryLikeMatchLiesInsideItsRange) {
   const std::vector<std::string> alphabet = {"a", "A", "\xc3\xa1", "\xc3\x84", "b", "n", "\xc3\x91", "\xc3\xb1",
-                                             "o", "\xc3\x93", "z", "{", "\xc3\xbf", "\xc3\xa6", " ", "_"};
+                                             "o", "\xc3\x93", "z", "{", "\xc3\xbf", "\xc3\xa6", " ", "_",
+                                             "s", "\xc5\xa0", "\xc5\xa1", "\xc5\x92", "\xc5\x93", "\xc5\xbd",
+                                             "\xc5\xbe", "\xc5\xb8"};
   std::vector<std::string> texts = {""};
   for (size_t from = 0, len = 0; len < 3; ++len) {
     const size_t to = texts.size();
@@ -96,17 +109,19 @@ TEST(TsqlOrder, EveryLikeMatchLiesInsideItsRange) {
       EXPECT_LT(data::compareTsqlCi(t, range->high), 0) << pattern << " / " << t << " high " << range->high;
     }
   }
-  // Every prefix has a range but those that start with "_" (17) or are
-  // blank up to a wildcard (" ", "  ", " _"); many texts match.
-  EXPECT_EQ(ranged, prefixes.size() - 20);
+  // Every prefix has a range but those that start with "_" (one alone and
+  // one before each character) or are blank up to a wildcard (" ", "  ",
+  // " _"); many texts match.
+  EXPECT_EQ(ranged, prefixes.size() - (alphabet.size() + 1) - 3);
   EXPECT_GT(matched, texts.size());
   // The ranges stay narrow: the next letter up, Ñ between N and O.
   const auto n = data::likePrefixRange("N%"), enye = data::likePrefixRange("\xc3\x91%"),
-             accent = data::likePrefixRange("c\xc3\xa1%");
-  ASSERT_TRUE(n && enye && accent);
+             accent = data::likePrefixRange("c\xc3\xa1%"), caron = data::likePrefixRange("\xc5\xa0%");
+  ASSERT_TRUE(n && enye && accent && caron);
   EXPECT_EQ(n->high, "\xc3\xb1");
   EXPECT_EQ(enye->high, "o");
   EXPECT_EQ(accent->high, "cb");
+  EXPECT_EQ(caron->high, "t");
 }
 
 std::string scalar(data::Connection& cn, const std::string& sql) { return vb::CStr(cn.query(sql).rows.at(0).at(0)); }
@@ -128,9 +143,16 @@ int codePointOrder(void*, int n1, const void* p1, int n2, const void* p2) {
   return trimmed(p1, n1).compare(trimmed(p2, n2));
 }
 
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class IndexesOfAnOlderOrder : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { build(true); }
+  // `ours`: the file holds the suite's configuration table in our collation.
+  void build(bool ours) {
     path_ = kit::sqliteDbPath("Older");
     std::remove(path_.c_str());
     sqlite3* db = nullptr;
@@ -139,6 +161,7 @@ class IndexesOfAnOlderOrder : public ::testing::Test {
     std::string script =
         "BEGIN; CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(20) COLLATE TSQL_CI);"
         "CREATE INDEX IX_T_C ON T (C);";
+    if (ours) script += "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) COLLATE TSQL_CI NOT NULL UNIQUE);";
     // Enough rows for the index to span pages.
     for (int i = 0; i < 300; ++i)
       for (const auto& n : kNames)
@@ -158,11 +181,17 @@ class IndexesOfAnOlderOrder : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(IndexesOfAnOlderOrder, AreRebuiltOnceWhenOpened) {
+// Opening writes nothing: the file is read in its own order until it is
+// rebuilt, once, and stamped.
+TEST_F(IndexesOfAnOlderOrder, AreReadInTheirOwnOrderUntilRebuilt) {
+  const std::string before = fileBytes(path_);
   {
     data::Connection cn;
     cn.Open(kit::sqliteConnString("Older"));
-    EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "2");
+    expectExactReads(cn);
+    EXPECT_EQ(fileBytes(path_), before);
+    cn.upgradeFileOrder();
+    EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "3");
     expectExactReads(cn);
     EXPECT_EQ(texts(cn.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
   }
@@ -174,6 +203,17 @@ TEST_F(IndexesOfAnOlderOrder, AreRebuiltOnceWhenOpened) {
   expectExactReads(cn);
 }
 
+// Another program's file keeps its indexes and its version.
+TEST_F(IndexesOfAnOlderOrder, OfAnotherProgramAreLeftAsTheyAre) {
+  build(false);
+  const std::string before = fileBytes(path_);
+  data::Connection cn;
+  cn.Open(kit::sqliteConnString("Older"));
+  cn.upgradeFileOrder();
+  expectExactReads(cn);
+  EXPECT_EQ(fileBytes(path_), before);
+}
+
 // Another program holds the write lock: the file cannot be rebuilt now, so
 // the connection reads it in its own order, exactly, and leaves it as it is;
 // once a later connection has rebuilt it, the first follows.
@@ -183,13 +223,15 @@ TEST_F(IndexesOfAnOlderOrder, KeepTheirOrderUntilTheFileCanBeRebuilt) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   data::Connection first;
   first.Open(kit::sqliteConnString("Older"));
+  first.upgradeFileOrder();
   EXPECT_EQ(scalar(first, "PRAGMA user_version"), "0");
   expectExactReads(first);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   data::Connection second;
   second.Open(kit::sqliteConnString("Older"));
-  EXPECT_EQ(scalar(second, "PRAGMA user_version"), "2");
+  second.upgradeFileOrder();
+  EXPECT_EQ(scalar(second, "PRAGMA user_version"), "3");
   expectExactReads(second);
   expectExactReads(first);
   EXPECT_EQ(texts(first.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);

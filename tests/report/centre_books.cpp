@@ -166,13 +166,28 @@ std::set<std::string> childCodes(const std::string& code) {
     out.insert(text(r[0]));
   return out;
 }
-std::set<std::string> childCentres(const std::string& code) {
-  const std::string len = std::to_string(startup::LargoHijos(code));
+// Centres split on the lines under `code` whose account is at least `len` long.
+std::set<std::string> centresFrom(const std::string& code, const std::string& len) {
   std::set<std::string> out;
   for (const auto& r : books("select distinct c.CCOSTO from MV_ASIENTOS a join" + std::string(kSplitOfLine) + " where " +
                              under(code) + " and length(a.CUENTA) >= " + len + kYear).rows)
     out.insert(text(r[0]));
   return out;
+}
+std::set<std::string> childCentres(const std::string& code) {
+  return centresFrom(code, std::to_string(startup::LargoHijos(code)));
+}
+// Whether any line (of any year) is booked under `code` one level below it
+// or deeper; a leaf above the last level has none.
+bool hasChildCodes(const std::string& code) {
+  return !books("select 1 from MV_ASIENTOS a where " + under(code) +
+                " and length(a.CUENTA) >= " + std::to_string(startup::LargoHijos(code)))
+              .rows.empty();
+}
+// The centres of a movements page by unit and centre: those of the level
+// below, or, for an account without codes there, those of its own lines.
+std::set<std::string> listedCentres(const std::string& code) {
+  return hasChildCodes(code) ? childCentres(code) : centresFrom(code, std::to_string(vb::Len(code)));
 }
 
 // ---------------------------------------------------------------- the checks
@@ -330,7 +345,7 @@ size_t checkMovements(const Request& q, const Page& p, const vb::Locale& loc) {
     std::vector<std::string> centres;
     if (!p.rows.empty())
       for (const auto& s : p.rows.front().sub) centres.push_back(s.empty() ? "" : s[0]);
-    EXPECT_EQ(std::set<std::string>(centres.begin(), centres.end()), childCentres(q.cuenta));
+    EXPECT_EQ(std::set<std::string>(centres.begin(), centres.end()), listedCentres(q.cuenta));
     for (const Row& row : p.rows) {
       const auto& c = row.cells;
       EXPECT_EQ(c.size(), 8u);
@@ -385,9 +400,11 @@ size_t checkPages(const std::vector<Request>& list, const vb::Locale& loc, Form 
     const Page p = write(r, form);
     EXPECT_FALSE(p.rows.empty());
     if (form == Form::Batched && q.movements && q.tipo == 3 && !p.rows.empty() && !p.rows.front().sub.empty()) {
-      // Band, centre list, centre names, lines and all their shares, whatever the book.
+      // Band (and the account's own balance when it has no codes one level
+      // below), centre list, centre names, lines and all their shares,
+      // whatever the book.
       const long statements = gStatements;
-      EXPECT_EQ(statements, layoutStatements() + 5);
+      EXPECT_EQ(statements, layoutStatements() + (hasChildCodes(q.cuenta) ? 5 : 6));
     }
     n += q.movements ? checkMovements(q, p, loc) : checkNextLevel(q, p, loc);
     if (q.movements && q.tc.empty()) {

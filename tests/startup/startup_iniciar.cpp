@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include <deque>
 #include <filesystem>
 
+#include <sqlite3.h>
+
 #include "data/db_dll.h"
+#include "data/sqlite_backend.h"
 #include "data/session.h"
 #include "demodb/demodb.h"
 #include "kit/scripted_login.h"
@@ -265,6 +269,85 @@ TEST_F(StartupTest, PasswordMarkerTakesStoredPassword) {
   EXPECT_TRUE(ui.ok()) << ui.failures();
   EXPECT_EQ(data::gClaveUsuario, "contador");
   EXPECT_EQ(login.requests.size(), 0u);
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `sql` on the file through a raw handle with the TSQL_CI order of its
+// user version; returns the first column of the first row.
+std::string rawExec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  data::registerSqliteFunctions(db);
+  data::readInFileOrder(db);
+  std::optional<std::string> first;
+  const int rc = sqlite3_exec(
+      db, sql.c_str(),
+      [](void* out, int, char** values, char**) {
+        auto& f = *static_cast<std::optional<std::string>*>(out);
+        if (!f) f = values[0] ? values[0] : "";
+        return 0;
+      },
+      &first, nullptr);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  return first.value_or("");
+}
+
+// Files of ours built in an older order of the collation have their indexes
+// rebuilt once the user is known; a file in the current order, in an order
+// we do not know, or behind a refused login keeps its version, and the
+// statistics file (which the start does not write) its bytes.
+TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
+  struct Case {
+    int version;
+    bool goodLogin;
+    bool rebuilt;
+  };
+  const Case cases[] = {{0, true, true},  {1, true, true},  {2, true, true},
+                        {3, true, false}, {7, true, false}, {0, false, false}};
+  const std::string main = platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite");
+  const std::string stats = platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("user_version " + std::to_string(c.version) + (c.goodLogin ? "" : ", wrong password"));
+    fixture();
+    // Keys the orders place apart: the case pairs beyond Latin-1 and accents.
+    rawExec(stats,
+            "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('ORDEN', '\xc5\xa0z', '1'), ('ORDEN', 'Sa', '2'), "
+            "('ORDEN', 'Ta', '3'), ('ORDEN', '\xc5\xbd" "b', '4'), ('ORDEN', 'Za', '5'), ('ORDEN', '\xc5\xb8', '6'), "
+            "('ORDEN', '\xc5\x92', '7'), ('ORDEN', '\xc3\x81" "b', '8'), ('ORDEN', 'Ac', '9')");
+    for (const std::string& file : {main, stats}) {
+      const std::string v = std::to_string(c.version);
+      rawExec(file, "PRAGMA user_version = " + v);
+      rawExec(file, "REINDEX TSQL_CI");  // in the order of that version
+    }
+    const std::string statsBefore = fileBytes(stats);
+    commandLine = c.goodLogin ? kFull : "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
+    platform::ScriptedUi ui;
+    if (!c.goodLogin) ui.expectMsgBox(1, std::nullopt, 16, "Atencion!");  // then Cancel in the dialog
+    platform::ScopedUi scope(ui);
+    EXPECT_EQ(start(), c.goodLogin ? std::nullopt : std::optional(platform::EndReason::LoginCancelled));
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    data::releaseGlobals();
+    const std::string expected = std::to_string(c.rebuilt ? 3 : c.version);
+    EXPECT_EQ(rawExec(main, "PRAGMA user_version"), expected);
+    EXPECT_EQ(rawExec(stats, "PRAGMA user_version"), expected);
+    if (c.rebuilt) {
+      EXPECT_EQ(rawExec(main, "PRAGMA integrity_check"), "ok");
+      // The keys as the index holds them: in the current order.
+      EXPECT_EQ(rawExec(stats, "SELECT group_concat(CLAVE, ',') FROM (SELECT CLAVE FROM TA_CONFIGURACION "
+                               "INDEXED BY sqlite_autoindex_TA_CONFIGURACION_1 WHERE GRUPO = 'ORDEN' "
+                               "ORDER BY GRUPO, CLAVE)"),
+                "\xc3\x81" "b,Ac,Sa,\xc5\xa0z,Ta,\xc5\xb8,Za,\xc5\xbd" "b,\xc5\x92");
+    } else {
+      EXPECT_TRUE(fileBytes(stats) == statsBefore);
+    }
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+  }
 }
 
 TEST_F(StartupTest, OracleServerBuildsTheConnectionString) {

@@ -106,8 +106,7 @@ std::string connectionString(const std::string& database) {
 
 std::unique_ptr<data::Connection> openFile(const std::string& path, bool create) {
   if (create && !fs::exists(path)) {
-    RawDb db(path);
-    db.exec("PRAGMA user_version = 1");  // makes SQLite write the file
+    RawDb db(path);  // stamps the new file, which writes it
   }
   auto cn = std::make_unique<data::Connection>();
   cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);

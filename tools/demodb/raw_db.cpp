@@ -1,6 +1,7 @@
 #include "raw_db.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 
 #include "data/sqlite_backend.h"
@@ -18,14 +19,15 @@ namespace {
 
 int compareKeys(std::string_view a, std::string_view b) { return data::compareTsqlCi(a, b); }
 
-// The file's TSQL_CI indexes are built in the current order: a new file is
-// stamped with it, one of an older order is rebuilt first.
+// A file keeps the order its indexes were built in.
 void registerKeyCollation(sqlite3* db) {
   data::registerSqliteFunctions(db);
-  data::adoptCurrentCollation(db);
+  data::readInFileOrder(db);
 }
 
 RawDb::RawDb(const std::string& path) {
+  struct stat st {};
+  const bool fresh = ::stat(path.c_str(), &st) != 0;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     std::string msg = "cannot open " + path;
@@ -33,6 +35,7 @@ RawDb::RawDb(const std::string& path) {
     db_ = nullptr;
     vb::raise(vb::err::E_FAIL, msg, "dsh60-demo-db");
   }
+  if (fresh) data::stampNewFile(db_);
   registerKeyCollation(db_);
   exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA cache_size=-200000;");
 }
