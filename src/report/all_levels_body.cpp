@@ -113,7 +113,8 @@ std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std:
 
 void brokenDown(PageContext& c, const std::string& niveles) {
   const PageRequest& r = c.r;
-  const int tipo = r.eTipoListado;
+  using enum ListingType;
+  const ListingType tipo = r.eTipoListado;
   const std::string cuenta = likeCode(r.Cuenta);  // only as a LIKE start
   std::string un, unNulls, un2Nulls, cc;
   c.step([&] {
@@ -131,14 +132,14 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   const std::string accountsPeriod = periodoSaldo(r, "  ");
   std::optional<UnitTable> table;
   std::optional<std::vector<std::string>> centreList;
-  if (tipo == 1 || tipo == 3)
+  if (tipo == ByUnit || tipo == ByUnitAndCentre)
     c.step([&] {
       table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                                         (tipo == 1 ? "len(CODIGO)" + niveles : like) + accountsPeriod + " and ( " +
+                                         (tipo == ByUnit ? "len(CODIGO)" + niveles : like) + accountsPeriod + " and ( " +
                                          unitInFilter(r) + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
                                   true, r.eUnidadesNegocio.empty());
     });
-  if (tipo == 3)
+  if (tipo == ByUnitAndCentre)
     c.step([&] {
       centreList = c.cells().centreTable(c, "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
                                                 like + accountsPeriod + " and (" + cc +
@@ -151,11 +152,11 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   if (table) {
     listSteps(c, table->units.size());
     columns = table->units.empty() ? r.eUnidadesNegocio : table->units;
-  } else if (tipo == 1) {
+  } else if (tipo == ByUnit) {
     columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)" + niveles + periodoSaldo(r, "  ") +
                                 "  and (" + un + ") Group by UNEGOCIO",
                          "UNegocio", r.eUnidadesNegocio);
-  } else if (tipo == 3) {
+  } else if (tipo == ByUnitAndCentre) {
     columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
                                 ") Group by UNEGOCIO ",
                          "UNegocio", r.eUnidadesNegocio);
@@ -163,16 +164,16 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   if (centreList) {
     listSteps(c, centreList->size());
     centreCodes = centreList->empty() ? r.eCentrosCostos : *centreList;
-  } else if (tipo == 2 || tipo == 3) {
+  } else if (tipo == ByCentre || tipo == ByUnitAndCentre) {
     auto centres = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + periodoSaldo(r, "  ") +
                                      "  and (" + cc + ") Group by CCOSTO",
                               "CCosto", r.eCentrosCostos);
-    (tipo == 2 ? columns : centreCodes) = centres;
+    (tipo == ByCentre ? columns : centreCodes) = centres;
   }
   CellScope scope;
-  scope.codes = tipo == 1 ? "len(CODIGO)" + niveles : like;
-  if (tipo != 2) scope.units = columns;
-  scope.centres = tipo == 2 ? columns : centreCodes;
+  scope.codes = tipo == ByUnit ? "len(CODIGO)" + niveles : like;
+  if (tipo != ByCentre) scope.units = columns;
+  scope.centres = tipo == ByCentre ? columns : centreCodes;
   c.cells().setScope(scope);
   const auto centres = centreNames(c, centreCodes, true);
 
@@ -181,12 +182,12 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   if (table) {
     listSteps(c, table->rows.size());
     for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, f.saldo});
-  } else if (tipo == 1) {
+  } else if (tipo == ByUnit) {
     filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
                                niveles + accountsPeriod + " and ( " + unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Codigo");
-  } else if (tipo == 2) {
+  } else if (tipo == ByCentre) {
     filas = accountRows(c, "Select CODIGO AS CUENTA, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
                                like + accountsPeriod + "   and ( " + un2Nulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
@@ -202,10 +203,10 @@ void brokenDown(PageContext& c, const std::string& niveles) {
   c.cells().setScope(scope);
 
   // 3. Table.
-  header(c, columns, tipo == 3);
+  header(c, columns, tipo == ByUnitAndCentre);
   Totals t;
   if (filas.empty()) {
-    if (tipo == 3)
+    if (tipo == ByUnitAndCentre)
       c.line("</TABLE>");
     else
       totalsBand(c, t, false);
@@ -221,16 +222,16 @@ void brokenDown(PageContext& c, const std::string& niveles) {
       c.host.yield();
       vb::Variant v;
       c.step([&] {
-        v = tipo == 2 ? c.cells().centreBalance(c, f.codigo, col) : c.cells().unitBalance(c, f.codigo, col);
+        v = tipo == ByCentre ? c.cells().centreBalance(c, f.codigo, col) : c.cells().unitBalance(c, f.codigo, col);
       });
       row += "<TD CLASS=TableRowAbierto align=right> " + plainText(v) + "</TD>";
     }
     c.step([&] { row += rowEnd(f.saldo); });
-    if (tipo != 3) addToTotals(c, t, f.codigo, f.saldo);
+    if (tipo != ByUnitAndCentre) addToTotals(c, t, f.codigo, f.saldo);
     c.line(row);
-    if (tipo == 3) writeCentreSubRows(c, f.codigo, columns, centres);
+    if (tipo == ByUnitAndCentre) writeCentreSubRows(c, f.codigo, columns, centres);
   }
-  if (tipo == 3)
+  if (tipo == ByUnitAndCentre)
     c.line("</TABLE>");
   else
     totalsBand(c, t, false);
@@ -259,8 +260,7 @@ void writeCentreSubRows(PageContext& c, const std::string& code, const std::vect
 }
 
 void writeAllLevelsBody(PageContext& c) {
-  const int tipo = c.r.eTipoListado;
-  if (tipo < 0 || tipo > 3) return;
+  if (!isListingType(c.r.eTipoListado)) return;
   // Every code length up to the depth, listed: each length is one search of
   // the index on the code's length, however large the table.
   std::string niveles = "<=" + std::to_string(c.r.eNiveles);
@@ -269,7 +269,7 @@ void writeAllLevelsBody(PageContext& c) {
     for (int n = 1; n <= c.r.eNiveles; ++n) niveles += "," + std::to_string(n);
     niveles = " in (" + niveles + ")";
   }
-  if (tipo == 0)
+  if (c.r.eTipoListado == ListingType::Consolidated)
     consolidated(c, niveles);
   else
     brokenDown(c, niveles);

@@ -41,7 +41,7 @@ void head(PageContext& c, const std::vector<std::string>& columns) {
 
 void writeCentreNextLevelBody(PageContext& c) {
   const PageRequest& r = c.r;
-  const bool tipo2 = r.eTipoListado == 2;
+  const bool tipo2 = r.eTipoListado == ListingType::ByCentre;
   std::string largo, unNulls, unList, cc;
   c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
   c.step([&] {

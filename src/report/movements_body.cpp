@@ -56,7 +56,7 @@ bool confirmPageSize(PageContext& c) {
     cc = centreFilter(" ccosto ", r, true);
   });
   const std::string from =
-      r.eTipoListado == 2
+      r.eTipoListado == ListingType::ByCentre
           ? "VT_Asientos_CCosto  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%'  and(" + un + ") and(" +
                 cc + ")  " + periodoFecha(r)
           : "mv_Asientos  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%' and(" + un + ")" +
@@ -70,7 +70,7 @@ bool confirmPageSize(PageContext& c) {
     in.lines = vb::CLng(c.value("n"));
     in.detailChars = vb::CLng(c.value("t"));
   });
-  if (r.eTipoListado == 3) {
+  if (r.eTipoListado == ListingType::ByUnitAndCentre) {
     in.centres = long(r.eCentrosCostos.size());
     if (in.centres == 0 && in.lines > 0) {
       // Nothing selected is every centre.

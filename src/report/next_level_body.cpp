@@ -141,7 +141,7 @@ void writeNextLevelBody(PageContext& c) {
   // one statement, when the cell form reads them so: band, row totals and
   // cells all come from them.
   std::optional<UnitTable> table;
-  if (r.eTipoListado != 0) {
+  if (r.eTipoListado != ListingType::Consolidated) {
     std::string filtro;
     c.step([&] { filtro = unitInFilter(r); });
     c.step([&] {
@@ -163,11 +163,11 @@ void writeNextLevelBody(PageContext& c) {
     std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
     balanceBand(c, std::string("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) ") +
-                       (r.eTipoListado == 0 ? " where CODIGO like '" : "where CODIGO like '") + likeCode(r.Cuenta) +
+                       (r.eTipoListado == ListingType::Consolidated ? " where CODIGO like '" : "where CODIGO like '") + likeCode(r.Cuenta) +
                        "%' and len(CODIGO)=" + largo + " and(" + filtro + ")" + periodoFecha(r));
   }
 
-  if (r.eTipoListado == 0)
+  if (r.eTipoListado == ListingType::Consolidated)
     consolidated(c, largo);
   else
     byUnit(c, largo, table);

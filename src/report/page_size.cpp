@@ -23,9 +23,10 @@ double estimatedPageBytes(const PageSizeInput& in) {
   const double lines = double(in.lines);
   const double concepts = kConceptCopies * double(in.detailChars);
   switch (in.tipoListado) {
-    case 0:
-    case 1: return lines * (kMovementRowBytes + (in.colIva ? kVatCellBytes : 0)) + concepts;
-    case 2: return lines * kCentreRowBytes + concepts;
+    case ListingType::Consolidated:
+    case ListingType::ByUnit: return lines * (kMovementRowBytes + (in.colIva ? kVatCellBytes : 0)) + concepts;
+    case ListingType::ByCentre: return lines * kCentreRowBytes + concepts;
+    case ListingType::ByUnitAndCentre:
     default: return lines * (kCentreRowBytes + double(in.centres) * kShareRowBytes) + concepts;
   }
 }

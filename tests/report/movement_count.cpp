@@ -102,17 +102,18 @@ TEST_F(MovementCount, TheCountFollowsTheVoucherFilterAndTheDefaultBoundIsLarge) 
 }
 
 TEST(PageSize, RowsByListingTypeAndConceptsMakeTheEstimate) {
+  using enum report::ListingType;
   struct Case {
     report::PageSizeInput in;
     double bytes;
   } cases[] = {
-      {{0, false, 1000, 0, 0}, 340000},
-      {{1, true, 1000, 20000, 0}, 390000 + 50000},  // VAT cell; concepts written twice and encoded
-      {{2, false, 1000, 0, 6}, 330000},             // a row per centre line, no split rows
-      {{3, false, 1000, 0, 6}, 330000 + 6 * 300000},  // each movement and its six centre rows
-      {{3, false, 0, 0, 6}, 0},
+      {{Consolidated, false, 1000, 0, 0}, 340000},
+      {{ByUnit, true, 1000, 20000, 0}, 390000 + 50000},  // VAT cell; concepts written twice and encoded
+      {{ByCentre, false, 1000, 0, 6}, 330000},             // a row per centre line, no split rows
+      {{ByUnitAndCentre, false, 1000, 0, 6}, 330000 + 6 * 300000},  // each movement and its six centre rows
+      {{ByUnitAndCentre, false, 0, 0, 6}, 0},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(report::estimatedPageBytes(c.in), c.bytes) << c.in.tipoListado;
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(report::estimatedPageBytes(c.in), c.bytes) << int(c.in.tipoListado);
 }
 
 TEST(PageSize, QuestionShowsSizeAndCountInTheUserSettings) {
