@@ -77,69 +77,90 @@ bool isComparison(const Token& t) {
 
 bool isStringLiteral(const Token& t) { return t.kind == Kind::String && !t.text.empty(); }
 
+// Each rule below looks at the token at `i`; true when it took it (and
+// moved `i` past what it consumed), so no later rule looks at it.
+
+// "with(nolock)" and "(nolock)" go.
+bool dropNolock(std::vector<Token>& v, size_t& i) {
+  if (!isPunct(v[i], "(")) return false;
+  const size_t a = nextSig(v, i);
+  if (a == std::string::npos || !isWord(v[a], "nolock")) return false;
+  const size_t b = nextSig(v, a);
+  if (b == std::string::npos || !isPunct(v[b], ")")) return false;
+  const long w = prevSig(v, long(i));
+  clear(v, (w >= 0 && isWord(v[size_t(w)], "with")) ? size_t(w) : i, b);
+  i = b;
+  return true;
+}
+
+// "dbo." goes.
+bool dropDbo(std::vector<Token>& v, size_t i) {
+  Token& t = v[i];
+  if (!isWord(t, "dbo") && !(t.kind == Kind::Quoted && vb::EqualsCI(t.text, "[dbo]"))) return false;
+  const size_t d = i + 1;
+  if (d >= v.size() || !isPunct(v[d], ".")) return false;
+  t.text.clear();
+  v[d].text.clear();
+  return true;
+}
+
+// N'text': SQLite text is Unicode already.
+bool dropUnicodePrefix(std::vector<Token>& v, size_t i) {
+  Token& t = v[i];
+  if ((t.text != "N" && t.text != "n") || t.kind != Kind::Word || i + 1 >= v.size() || v[i + 1].kind != Kind::String)
+    return false;
+  t.text.clear();
+  return true;
+}
+
+bool isnullToIfnull(std::vector<Token>& v, size_t i) {
+  if (!isWord(v[i], "isnull")) return false;
+  const size_t p = nextSig(v, i);
+  if (p != std::string::npos && isPunct(v[p], "(")) v[i].text = "IFNULL";
+  return true;
+}
+
+// "SET NOCOUNT [ON|OFF] [;]" goes.
+bool dropSetNocount(std::vector<Token>& v, size_t& i) {
+  if (!isWord(v[i], "set")) return false;
+  const size_t a = nextSig(v, i);
+  if (a == std::string::npos || !isWord(v[a], "nocount")) return false;
+  const size_t b = nextSig(v, a);
+  size_t last = a;
+  if (b != std::string::npos && (isWord(v[b], "on") || isWord(v[b], "off"))) last = b;
+  const size_t c = nextSig(v, last);
+  if (c != std::string::npos && isPunct(v[c], ";")) last = c;
+  clear(v, i, last);
+  i = last;
+  return true;
+}
+
+bool tranToTransaction(std::vector<Token>& v, size_t i) {
+  if (!isWord(v[i], "begin") && !isWord(v[i], "commit") && !isWord(v[i], "rollback")) return false;
+  const size_t a = nextSig(v, i);
+  if (a != std::string::npos && isWord(v[a], "tran")) v[a].text = "TRANSACTION";
+  return true;
+}
+
+// A day-first date literal becomes ISO, compared as a date, never collated.
+void dayFirstLiteral(Token& t) {
+  if (t.kind != Kind::String) return;
+  const std::string inner = t.text.size() >= 2 ? t.text.substr(1, t.text.size() - 2) : std::string();
+  const std::string iso = dayFirstToIso(inner);
+  if (iso.empty()) return;
+  t.text = "'" + iso + "'";
+  t.date = true;
+}
+
 // Drops with(nolock), (nolock), dbo., SET NOCOUNT; ISNULL -> IFNULL; TRAN -> TRANSACTION.
 // Without a schema every day-first literal is taken for a date.
 void simpleRules(std::vector<Token>& v, bool everyDate = true) {
   for (size_t i = 0; i < v.size(); ++i) {
-    Token& t = v[i];
-    if (!significant(t)) continue;
-    if (isPunct(t, "(")) {
-      size_t a = nextSig(v, i);
-      if (a != std::string::npos && isWord(v[a], "nolock")) {
-        size_t b = nextSig(v, a);
-        if (b != std::string::npos && isPunct(v[b], ")")) {
-          long w = prevSig(v, long(i));
-          size_t from = (w >= 0 && isWord(v[size_t(w)], "with")) ? size_t(w) : i;
-          clear(v, from, b);
-          i = b;
-          continue;
-        }
-      }
-    }
-    if ((isWord(t, "dbo") || (t.kind == Kind::Quoted && vb::EqualsCI(t.text, "[dbo]")))) {
-      size_t d = i + 1;
-      if (d < v.size() && isPunct(v[d], ".")) {
-        t.text.clear();
-        v[d].text.clear();
-        continue;
-      }
-    }
-    if ((t.text == "N" || t.text == "n") && t.kind == Kind::Word && i + 1 < v.size() &&
-        v[i + 1].kind == Kind::String) {
-      t.text.clear();  // N'text': SQLite text is Unicode already
+    if (!significant(v[i])) continue;
+    if (dropNolock(v, i) || dropDbo(v, i) || dropUnicodePrefix(v, i) || isnullToIfnull(v, i) ||
+        dropSetNocount(v, i) || tranToTransaction(v, i))
       continue;
-    }
-    if (isWord(t, "isnull")) {
-      size_t p = nextSig(v, i);
-      if (p != std::string::npos && isPunct(v[p], "(")) t.text = "IFNULL";
-      continue;
-    }
-    if (isWord(t, "set")) {
-      size_t a = nextSig(v, i);
-      if (a != std::string::npos && isWord(v[a], "nocount")) {
-        size_t b = nextSig(v, a);
-        size_t last = a;
-        if (b != std::string::npos && (isWord(v[b], "on") || isWord(v[b], "off"))) last = b;
-        size_t c = nextSig(v, last);
-        if (c != std::string::npos && isPunct(v[c], ";")) last = c;
-        clear(v, i, last);
-        i = last;
-        continue;
-      }
-    }
-    if (isWord(t, "begin") || isWord(t, "commit") || isWord(t, "rollback")) {
-      size_t a = nextSig(v, i);
-      if (a != std::string::npos && isWord(v[a], "tran")) v[a].text = "TRANSACTION";
-      continue;
-    }
-    if (t.kind == Kind::String && everyDate) {
-      std::string inner = t.text.size() >= 2 ? t.text.substr(1, t.text.size() - 2) : std::string();
-      std::string iso = dayFirstToIso(inner);
-      if (!iso.empty()) {
-        t.text = "'" + iso + "'";
-        t.date = true;  // compared as a date, never collated
-      }
-    }
+    if (everyDate) dayFirstLiteral(v[i]);
   }
 }
 
