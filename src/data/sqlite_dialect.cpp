@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "data/sql_tokens.h"
@@ -164,62 +165,85 @@ void simpleRules(std::vector<Token>& v, bool everyDate = true) {
   }
 }
 
+// The TOP clause of a SELECT: its first and last token and its count.
+struct Top {
+  size_t first = 0, last = 0;
+  std::string count;
+  bool percent = false;
+};
+
+// The TOP clause right after the SELECT at `i` (and its DISTINCT or ALL).
+std::optional<Top> topAfter(const std::vector<Token>& v, size_t i) {
+  size_t t = nextSig(v, i);
+  if (t != std::string::npos && (isWord(v[t], "distinct") || isWord(v[t], "all"))) t = nextSig(v, t);
+  if (t == std::string::npos || !isWord(v[t], "top")) return std::nullopt;
+  const size_t n = nextSig(v, t);
+  if (n == std::string::npos) return std::nullopt;
+  Top top;
+  top.first = t;
+  if (v[n].kind == Kind::Number) {
+    top.count = v[n].text;
+    top.last = n;
+  } else if (isPunct(v[n], "(")) {
+    const size_t num = nextSig(v, n);
+    const size_t close = num == std::string::npos ? num : nextSig(v, num);
+    if (close == std::string::npos || !isPunct(v[close], ")")) return std::nullopt;
+    top.count = v[num].text;
+    top.last = close;
+  } else {
+    return std::nullopt;
+  }
+  if (size_t p = nextSig(v, top.last); p != std::string::npos && isWord(v[p], "percent")) {
+    top.percent = true;
+    top.last = p;
+  }
+  return top;
+}
+
+// Where the LIMIT of a SELECT whose TOP ends at `from` goes: before its
+// closing parenthesis, ";", set operator or the end, and before the blanks
+// that precede it.
+size_t limitPlace(const std::vector<Token>& v, size_t from) {
+  size_t end = v.size();
+  int depth = 0;
+  for (size_t j = from + 1; j < v.size(); ++j) {
+    if (isPunct(v[j], "(")) ++depth;
+    else if (isPunct(v[j], ")")) {
+      if (depth == 0) { end = j; break; }
+      --depth;
+    } else if (depth == 0 && (isPunct(v[j], ";") || isWord(v[j], "union") || isWord(v[j], "except") ||
+                              isWord(v[j], "intersect"))) {
+      end = j;
+      break;
+    }
+  }
+  size_t at = end;
+  while (at > from + 1 && !significant(v[at - 1])) --at;
+  return at;
+}
+
+// TOP n PERCENT as a count of this SELECT's own rows (the tokens after the
+// SELECT at `i` up to `at`), rounded up as the server does.
+std::string percentCount(const std::vector<Token>& v, size_t i, size_t at, const std::string& share) {
+  std::string body = "SELECT";
+  for (size_t j = i + 1; j < at; ++j) body += v[j].text;
+  // The body's dates are rewritten already; reading every day-first
+  // literal as a date again would count other rows than it returns.
+  return "(SELECT CAST((COUNT(*) * " + share + " + 99.9999) / 100 AS INTEGER) FROM (" +
+         rewriteForSqlite(body, DateColumns{}) + "))";
+}
+
 // SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n
 void topToLimit(std::vector<Token>& v) {
   for (size_t i = 0; i < v.size(); ++i) {
     if (!isWord(v[i], "select")) continue;
-    size_t t = nextSig(v, i);
-    if (t != std::string::npos && (isWord(v[t], "distinct") || isWord(v[t], "all"))) t = nextSig(v, t);
-    if (t == std::string::npos || !isWord(v[t], "top")) continue;
-    size_t n = nextSig(v, t);
-    if (n == std::string::npos) continue;
-    std::string count;
-    size_t lastTop;
-    if (v[n].kind == Kind::Number) {
-      count = v[n].text;
-      lastTop = n;
-    } else if (isPunct(v[n], "(")) {
-      size_t num = nextSig(v, n);
-      size_t close = num == std::string::npos ? num : nextSig(v, num);
-      if (close == std::string::npos || !isPunct(v[close], ")")) continue;
-      count = v[num].text;
-      lastTop = close;
-    } else {
-      continue;
-    }
-    // TOP n PERCENT: 100 is every row; any other share becomes a count of
-    // this SELECT's own rows, rounded up as the server does.
-    bool percent = false;
-    if (size_t p = nextSig(v, lastTop); p != std::string::npos && isWord(v[p], "percent")) {
-      percent = true;
-      lastTop = p;
-    }
-    clear(v, t, lastTop);
-    // The end of this SELECT: its closing parenthesis, ";" or the end.
-    size_t end = v.size();
-    int depth = 0;
-    for (size_t j = lastTop + 1; j < v.size(); ++j) {
-      if (isPunct(v[j], "(")) ++depth;
-      else if (isPunct(v[j], ")")) {
-        if (depth == 0) { end = j; break; }
-        --depth;
-      } else if (depth == 0 && (isPunct(v[j], ";") || isWord(v[j], "union") || isWord(v[j], "except") ||
-                                isWord(v[j], "intersect"))) {
-        end = j;
-        break;
-      }
-    }
-    size_t at = end;
-    while (at > lastTop + 1 && !significant(v[at - 1])) --at;
-    if (percent) {
-      if (vb::Val(count) >= 100) continue;
-      std::string body = "SELECT";
-      for (size_t j = i + 1; j < at; ++j) body += v[j].text;
-      // The body's dates are rewritten already; reading every day-first
-      // literal as a date again would count other rows than it returns.
-      count = "(SELECT CAST((COUNT(*) * " + count + " + 99.9999) / 100 AS INTEGER) FROM (" +
-              rewriteForSqlite(body, DateColumns{}) + "))";
-    }
+    const std::optional<Top> top = topAfter(v, i);
+    if (!top) continue;
+    clear(v, top->first, top->last);
+    const size_t at = limitPlace(v, top->last);
+    // TOP 100 PERCENT is every row.
+    if (top->percent && vb::Val(top->count) >= 100) continue;
+    const std::string count = top->percent ? percentCount(v, i, at, top->count) : top->count;
     std::vector<Token> ins = {{Kind::Space, " "}, {Kind::Word, "LIMIT"}, {Kind::Space, " "},
                               {Kind::Number, count}};
     v.insert(v.begin() + long(at), ins.begin(), ins.end());
@@ -353,45 +377,59 @@ void collateLiterals(std::vector<Token>& v) {
   }
 }
 
-// Text columns of CREATE TABLE / ALTER TABLE ... ADD get the server collation.
-void collateColumns(std::vector<Token>& v) {
-  size_t first = nextSig(v, size_t(-1));
-  if (first == std::string::npos) return;
-  bool create = isWord(v[first], "create");
-  bool alter = isWord(v[first], "alter");
-  if (!create && !alter) return;
+// The TABLE of a "CREATE [TEMP] TABLE" or "ALTER TABLE" statement, npos for
+// any other; `create` tells which.
+size_t tableKeyword(const std::vector<Token>& v, bool& create) {
+  const size_t first = nextSig(v, size_t(-1));
+  if (first == std::string::npos) return first;
+  create = isWord(v[first], "create");
+  if (!create && !isWord(v[first], "alter")) return std::string::npos;
   size_t second = nextSig(v, first);
   if (create && second != std::string::npos && (isWord(v[second], "temp") || isWord(v[second], "temporary")))
     second = nextSig(v, second);
-  if (second == std::string::npos || !isWord(v[second], "table")) return;
+  if (second == std::string::npos || !isWord(v[second], "table")) return std::string::npos;
+  return second;
+}
+
+// The text type at `i` follows a column's name where a column is defined:
+// in a CREATE's column list, or after ALTER's ADD [COLUMN].
+bool definesColumn(const std::vector<Token>& v, size_t i, bool create, int depth) {
   static const std::set<std::string> textTypes = {"char", "varchar", "nchar", "nvarchar", "text", "ntext",
                                                   "character", "clob"};
+  if (v[i].kind != Kind::Word || !textTypes.count(vb::LCase(v[i].text))) return false;
+  const long name = prevSig(v, long(i));
+  if (name < 0 || (v[size_t(name)].kind != Kind::Word && v[size_t(name)].kind != Kind::Quoted)) return false;
+  const long lead = prevSig(v, name);
+  if (lead < 0) return false;
+  const Token& L = v[size_t(lead)];
+  return create ? (depth == 1 && (isPunct(L, "(") || isPunct(L, ","))) : (isWord(L, "add") || isWord(L, "column"));
+}
+
+// The last token of the text type at `i`, over its "(n)"; "(max)" goes,
+// as SQLite wants a number or nothing.
+size_t typeEnd(std::vector<Token>& v, size_t i) {
+  const size_t p = nextSig(v, i);
+  if (p == std::string::npos || !isPunct(v[p], "(")) return i;
+  const size_t q = nextSig(v, p);
+  const size_t c = q == std::string::npos ? q : nextSig(v, q);
+  if (c == std::string::npos || !isPunct(v[c], ")")) return i;
+  if (isWord(v[q], "max")) clear(v, p, c);
+  return c;
+}
+
+// Text columns of CREATE TABLE / ALTER TABLE ... ADD get the server collation.
+void collateColumns(std::vector<Token>& v) {
+  bool create = false;
+  const size_t table = tableKeyword(v, create);
+  if (table == std::string::npos) return;
   int depth = 0;
-  for (size_t i = second + 1; i < v.size(); ++i) {
-    Token& t = v[i];
+  for (size_t i = table + 1; i < v.size(); ++i) {
+    const Token& t = v[i];
     if (isPunct(t, "(")) { ++depth; continue; }
     if (isPunct(t, ")")) { --depth; continue; }
     if (isPunct(t, ";") && depth == 0) return;
-    if (t.kind != Kind::Word) continue;
-    if (!textTypes.count(vb::LCase(t.text))) continue;
-    long name = prevSig(v, long(i));
-    if (name < 0 || (v[size_t(name)].kind != Kind::Word && v[size_t(name)].kind != Kind::Quoted)) continue;
-    long lead = prevSig(v, name);
-    if (lead < 0) continue;
-    const Token& L = v[size_t(lead)];
-    bool typePos = (create && depth == 1 && (isPunct(L, "(") || isPunct(L, ","))) ||
-                   (alter && (isWord(L, "add") || isWord(L, "column")));
-    if (!typePos) continue;
-    size_t end = i;
-    size_t p = nextSig(v, i);
-    if (p != std::string::npos && isPunct(v[p], "(")) {
-      size_t q = nextSig(v, p);
-      size_t c = q == std::string::npos ? q : nextSig(v, q);
-      if (c != std::string::npos && isPunct(v[c], ")")) {
-        if (isWord(v[q], "max")) clear(v, p, c);  // varchar(max): SQLite wants a number or nothing
-        end = c;
-      }
-    }
+    if (!definesColumn(v, i, create, depth)) continue;
+    const size_t end = typeEnd(v, i);
     if (!followedByCollate(v, end)) insertCollate(v, end);
   }
 }
@@ -403,17 +441,25 @@ std::string columnName(const Token& t) {
   return {};
 }
 
+// The last token of a name that starts at `first` ("a.b.c" gives the "c");
+// npos when there is no name or a "." ends the text.
+size_t dottedNameEnd(const std::vector<Token>& v, size_t first) {
+  if (first == std::string::npos) return first;
+  size_t last = first;
+  for (size_t d = nextSig(v, last); d != std::string::npos && isPunct(v[d], ".");) {
+    const size_t w = nextSig(v, d);
+    if (w == std::string::npos) return w;
+    last = w;
+    d = nextSig(v, last);
+  }
+  return last;
+}
+
 // The column name at the far end of an operand that starts at `i` ("a.b.c"
 // gives "c"); "" when the operand is a call or no name.
 std::string columnAfter(const std::vector<Token>& v, size_t i) {
-  if (i == std::string::npos) return {};
-  size_t j = i;
-  for (size_t d = nextSig(v, j); d != std::string::npos && isPunct(v[d], ".");) {
-    size_t w = nextSig(v, d);
-    if (w == std::string::npos) return {};
-    j = w;
-    d = nextSig(v, j);
-  }
+  const size_t j = dottedNameEnd(v, i);
+  if (j == std::string::npos) return {};
   size_t after = nextSig(v, j);
   if (after != std::string::npos && isPunct(v[after], "(")) return {};
   return columnName(v[j]);
@@ -464,6 +510,58 @@ std::string columnMet(const std::vector<Token>& v, size_t i) {
   return {};
 }
 
+// The rows of VALUES from `j` on, each a parenthesised list whose depth 1
+// separates values: a literal that is a whole value of a date column in
+// `cols` (by position) is marked. Returns where the rows end.
+size_t markValueRows(const std::vector<Token>& v, size_t j, const std::vector<std::string>& cols,
+                     const DateColumns& dates, std::vector<bool>& isDate) {
+  while (j != std::string::npos && isPunct(v[j], "(")) {
+    int depth = 0;
+    size_t pos = 0;
+    size_t sinceComma = 0;  // significant tokens in the current value
+    size_t lit = std::string::npos;
+    auto markValue = [&] {
+      if (sinceComma == 1 && lit != std::string::npos && pos < cols.size() && dates.isDate(cols[pos]))
+        isDate[lit] = true;
+    };
+    for (; j < v.size(); ++j) {
+      if (!significant(v[j])) continue;
+      if (isPunct(v[j], "(")) {
+        if (++depth == 1) continue;
+      } else if (isPunct(v[j], ")")) {
+        if (--depth == 0) break;
+      } else if (depth == 1 && isPunct(v[j], ",")) {
+        markValue();
+        ++pos;
+        sinceComma = 0;
+        lit = std::string::npos;
+        continue;
+      }
+      ++sinceComma;
+      if (depth == 1 && isStringLiteral(v[j])) lit = j;
+    }
+    if (j < v.size()) markValue();
+    j = j < v.size() ? nextSig(v, j) : std::string::npos;
+    if (j != std::string::npos && isPunct(v[j], ",")) j = nextSig(v, j);
+  }
+  return j;
+}
+
+// The columns an INSERT names in parentheses from `k` on, or those of its
+// table `name` from the catalog. Returns the token after the list, or
+// `unclosed` when the list runs to the end.
+size_t insertColumns(const std::vector<Token>& v, size_t k, const std::string& name, const DateColumns& dates,
+                     std::vector<std::string>& cols, bool& unclosed) {
+  if (k == std::string::npos || !isPunct(v[k], "(")) {
+    if (dates.columnsOf) cols = dates.columnsOf(name);
+    return k;
+  }
+  for (k = nextSig(v, k); k != std::string::npos && !isPunct(v[k], ")"); k = nextSig(v, k))
+    if (!isPunct(v[k], ",")) cols.push_back(columnName(v[k]));
+  unclosed = k == std::string::npos;
+  return unclosed ? k : nextSig(v, k);
+}
+
 // INSERT [INTO] t [(cols)] VALUES (...), (...): the column of each literal
 // that is a whole value, by position.
 void insertDateLiterals(std::vector<Token>& v, const DateColumns& dates, std::vector<bool>& isDate) {
@@ -471,54 +569,14 @@ void insertDateLiterals(std::vector<Token>& v, const DateColumns& dates, std::ve
     if (!isWord(v[i], "insert")) continue;
     size_t t = nextSig(v, i);
     if (t != std::string::npos && isWord(v[t], "into")) t = nextSig(v, t);
-    if (t == std::string::npos) return;
-    size_t last = t;
-    for (size_t d = nextSig(v, last); d != std::string::npos && isPunct(v[d], ".");) {
-      size_t w = nextSig(v, d);
-      if (w == std::string::npos) return;
-      last = w;
-      d = nextSig(v, last);
-    }
+    const size_t last = dottedNameEnd(v, t);
+    if (last == std::string::npos) return;
     std::vector<std::string> cols;
-    size_t k = nextSig(v, last);
-    if (k != std::string::npos && isPunct(v[k], "(")) {
-      for (k = nextSig(v, k); k != std::string::npos && !isPunct(v[k], ")"); k = nextSig(v, k))
-        if (!isPunct(v[k], ",")) cols.push_back(columnName(v[k]));
-      if (k == std::string::npos) return;
-      k = nextSig(v, k);
-    } else if (dates.columnsOf) {
-      cols = dates.columnsOf(columnName(v[last]));
-    }
+    bool unclosed = false;
+    const size_t k = insertColumns(v, nextSig(v, last), columnName(v[last]), dates, cols, unclosed);
+    if (unclosed) return;
     if (k == std::string::npos || !isWord(v[k], "values")) continue;
-    // Each row: a parenthesised list; depth 1 separates values.
-    size_t j = nextSig(v, k);
-    while (j != std::string::npos && isPunct(v[j], "(")) {
-      int depth = 0;
-      size_t pos = 0;
-      size_t sinceComma = 0;  // significant tokens in the current value
-      size_t lit = std::string::npos;
-      for (; j < v.size(); ++j) {
-        if (!significant(v[j])) continue;
-        if (isPunct(v[j], "(")) {
-          if (++depth == 1) continue;
-        } else if (isPunct(v[j], ")")) {
-          if (--depth == 0) break;
-        } else if (depth == 1 && isPunct(v[j], ",")) {
-          if (sinceComma == 1 && lit != std::string::npos && pos < cols.size() && dates.isDate(cols[pos]))
-            isDate[lit] = true;
-          ++pos;
-          sinceComma = 0;
-          lit = std::string::npos;
-          continue;
-        }
-        ++sinceComma;
-        if (depth == 1 && isStringLiteral(v[j])) lit = j;
-      }
-      if (j < v.size() && sinceComma == 1 && lit != std::string::npos && pos < cols.size() && dates.isDate(cols[pos]))
-        isDate[lit] = true;
-      j = j < v.size() ? nextSig(v, j) : std::string::npos;
-      if (j != std::string::npos && isPunct(v[j], ",")) j = nextSig(v, j);
-    }
+    const size_t j = markValueRows(v, nextSig(v, k), cols, dates, isDate);
     i = j == std::string::npos ? v.size() : j;
   }
 }
@@ -758,13 +816,8 @@ std::string singleSourceTable(std::string_view sql) {
   if (from == std::string::npos) return {};
   size_t nm = nextSig(v, from);
   if (nm == std::string::npos || (v[nm].kind != Kind::Word && v[nm].kind != Kind::Quoted)) return {};
-  size_t last = nm;
-  for (size_t d = nextSig(v, last); d != std::string::npos && isPunct(v[d], ".");) {
-    size_t w = nextSig(v, d);
-    if (w == std::string::npos) return {};
-    last = w;
-    d = nextSig(v, last);
-  }
+  const size_t last = dottedNameEnd(v, nm);
+  if (last == std::string::npos) return {};
   static const std::set<std::string> enders = {"where", "order", "group", "limit", "having", ""};
   size_t a = nextSig(v, last);
   if (a != std::string::npos && isWord(v[a], "as")) a = nextSig(v, nextSig(v, a));
