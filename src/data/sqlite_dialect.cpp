@@ -510,37 +510,44 @@ std::string columnMet(const std::vector<Token>& v, size_t i) {
   return {};
 }
 
-// The rows of VALUES from `j` on, each a parenthesised list whose depth 1
-// separates values: a literal that is a whole value of a date column in
-// `cols` (by position) is marked. Returns where the rows end.
+// One row of VALUES, the "(" at `j`: a literal that is a whole value of a
+// date column in `cols` (by position; depth 1 separates values) is marked.
+// Returns the row's ")", or the end.
+size_t markValueRow(const std::vector<Token>& v, size_t j, const std::vector<std::string>& cols,
+                    const DateColumns& dates, std::vector<bool>& isDate) {
+  int depth = 0;
+  size_t pos = 0;
+  size_t sinceComma = 0;  // significant tokens in the current value
+  size_t lit = std::string::npos;
+  auto markValue = [&] {
+    if (sinceComma == 1 && lit != std::string::npos && pos < cols.size() && dates.isDate(cols[pos]))
+      isDate[lit] = true;
+  };
+  for (; j < v.size(); ++j) {
+    if (!significant(v[j])) continue;
+    if (isPunct(v[j], "(")) {
+      if (++depth == 1) continue;
+    } else if (isPunct(v[j], ")")) {
+      if (--depth == 0) break;
+    } else if (depth == 1 && isPunct(v[j], ",")) {
+      markValue();
+      ++pos;
+      sinceComma = 0;
+      lit = std::string::npos;
+      continue;
+    }
+    ++sinceComma;
+    if (depth == 1 && isStringLiteral(v[j])) lit = j;
+  }
+  if (j < v.size()) markValue();
+  return j;
+}
+
+// The rows of VALUES from `j` on, each marked. Returns where they end.
 size_t markValueRows(const std::vector<Token>& v, size_t j, const std::vector<std::string>& cols,
                      const DateColumns& dates, std::vector<bool>& isDate) {
   while (j != std::string::npos && isPunct(v[j], "(")) {
-    int depth = 0;
-    size_t pos = 0;
-    size_t sinceComma = 0;  // significant tokens in the current value
-    size_t lit = std::string::npos;
-    auto markValue = [&] {
-      if (sinceComma == 1 && lit != std::string::npos && pos < cols.size() && dates.isDate(cols[pos]))
-        isDate[lit] = true;
-    };
-    for (; j < v.size(); ++j) {
-      if (!significant(v[j])) continue;
-      if (isPunct(v[j], "(")) {
-        if (++depth == 1) continue;
-      } else if (isPunct(v[j], ")")) {
-        if (--depth == 0) break;
-      } else if (depth == 1 && isPunct(v[j], ",")) {
-        markValue();
-        ++pos;
-        sinceComma = 0;
-        lit = std::string::npos;
-        continue;
-      }
-      ++sinceComma;
-      if (depth == 1 && isStringLiteral(v[j])) lit = j;
-    }
-    if (j < v.size()) markValue();
+    j = markValueRow(v, j, cols, dates, isDate);
     j = j < v.size() ? nextSig(v, j) : std::string::npos;
     if (j != std::string::npos && isPunct(v[j], ",")) j = nextSig(v, j);
   }
@@ -621,9 +628,6 @@ std::string literalOf(const std::string& text) {
   return out + "'";
 }
 
-// "col LIKE 'prefix%'" -> "(col LIKE 'prefix%' AND col >= .. AND col < ..)"
-// where the operand is a plain (possibly qualified) column that stands as a
-// whole condition, so the parentheses change no precedence.
 // `t` is one of `words` (ASCII, any case).
 template <size_t N>
 bool isOneOf(const Token& t, const std::string_view (&words)[N]) {
@@ -633,12 +637,13 @@ bool isOneOf(const Token& t, const std::string_view (&words)[N]) {
   return false;
 }
 
-void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
-  if (std::none_of(v.begin(), v.end(), [](const Token& t) { return isWord(t, "like"); })) return;
-  static constexpr std::string_view leads[] = {"where", "and", "or", "not", "on", "when", "having"};
-  // A derived table or a WITH may give a number the name of a text column:
-  // the catalog cannot tell, and a number never falls inside a text range.
-  // Names that follow AS, or an expression with no AS, are such names.
+bool isName(const Token& t) { return t.kind == Kind::Word || t.kind == Kind::Quoted; }
+
+// A derived table or a WITH may give a number the name of a text column:
+// the catalog cannot tell, and a number never falls inside a text range.
+// Names that follow AS, or an expression with no AS, are such names.
+// nullopt for a statement that starts with WITH: no name can be trusted.
+std::optional<std::set<std::string>> derivedNames(const std::vector<Token>& v) {
   static constexpr std::string_view notExpr[] = {"select", "distinct", "all", "where", "and", "or", "not",
                                                  "on", "by", "when", "then", "else", "having", "set",
                                                  "join", "from", "case", "into", "update", "like", "in"};
@@ -646,39 +651,66 @@ void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
   for (size_t i = 0; i < v.size(); ++i) {
     if (!significant(v[i])) continue;
     long p = prevSig(v, long(i));
-    if (isWord(v[i], "with") && p < 0) return;
+    if (isWord(v[i], "with") && p < 0) return std::nullopt;
     if (p < 0) continue;
     const Token& q = v[size_t(p)];
     if (v[i].kind == Kind::String && isWord(q, "as")) aliases.insert(vb::LCase(literalText(v[i])));  // AS 'name'
-    if (v[i].kind != Kind::Word && v[i].kind != Kind::Quoted) continue;
+    if (!isName(v[i])) continue;
     if (isWord(q, "as") || isPunct(q, ")") || q.kind == Kind::Number || q.kind == Kind::Quoted ||
         (q.kind == Kind::Word && !isOneOf(q, notExpr)))
       aliases.insert(vb::LCase(unquoted(v[i])));
   }
+  return aliases;
+}
+
+// The first token of the (possibly qualified) column that ends at `col`.
+long qualifiedStart(const std::vector<Token>& v, long col) {
+  long start = col;
+  for (long d = prevSig(v, start); d >= 0 && isPunct(v[size_t(d)], ".");) {
+    long w = prevSig(v, d);
+    if (w < 0 || !isName(v[size_t(w)])) break;
+    start = w;
+    d = prevSig(v, start);
+  }
+  return start;
+}
+
+// The literal of the LIKE at `i` when the range can be added to it: a plain
+// text column (no derived name) that stands as a whole condition, matched
+// against a literal alone; npos otherwise. `start` and `col` are the
+// column's first and last token.
+size_t rangeLiteral(const std::vector<Token>& v, size_t i, const TextColumnTest& isText,
+                    const std::set<std::string>& aliases, long& start, long& col) {
+  static constexpr std::string_view leads[] = {"where", "and", "or", "not", "on", "when", "having"};
+  col = prevSig(v, long(i));
+  if (col < 0 || !isName(v[size_t(col)]) || isWord(v[size_t(col)], "not")) return std::string::npos;
+  start = qualifiedStart(v, col);
+  const long before = prevSig(v, start);
+  if (before >= 0 && !isPunct(v[size_t(before)], "(") && !isOneOf(v[size_t(before)], leads))
+    return std::string::npos;
+  const size_t lit = nextSig(v, i);
+  if (lit == std::string::npos || !isStringLiteral(v[lit]) || v[lit].date) return std::string::npos;
+  const size_t after = nextSig(v, lit);
+  if (after != std::string::npos && (isPunct(v[after], "||") || isPunct(v[after], "+") ||
+                                     isWord(v[after], "escape") || isWord(v[after], "collate")))
+    return std::string::npos;
+  const std::string name = unquoted(v[size_t(col)]);
+  if (!isText(name) || aliases.count(vb::LCase(name))) return std::string::npos;
+  return lit;
+}
+
+// "col LIKE 'prefix%'" -> "(col LIKE 'prefix%' AND col >= .. AND col < ..)"
+// where the operand is a plain (possibly qualified) column that stands as a
+// whole condition, so the parentheses change no precedence.
+void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
+  if (std::none_of(v.begin(), v.end(), [](const Token& t) { return isWord(t, "like"); })) return;
+  const std::optional<std::set<std::string>> aliases = derivedNames(v);
+  if (!aliases) return;
   for (size_t i = 0; i < v.size(); ++i) {
     if (!isWord(v[i], "like")) continue;
-    long col = prevSig(v, long(i));
-    if (col < 0 || !(v[size_t(col)].kind == Kind::Word || v[size_t(col)].kind == Kind::Quoted) ||
-        isWord(v[size_t(col)], "not"))
-      continue;
-    long start = col;
-    for (long d = prevSig(v, start); d >= 0 && isPunct(v[size_t(d)], ".");) {
-      long w = prevSig(v, d);
-      if (w < 0 || !(v[size_t(w)].kind == Kind::Word || v[size_t(w)].kind == Kind::Quoted)) break;
-      start = w;
-      d = prevSig(v, start);
-    }
-    long before = prevSig(v, start);
-    if (before >= 0 && !isPunct(v[size_t(before)], "(") &&
-        !isOneOf(v[size_t(before)], leads))
-      continue;
-    size_t lit = nextSig(v, i);
-    if (lit == std::string::npos || !isStringLiteral(v[lit]) || v[lit].date) continue;
-    size_t after = nextSig(v, lit);
-    if (after != std::string::npos && (isPunct(v[after], "||") || isPunct(v[after], "+") ||
-                                       isWord(v[after], "escape") || isWord(v[after], "collate")))
-      continue;
-    if (!isText(unquoted(v[size_t(col)])) || aliases.count(vb::LCase(unquoted(v[size_t(col)])))) continue;
+    long start = 0, col = 0;
+    const size_t lit = rangeLiteral(v, i, isText, *aliases, start, col);
+    if (lit == std::string::npos) continue;
     auto range = likePrefixRange(literalText(v[lit]));
     if (!range) continue;
     std::string column;
@@ -690,49 +722,64 @@ void likeRanges(std::vector<Token>& v, const TextColumnTest& isText) {
   }
 }
 
+// Reads `minD` to `maxD` digits at `i` into `val`.
+bool readDigits(std::string_view s, size_t& i, int minD, int maxD, int& val) {
+  const size_t st = i;
+  val = 0;
+  while (digitAt(s, i) && int(i - st) < maxD) val = val * 10 + (s[i++] - '0');
+  const int len = int(i - st);
+  return len >= minD && len <= maxD;
+}
+
+// "d/m/yyyy" or "d-m-yyyy" at the start; a two-digit year is 20yy.
+bool readDayFirstDate(std::string_view s, size_t& i, int& d, int& m, int& y) {
+  if (!readDigits(s, i, 1, 2, d)) return false;
+  if (i >= s.size() || (s[i] != '/' && s[i] != '-')) return false;
+  const char sep = s[i++];
+  if (!readDigits(s, i, 1, 2, m)) return false;
+  if (i >= s.size() || s[i] != sep) return false;
+  ++i;
+  const size_t ys = i;
+  if (!readDigits(s, i, 2, 4, y)) return false;
+  const size_t ylen = i - ys;
+  if (ylen == 3) return false;
+  if (ylen == 2) y += 2000;
+  return !digitAt(s, i);
+}
+
+// What follows the date: nothing, or blanks and "h:mm[:ss]" to the end.
+bool readTime(std::string_view s, size_t& i, int& hh, int& mi, int& ss) {
+  const size_t n = s.size();
+  if (i >= n) return true;
+  if (s[i] != ' ') return false;
+  while (i < n && s[i] == ' ') ++i;
+  if (!readDigits(s, i, 1, 2, hh)) return false;
+  if (i >= n || s[i] != ':') return false;
+  ++i;
+  if (!readDigits(s, i, 2, 2, mi)) return false;
+  if (i < n && s[i] == ':') {
+    ++i;
+    if (!readDigits(s, i, 2, 2, ss)) return false;
+  }
+  return i == n;
+}
+
+// A day of the calendar the server stores (from 1753 on) and a time of day.
+bool validDateTime(int d, int m, int y, int hh, int mi, int ss) {
+  static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || y < 1753) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  const int maxDay = mdays[m - 1] + (m == 2 && leap ? 1 : 0);
+  return d <= maxDay && hh <= 23 && mi <= 59 && ss <= 59;
+}
+
 }  // namespace
 
 std::string dayFirstToIso(std::string_view s) {
-  size_t i = 0, n = s.size();
-  auto digits = [&](int minD, int maxD, int& val) {
-    size_t st = i;
-    val = 0;
-    while (digitAt(s, i) && int(i - st) < maxD) val = val * 10 + (s[i++] - '0');
-    int len = int(i - st);
-    return len >= minD && len <= maxD;
-  };
-  int d, m, y;
-  if (!digits(1, 2, d)) return {};
-  if (i >= n || (s[i] != '/' && s[i] != '-')) return {};
-  char sep = s[i++];
-  if (!digits(1, 2, m)) return {};
-  if (i >= n || s[i] != sep) return {};
-  ++i;
-  size_t ys = i;
-  if (!digits(2, 4, y)) return {};
-  size_t ylen = i - ys;
-  if (ylen == 3) return {};
-  if (ylen == 2) y += 2000;
-  if (digitAt(s, i)) return {};
-  int hh = 0, mi = 0, ss = 0;
-  if (i < n) {
-    if (s[i] != ' ') return {};
-    while (i < n && s[i] == ' ') ++i;
-    if (!digits(1, 2, hh)) return {};
-    if (i >= n || s[i] != ':') return {};
-    ++i;
-    if (!digits(2, 2, mi)) return {};
-    if (i < n && s[i] == ':') {
-      ++i;
-      if (!digits(2, 2, ss)) return {};
-    }
-    if (i != n) return {};
-  }
-  static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || y < 1753) return {};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  int maxDay = mdays[m - 1] + (m == 2 && leap ? 1 : 0);
-  if (d > maxDay || hh > 23 || mi > 59 || ss > 59) return {};
+  size_t i = 0;
+  int d = 0, m = 0, y = 0, hh = 0, mi = 0, ss = 0;
+  if (!readDayFirstDate(s, i, d, m, y) || !readTime(s, i, hh, mi, ss) || !validDateTime(d, m, y, hh, mi, ss))
+    return {};
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mi, ss);
   return buf;
