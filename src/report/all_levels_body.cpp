@@ -18,17 +18,6 @@ struct Totals {
   vb::Currency debe, haber;
 };
 
-void header(PageContext& c, const std::vector<std::string>& columns, bool type3) {
-  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
-  c.line(type3 ? "<TR>" : "<TR> ");
-  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
-  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
-  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
-  c.line("<TD CLASS=TableCaption></TD>");
-  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
-  c.line("</TR>");
-}
-
 // The totals count the first level's codes only; a chart whose first level
 // is longer than one character still gets its totals.
 void addToTotals(PageContext& c, Totals& t, const std::string& code, const vb::Variant& saldo) {
@@ -70,7 +59,7 @@ std::string rowEnd(const vb::Variant& saldo) {
 
 void consolidated(PageContext& c, const std::string& niveles) {
   const PageRequest& r = c.r;
-  header(c, {}, false);
+  balanceHead(c, {});
   std::string un;
   c.step([&] { un = unitFilter(" unegocio ", r, true); });
   c.open("Select CODIGO,descripcion, isnull(sum(saldo),0) as Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
@@ -241,7 +230,7 @@ std::vector<Fila> readAccounts(PageContext& c, const Listing& l, const std::opti
 void writeTable(PageContext& c, const Listing& l, const Columns& k,
                 const std::vector<std::pair<std::string, std::string>>& centres, const std::vector<Fila>& filas) {
   using enum ListingType;
-  header(c, k.columns, l.tipo == ByUnitAndCentre);
+  balanceHead(c, k.columns, l.tipo == ByUnitAndCentre ? "<TR>" : "<TR> ");
   Totals t;
   if (filas.empty()) {
     if (l.tipo == ByUnitAndCentre)
@@ -289,6 +278,17 @@ void brokenDown(PageContext& c, const std::string& niveles) {
 }
 
 }  // namespace
+
+void balanceHead(PageContext& c, const std::vector<std::string>& columns, std::string_view rowStart) {
+  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
+  c.line(rowStart);
+  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
+  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
+  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
+  c.line("<TD CLASS=TableCaption></TD>");
+  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
+  c.line("</TR>");
+}
 
 void writeCentreSubRows(PageContext& c, const std::string& code, const std::vector<std::string>& units,
                         const std::vector<std::pair<std::string, std::string>>& centres) {

@@ -26,17 +26,6 @@ std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string
   return filas;
 }
 
-void head(PageContext& c, const std::vector<std::string>& columns) {
-  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
-  c.line("<TR> ");
-  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
-  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
-  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
-  c.line("<TD CLASS=TableCaption></TD>");
-  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
-  c.line("</TR>");
-}
-
 // What every step reads: the listing type, the children's codes and the
 // request's filters.
 struct Level {
@@ -131,7 +120,7 @@ Table centreColumns(PageContext& c, const Level& l, const std::optional<UnitTabl
                           l.like + periodoSaldo(r, "  ") + " and (" + l.unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
                    "Codigo");
   }
-  head(c, t.centreCodes);
+  balanceHead(c, t.centreCodes);
   return t;
 }
 
@@ -158,7 +147,7 @@ Table unitColumns(PageContext& c, const Level& l) {
                         l.cuenta + "%' and len(Cuenta)=" + l.largo + periodoSaldo(r, "  ") + " and ( " + l.unNulls +
                         ") Group by cuenta,descripcion order by cuenta asc",
                  "Cuenta");
-  head(c, t.units);
+  balanceHead(c, t.units);
   return t;
 }
 

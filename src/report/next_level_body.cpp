@@ -85,11 +85,7 @@ void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTa
   }
 
   // 3. Head.
-  captionStart(c);
-  for (const auto& u : unidades) c.line("<TD CLASS=TableCaption> " + html(u) + " </TD>");
-  c.line("<TD CLASS=TableCaption></TD>");
-  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
-  c.line("</TR>");
+  balanceHead(c, unidades);
   if (filas.empty()) {
     c.line("</TABLE>");
     return;

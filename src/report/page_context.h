@@ -131,6 +131,9 @@ std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, con
 // Marker and absolute-total cells (class `cls`) of a balance kept as text,
 // read back as a number in the user's locale.
 std::string balanceTextCells(const std::string& saldo, const std::string& cls);
+// The head of a balance table: "Cuenta", "Descripcion", a caption per
+// column, the marker's and "Saldo"; `rowStart` opens its row.
+void balanceHead(PageContext& c, const std::vector<std::string>& columns, std::string_view rowStart = "<TR> ");
 // One shaded row per cost centre under an account: the centre, its
 // description and one cell per unit, then two empty cells.
 void writeCentreSubRows(PageContext& c, const std::string& code, const std::vector<std::string>& units,
