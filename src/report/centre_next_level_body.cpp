@@ -9,12 +9,8 @@ namespace report {
 
 namespace {
 
-struct Fila {
-  std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
-};
-
-std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
-  std::vector<Fila> filas;
+std::vector<AccountRow> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
+  std::vector<AccountRow> filas;
   c.open(sql);
   RowFields f(c.rs);
   if (!c.test([&] { return c.rs.RecordCount() > 0; })) return filas;
@@ -41,7 +37,7 @@ struct Level {
 struct Table {
   std::vector<std::string> units, centreCodes;
   std::vector<std::pair<std::string, std::string>> centres;
-  std::vector<Fila> filas;
+  std::vector<AccountRow> filas;
 };
 
 Level readLevel(PageContext& c) {
@@ -154,44 +150,30 @@ Table unitColumns(PageContext& c, const Level& l) {
 // One row per account, one balance cell per column; by unit, the centres'
 // sub-rows under each.
 void accountRows(PageContext& c, const Level& l, const Table& t) {
-  if (t.filas.empty()) {
-    c.line("</TABLE>");
-    return;
-  }
   CellScope scope;
   scope.codes = l.like;
-  for (const auto& f : t.filas) scope.accounts.push_back(f.codigo);
   scope.units = t.units;
   scope.centres = t.centreCodes;
-  c.cells().setScope(scope);
-
-  const size_t ubound = t.filas.size() - 1;
-  for (size_t i = 0; i < t.filas.size(); ++i) {
-    const Fila& f = t.filas[i];
-    c.loopStepIndex(i, ubound);
-    c.line("<TR>");
-    std::string row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(f.codigo) + ">" + html(f.codigo) + "</TD>" +
-                      "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";
-    for (const auto& col : l.byCentre ? t.centreCodes : t.units) {
-      c.host.yield();
-      if (l.byCentre) {
-        // The sum over every unit's group of the centre, not the first group alone.
-        std::optional<vb::Variant> v;
-        c.step([&] { v = c.cells().centreGroups(c, f.codigo, col); });
-        row += v ? "<TD CLASS=TableRow align=right> " + plainText(*v) + "</TD>"
-                 : "<TD CLASS=TableRow align=right> 0 </TD>";
-      } else {
+  writeAccountRows(
+      c, scope, t.filas, l.byCentre ? t.centreCodes : t.units,
+      [&](const AccountRow& f, const std::string& col) {
+        if (l.byCentre) {
+          // The sum over every unit's group of the centre, not the first group alone.
+          std::optional<vb::Variant> v;
+          c.step([&] { v = c.cells().centreGroups(c, f.codigo, col); });
+          return v ? "<TD CLASS=TableRow align=right> " + plainText(*v) + "</TD>"
+                   : std::string("<TD CLASS=TableRow align=right> 0 </TD>");
+        }
         vb::Variant v;
         c.step([&] { v = c.cells().unitBalance(c, f.codigo, col); });
-        row += "<TD CLASS=TableRow align=right> " + plainText(v) + "</TD>";
-      }
-    }
-    // The balance text is read back with the same locale it was written in.
-    c.step([&] { row += balanceTextCells(f.saldo, "TableRow"); });
-    c.line(row + "</TR>");
-    if (!l.byCentre) writeCentreSubRows(c, f.codigo, t.units, t.centres);
-  }
-  c.line("</TABLE>");
+        return "<TD CLASS=TableRow align=right> " + plainText(v) + "</TD>";
+      },
+      [&](const AccountRow& f, std::string& row) {
+        // The balance text is read back with the same locale it was written in.
+        c.step([&] { row += balanceTextCells(f.saldo, "TableRow"); });
+        c.line(row + "</TR>");
+        if (!l.byCentre) writeCentreSubRows(c, f.codigo, t.units, t.centres);
+      });
 }
 
 }  // namespace
