@@ -59,7 +59,7 @@ report::PageRequest request(const PageKind& k, const std::string& leaf) {
   r.EsHoja = mov;
   r.FechaDesde = "01/01/1900";
   r.FechaHasta = "31/12/2100";
-  r.eTipoListado = k.tipo;
+  r.eTipoListado = report::ListingType(k.tipo);
   r.eNormal = k.mode != Mode::AllLevels;
   r.eNiveles = 6;
   // A leaf has no child level: its cost-centre list is the selection.

@@ -128,7 +128,7 @@ report::PageRequest baseRequest(const Window& w, int tipo) {
   r.strNombreArchivo = platform::tempFolder() + "bench-DSH60.htm";
   r.FechaDesde = w.desde;
   r.FechaHasta = w.hasta;
-  r.eTipoListado = tipo;
+  r.eTipoListado = report::ListingType(tipo);
   r.eUnidadesNegocio = w.units;
   r.eCentrosCostos = w.centres;
   r.eNormal = true;

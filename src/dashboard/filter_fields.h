@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "lookup/key_map.h"
 #include "platform/vb.h"
 
 namespace dashboard {
@@ -25,7 +26,7 @@ inline constexpr FilterFieldDef kFilterFields[9] = {
     {"ImpHasta", "", 12, "0000000"}};
 
 // Old key codes the boxes' handlers speak.
-inline constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyF5 = 116;
+using lookup::kKeyEnter, lookup::kKeyEsc, lookup::kKeyF5;
 
 // The runtime's Format(value, "000...0") for `digits` zeros: a number (read
 // with the locale, as IsNumeric reads it) is rounded half away from zero and

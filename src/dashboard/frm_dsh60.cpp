@@ -454,10 +454,11 @@ report::PageRequest frmDSH60::requestFor(const std::string& titulo, const std::s
   return r;
 }
 
-int frmDSH60::tipoListado() const {
+report::ListingType frmDSH60::tipoListado() const {
+  // The buttons are numbered as the types; none checked reads as the last.
   for (int i = 0; i < 3; ++i)
-    if (OptTipoListado[size_t(i)]->isChecked()) return i;
-  return 3;
+    if (OptTipoListado[size_t(i)]->isChecked()) return report::ListingType(i);
+  return report::ListingType::ByUnitAndCentre;
 }
 
 std::string frmDSH60::ObtenerTituloListado() const {

@@ -81,7 +81,7 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   void AsignarDatos();
   void Generar(const std::string& tabla);
   std::string ObtenerTituloListado() const override;
-  int tipoListado() const;
+  report::ListingType tipoListado() const;
   void ChkIVA_Click();
   void ConsultaCampo();
   void CmdActualizar_Click();

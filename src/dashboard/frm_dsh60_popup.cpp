@@ -55,7 +55,7 @@ report::ClassHTML& FrmDSH60PopUp::writer() {
 }
 
 void FrmDSH60PopUp::Mostrar(const std::string&, const std::string& titulo, const std::string& cuenta, bool esHoja,
-                            const std::string& fhInicio, const std::string& fhTope, int tipo,
+                            const std::string& fhInicio, const std::string& fhTope, report::ListingType tipo,
                             const std::vector<std::string>& unidades, const std::vector<std::string>& centros,
                             bool, int niveles) {
   Titulo = titulo;

@@ -55,7 +55,7 @@ class FrmDSH60PopUp : public QWidget {
   // shows it. `NombreArchivo` and `eNormal` are not used (own page, always
   // next-level). Errors reach the caller.
   void Mostrar(const std::string& NombreArchivo, const std::string& Titulo, const std::string& Cuenta, bool EsHoja,
-               const std::string& FhInicio, const std::string& FhTope, int eTipoListado,
+               const std::string& FhInicio, const std::string& FhTope, report::ListingType eTipoListado,
                const std::vector<std::string>& eUnidadesNegocio, const std::vector<std::string>& eCentrosCostos,
                bool eNormal, int eCantidadNiveles);
   void MostrarPagina(const std::string& path);
@@ -63,7 +63,7 @@ class FrmDSH60PopUp : public QWidget {
   // Stored by the last Mostrar.
   std::string Titulo, Cuenta, FhInicio, FhTope;
   bool EsHoja = false;
-  int eTipoListado = 0;
+  report::ListingType eTipoListado = report::ListingType::Consolidated;
   std::vector<std::string> eUnidadesNegocio, eCentrosCostos;
   int eCantidadNiveles = 6;
 

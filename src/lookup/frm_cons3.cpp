@@ -345,7 +345,7 @@ bool Lib_FrmCons3::eventFilter(QObject* o, QEvent* e) {
     }
     const int bi = boxIndex(o);
     if (bi >= 0) {
-      if (k.code == 116) {
+      if (k.code == kKeyF5) {
         flush();
         p_.boxes[size_t(bi)] = boxes_[size_t(bi)]->text().toStdString();
         storeWidths();
@@ -503,7 +503,7 @@ void Lib_FrmCons3Tree::reject() {
 bool Lib_FrmCons3Tree::eventFilter(QObject* o, QEvent* e) {
   if (o == box_ && e->type() == QEvent::KeyPress) {
     const OldKey k = mapKey(*static_cast<QKeyEvent*>(e));
-    if (k.code == 116) {
+    if (k.code == kKeyF5) {
       if (p_.loading) return true;
       startup::guardSlot("CmbSearch_KeyDown", [this] {
         const std::string t = box_->text().toStdString();

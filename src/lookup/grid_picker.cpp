@@ -237,13 +237,7 @@ void GridPicker::CmdAceptar() {
   visible = false;
 }
 
-void GridPicker::CmdCancelar() {
-  if (loading) return;
-  ValorDevuelto = std::string();
-  CmpsDevueltos.reset();
-  Valores.reset();
-  visible = false;
-}
+void GridPicker::CmdCancelar() { cancelPick(*this); }
 
 void GridPicker::CmdNueva() {
   if (loading) return;

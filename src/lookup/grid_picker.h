@@ -156,6 +156,16 @@ std::string withoutNul(std::string s);
 // The maintenance program "N&uevo" starts for a table, and its parameter.
 std::pair<std::string, std::string> nuevoPrograma(const std::string& mTabla);
 
+// A picker's cancel: it returns nothing and closes; ignored while it loads.
+template <class Picker>
+void cancelPick(Picker& p) {
+  if (p.loading) return;
+  p.ValorDevuelto = std::string();
+  p.CmpsDevueltos.reset();
+  p.Valores.reset();
+  p.visible = false;
+}
+
 // "########0.00" / "########0.0" with "." always (read back by Val).
 std::string formatQuantity(double v, int decimals);
 

@@ -14,6 +14,9 @@ struct OldKey {
   bool keypad = false;
 };
 
+// Old key codes the rules compare with.
+inline constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyF5 = 116;
+
 OldKey mapKey(const QKeyEvent& e);
 // The same from Qt's key number and modifiers (tests).
 OldKey mapKey(int qtKey, unsigned modifiers);

@@ -213,13 +213,7 @@ void TreePicker::CmdAceptar() {
   visible = false;
 }
 
-void TreePicker::CmdCancelar() {
-  if (loading) return;
-  ValorDevuelto = std::string();
-  CmpsDevueltos.reset();
-  Valores.reset();
-  visible = false;
-}
+void TreePicker::CmdCancelar() { cancelPick(*this); }
 
 void TreePicker::CmdNueva() {
   if (loading) return;

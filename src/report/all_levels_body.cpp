@@ -18,17 +18,6 @@ struct Totals {
   vb::Currency debe, haber;
 };
 
-void header(PageContext& c, const std::vector<std::string>& columns, bool type3) {
-  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
-  c.line(type3 ? "<TR>" : "<TR> ");
-  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
-  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
-  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
-  c.line("<TD CLASS=TableCaption></TD>");
-  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
-  c.line("</TR>");
-}
-
 // The totals count the first level's codes only; a chart whose first level
 // is longer than one character still gets its totals.
 void addToTotals(PageContext& c, Totals& t, const std::string& code, const vb::Variant& saldo) {
@@ -70,7 +59,7 @@ std::string rowEnd(const vb::Variant& saldo) {
 
 void consolidated(PageContext& c, const std::string& niveles) {
   const PageRequest& r = c.r;
-  header(c, {}, false);
+  balanceHead(c, {});
   std::string un;
   c.step([&] { un = unitFilter(" unegocio ", r, true); });
   c.open("Select CODIGO,descripcion, isnull(sum(saldo),0) as Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
@@ -111,101 +100,140 @@ std::vector<Fila> accountRows(PageContext& c, const std::string& sql, const std:
   return filas;
 }
 
-void brokenDown(PageContext& c, const std::string& niveles) {
-  const PageRequest& r = c.r;
-  const int tipo = r.eTipoListado;
-  const std::string cuenta = likeCode(r.Cuenta);  // only as a LIKE start
+// What every step of a listing by unit or centre reads: the listing type,
+// the accounts' codes and the request's filters.
+struct Listing {
+  ListingType tipo = ListingType::ByUnit;
+  std::string niveles;         // the code lengths listed
+  std::string like;            // the codes under the page's account, to that depth
+  std::string accountsPeriod;  // periodoSaldo of the account rows
   std::string un, unNulls, un2Nulls, cc;
-  c.step([&] {
-    un = unitFilter(" unegocio ", r, false);
-    unNulls = unitFilter(" unegocio ", r, true);
-    un2Nulls = unitFilter(" Unegocio ", r, true);
-    cc = centreFilter(" CCosto ", r, false);
-  });
-  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)" + niveles;
+};
 
-  // Types 1 and 3: the balance rows grouped by code, description and unit
-  // in one statement give the columns, the account rows and the unit cells;
-  // type 3's balances by centre grouped the same way give the centres and
-  // the sub-row cells (when the cell form reads them so).
-  const std::string accountsPeriod = periodoSaldo(r, "  ");
-  std::optional<UnitTable> table;
-  std::optional<std::vector<std::string>> centreList;
-  if (tipo == 1 || tipo == 3)
-    c.step([&] {
-      table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                                         (tipo == 1 ? "len(CODIGO)" + niveles : like) + accountsPeriod + " and ( " +
-                                         unitInFilter(r) + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
-                                  true, r.eUnidadesNegocio.empty());
-    });
-  if (tipo == 3)
-    c.step([&] {
-      centreList = c.cells().centreTable(c, "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
-                                                like + accountsPeriod + " and (" + cc +
-                                                ") Group by CODIGO, UNEGOCIO, CCOSTO",
-                                         r.eCentrosCostos.empty());
-    });
+// The balances grouped in one statement, when the cell form reads them so.
+struct Grouped {
+  std::optional<UnitTable> table;                        // by unit: columns, account rows and unit cells
+  std::optional<std::vector<std::string>> centreList;   // by unit and centre: the centres and sub-row cells
+};
 
-  // 1. Columns (and, for type 3, the cost centres).
+// The columns between description and balance and, by unit and centre,
+// the centres of the sub-rows.
+struct Columns {
   std::vector<std::string> columns, centreCodes;
-  if (table) {
-    listSteps(c, table->units.size());
-    columns = table->units.empty() ? r.eUnidadesNegocio : table->units;
-  } else if (tipo == 1) {
-    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)" + niveles + periodoSaldo(r, "  ") +
-                                "  and (" + un + ") Group by UNEGOCIO",
-                         "UNegocio", r.eUnidadesNegocio);
-  } else if (tipo == 3) {
-    columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + "  and (" + un +
-                                ") Group by UNEGOCIO ",
-                         "UNegocio", r.eUnidadesNegocio);
-  }
-  if (centreList) {
-    listSteps(c, centreList->size());
-    centreCodes = centreList->empty() ? r.eCentrosCostos : *centreList;
-  } else if (tipo == 2 || tipo == 3) {
-    auto centres = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like + periodoSaldo(r, "  ") +
-                                     "  and (" + cc + ") Group by CCOSTO",
-                              "CCosto", r.eCentrosCostos);
-    (tipo == 2 ? columns : centreCodes) = centres;
-  }
-  CellScope scope;
-  scope.codes = tipo == 1 ? "len(CODIGO)" + niveles : like;
-  if (tipo != 2) scope.units = columns;
-  scope.centres = tipo == 2 ? columns : centreCodes;
-  c.cells().setScope(scope);
-  const auto centres = centreNames(c, centreCodes, true);
+};
 
-  // 2. Account rows.
+Listing readListing(PageContext& c, const std::string& niveles) {
+  const PageRequest& r = c.r;
+  Listing l;
+  l.tipo = r.eTipoListado;
+  l.niveles = niveles;
+  c.step([&] {
+    l.un = unitFilter(" unegocio ", r, false);
+    l.unNulls = unitFilter(" unegocio ", r, true);
+    l.un2Nulls = unitFilter(" Unegocio ", r, true);
+    l.cc = centreFilter(" CCosto ", r, false);
+  });
+  l.like = "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)" + niveles;
+  l.accountsPeriod = periodoSaldo(r, "  ");
+  return l;
+}
+
+// By unit (with or without centres): the balance rows grouped by code,
+// description and unit in one statement give the columns, the account rows
+// and the unit cells; by unit and centre, the balances by centre grouped
+// the same way give the centres and the sub-row cells.
+Grouped groupedBalances(PageContext& c, const Listing& l) {
+  using enum ListingType;
+  const PageRequest& r = c.r;
+  Grouped g;
+  if (l.tipo == ByUnit || l.tipo == ByUnitAndCentre)
+    c.step([&] {
+      g.table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                                           (l.tipo == ByUnit ? "len(CODIGO)" + l.niveles : l.like) + l.accountsPeriod + " and ( " +
+                                           unitInFilter(r) + ") Group by CODIGO, DESCRIPCION, UNEGOCIO order by CODIGO, DESCRIPCION, UNEGOCIO",
+                                    true, r.eUnidadesNegocio.empty());
+    });
+  if (l.tipo == ByUnitAndCentre)
+    c.step([&] {
+      g.centreList = c.cells().centreTable(c, "Select CODIGO, unegocio, CCosto, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTACC  with(nolock) where " +
+                                                  l.like + l.accountsPeriod + " and (" + l.cc +
+                                                  ") Group by CODIGO, UNEGOCIO, CCOSTO",
+                                           r.eCentrosCostos.empty());
+    });
+  return g;
+}
+
+Columns readColumns(PageContext& c, const Listing& l, const Grouped& g) {
+  using enum ListingType;
+  const PageRequest& r = c.r;
+  Columns k;
+  if (g.table) {
+    listSteps(c, g.table->units.size());
+    k.columns = g.table->units.empty() ? r.eUnidadesNegocio : g.table->units;
+  } else if (l.tipo == ByUnit) {
+    k.columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where len(CODIGO)" + l.niveles + periodoSaldo(r, "  ") +
+                                  "  and (" + l.un + ") Group by UNEGOCIO",
+                           "UNegocio", r.eUnidadesNegocio);
+  } else if (l.tipo == ByUnitAndCentre) {
+    k.columns = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + l.like + periodoSaldo(r, "  ") + "  and (" + l.un +
+                                  ") Group by UNEGOCIO ",
+                           "UNegocio", r.eUnidadesNegocio);
+  }
+  if (g.centreList) {
+    listSteps(c, g.centreList->size());
+    k.centreCodes = g.centreList->empty() ? r.eCentrosCostos : *g.centreList;
+  } else if (l.tipo == ByCentre || l.tipo == ByUnitAndCentre) {
+    auto centres = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + l.like + periodoSaldo(r, "  ") +
+                                     "  and (" + l.cc + ") Group by CCOSTO",
+                              "CCosto", r.eCentrosCostos);
+    (l.tipo == ByCentre ? k.columns : k.centreCodes) = centres;
+  }
+  return k;
+}
+
+CellScope columnScope(const Listing& l, const Columns& k) {
+  using enum ListingType;
+  CellScope scope;
+  scope.codes = l.tipo == ByUnit ? "len(CODIGO)" + l.niveles : l.like;
+  if (l.tipo != ByCentre) scope.units = k.columns;
+  scope.centres = l.tipo == ByCentre ? k.columns : k.centreCodes;
+  return scope;
+}
+
+std::vector<Fila> readAccounts(PageContext& c, const Listing& l, const std::optional<UnitTable>& table) {
+  using enum ListingType;
   std::vector<Fila> filas;
   if (table) {
     listSteps(c, table->rows.size());
     for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, f.saldo});
-  } else if (tipo == 1) {
+  } else if (l.tipo == ByUnit) {
     filas = accountRows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where  len(CODIGO)" +
-                               niveles + accountsPeriod + " and ( " + unNulls +
+                               l.niveles + l.accountsPeriod + " and ( " + l.unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Codigo");
-  } else if (tipo == 2) {
+  } else if (l.tipo == ByCentre) {
     filas = accountRows(c, "Select CODIGO AS CUENTA, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                               like + accountsPeriod + "   and ( " + un2Nulls +
+                               l.like + l.accountsPeriod + "   and ( " + l.un2Nulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
   } else {
     filas = accountRows(c, "Select codigo as cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                               like + accountsPeriod + " and ( " + unNulls +
+                               l.like + l.accountsPeriod + " and ( " + l.unNulls +
                                ") Group by CODIGO,descripcion order by CODIGO asc",
                         "Cuenta");
   }
+  return filas;
+}
 
-  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
-  c.cells().setScope(scope);
-
-  // 3. Table.
-  header(c, columns, tipo == 3);
+// The table: a row per account, a balance cell per column; by unit and
+// centre the centres' sub-rows under each, else the totals below.
+void writeTable(PageContext& c, const Listing& l, const Columns& k,
+                const std::vector<std::pair<std::string, std::string>>& centres, const std::vector<Fila>& filas) {
+  using enum ListingType;
+  balanceHead(c, k.columns, l.tipo == ByUnitAndCentre ? "<TR>" : "<TR> ");
   Totals t;
   if (filas.empty()) {
-    if (tipo == 3)
+    if (l.tipo == ByUnitAndCentre)
       c.line("</TABLE>");
     else
       totalsBand(c, t, false);
@@ -217,26 +245,50 @@ void brokenDown(PageContext& c, const std::string& niveles) {
     c.loopStepIndex(i, ubound);
     colourLine(c, f.codigo);
     std::string row = rowStart(f.codigo, f.descripcion);
-    for (const auto& col : columns) {
+    for (const auto& col : k.columns) {
       c.host.yield();
       vb::Variant v;
       c.step([&] {
-        v = tipo == 2 ? c.cells().centreBalance(c, f.codigo, col) : c.cells().unitBalance(c, f.codigo, col);
+        v = l.tipo == ByCentre ? c.cells().centreBalance(c, f.codigo, col) : c.cells().unitBalance(c, f.codigo, col);
       });
       row += "<TD CLASS=TableRowAbierto align=right> " + plainText(v) + "</TD>";
     }
     c.step([&] { row += rowEnd(f.saldo); });
-    if (tipo != 3) addToTotals(c, t, f.codigo, f.saldo);
+    if (l.tipo != ByUnitAndCentre) addToTotals(c, t, f.codigo, f.saldo);
     c.line(row);
-    if (tipo == 3) writeCentreSubRows(c, f.codigo, columns, centres);
+    if (l.tipo == ByUnitAndCentre) writeCentreSubRows(c, f.codigo, k.columns, centres);
   }
-  if (tipo == 3)
+  if (l.tipo == ByUnitAndCentre)
     c.line("</TABLE>");
   else
     totalsBand(c, t, false);
 }
 
+void brokenDown(PageContext& c, const std::string& niveles) {
+  const Listing l = readListing(c, niveles);
+  const Grouped g = groupedBalances(c, l);
+  const Columns k = readColumns(c, l, g);
+  CellScope scope = columnScope(l, k);
+  c.cells().setScope(scope);
+  const auto centres = centreNames(c, k.centreCodes, true);
+  const std::vector<Fila> filas = readAccounts(c, l, g.table);
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
+  c.cells().setScope(scope);
+  writeTable(c, l, k, centres, filas);
+}
+
 }  // namespace
+
+void balanceHead(PageContext& c, const std::vector<std::string>& columns, std::string_view rowStart) {
+  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
+  c.line(rowStart);
+  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
+  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
+  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
+  c.line("<TD CLASS=TableCaption></TD>");
+  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
+  c.line("</TR>");
+}
 
 void writeCentreSubRows(PageContext& c, const std::string& code, const std::vector<std::string>& units,
                         const std::vector<std::pair<std::string, std::string>>& centres) {
@@ -259,8 +311,7 @@ void writeCentreSubRows(PageContext& c, const std::string& code, const std::vect
 }
 
 void writeAllLevelsBody(PageContext& c) {
-  const int tipo = c.r.eTipoListado;
-  if (tipo < 0 || tipo > 3) return;
+  if (!isListingType(c.r.eTipoListado)) return;
   // Every code length up to the depth, listed: each length is one search of
   // the index on the code's length, however large the table.
   std::string niveles = "<=" + std::to_string(c.r.eNiveles);
@@ -269,7 +320,7 @@ void writeAllLevelsBody(PageContext& c) {
     for (int n = 1; n <= c.r.eNiveles; ++n) niveles += "," + std::to_string(n);
     niveles = " in (" + niveles + ")";
   }
-  if (tipo == 0)
+  if (c.r.eTipoListado == ListingType::Consolidated)
     consolidated(c, niveles);
   else
     brokenDown(c, niveles);

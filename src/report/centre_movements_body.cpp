@@ -172,13 +172,13 @@ void writeCentreMovementsBody(PageContext& c) {
     const std::string own = largo == std::to_string(vb::Len(r.Cuenta)) ? std::string()
                                                                         : ownBalanceSql(r, un) + " and " + noChildren(r, largo);
     balanceBand(c,
-                std::string(r.eTipoListado == 2
+                std::string(r.eTipoListado == ListingType::ByCentre
                                 ? "Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) where "
                                 : "Select ISNULL(sum(SALDO),0) as Saldo from AC_SALDOSCTA  with(nolock)  where ") +
                     children + " and(" + un + ")" + periodoFecha(r),
                 own);
   }
-  if (r.eTipoListado == 2)
+  if (r.eTipoListado == ListingType::ByCentre)
     byCentre(c);
   else
     byUnitAndCentre(c, largo);

@@ -9,12 +9,8 @@ namespace report {
 
 namespace {
 
-struct Fila {
-  std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
-};
-
-std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
-  std::vector<Fila> filas;
+std::vector<AccountRow> rows(PageContext& c, const std::string& sql, const std::string& codeField) {
+  std::vector<AccountRow> filas;
   c.open(sql);
   RowFields f(c.rs);
   if (!c.test([&] { return c.rs.RecordCount() > 0; })) return filas;
@@ -26,46 +22,57 @@ std::vector<Fila> rows(PageContext& c, const std::string& sql, const std::string
   return filas;
 }
 
-void head(PageContext& c, const std::vector<std::string>& columns) {
-  c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
-  c.line("<TR> ");
-  c.line("<TD CLASS=TableCaption> Cuenta </TD>");
-  c.line("<TD CLASS=TableCaption> Descripcion </TD>");
-  for (const auto& col : columns) c.line("<TD CLASS=TableCaption> " + html(col) + " </TD>");
-  c.line("<TD CLASS=TableCaption></TD>");
-  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
-  c.line("</TR>");
+// What every step reads: the listing type, the children's codes and the
+// request's filters.
+struct Level {
+  bool byCentre = false;  // one column per centre; else one per unit, with centre sub-rows
+  std::string largo;      // code length of the children
+  std::string unNulls, unList, cc;
+  std::string cuenta;     // only as a LIKE start
+  std::string like;       // the children's codes
+};
+
+// The table under the band: its columns, the centres of the sub-rows and
+// the account rows.
+struct Table {
+  std::vector<std::string> units, centreCodes;
+  std::vector<std::pair<std::string, std::string>> centres;
+  std::vector<AccountRow> filas;
+};
+
+Level readLevel(PageContext& c) {
+  const PageRequest& r = c.r;
+  Level l;
+  l.byCentre = r.eTipoListado == ListingType::ByCentre;
+  c.step([&] { l.largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
+  c.step([&] {
+    l.unNulls = unitFilter(l.byCentre ? " UNegocio " : " unidadnegocio ", r, true);
+    l.unList = unitFilter(" unegocio ", r, false);
+    l.cc = centreFilter(" CCosto ", r, false);
+  });
+  l.cuenta = likeCode(r.Cuenta);
+  l.like = "CODIGO like '" + l.cuenta + "%' and len(CODIGO)=" + l.largo;
+  return l;
 }
 
-}  // namespace
-
-void writeCentreNextLevelBody(PageContext& c) {
+// By centre: the balance rows grouped in one statement (no unit: the page
+// has none), when the cell form reads them so, give the band and the
+// account rows.
+std::optional<UnitTable> groupedBalances(PageContext& c, const Level& l) {
   const PageRequest& r = c.r;
-  const bool tipo2 = r.eTipoListado == 2;
-  std::string largo, unNulls, unList, cc;
-  c.step([&] { largo = std::to_string(c.html.ObtenerProximaCuenta(r.Cuenta)); });
-  c.step([&] {
-    unNulls = unitFilter(tipo2 ? " UNegocio " : " unidadnegocio ", r, true);
-    unList = unitFilter(" unegocio ", r, false);
-    cc = centreFilter(" CCosto ", r, false);
-  });
-  const std::string cuenta = likeCode(r.Cuenta);  // only as a LIKE start
-  const std::string hasta = sqlText(r.FechaHasta), desde = sqlText(r.FechaDesde);
-
-  const std::string like = "CODIGO like '" + cuenta + "%' and len(CODIGO)=" + largo;
-  // Type 2: the balance rows grouped in one statement (no unit: the page
-  // has none), when the cell form reads them so, give the band and the
-  // account rows.
   std::optional<UnitTable> table;
-  if (tipo2)
-    c.step([&] {
-      table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, NULL as unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                                         like + periodoSaldo(r, "  ") + " and (" + unitInFilter(r) +
-                                         ") Group by CODIGO, DESCRIPCION order by CODIGO, DESCRIPCION",
-          false, r.eUnidadesNegocio.empty());
-    });
+  c.step([&] {
+    table = c.cells().unitTable(c, "Select CODIGO as cuenta, descripcion, NULL as unegocio, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                                       l.like + periodoSaldo(r, "  ") + " and (" + unitInFilter(r) +
+                                       ") Group by CODIGO, DESCRIPCION order by CODIGO, DESCRIPCION",
+        false, r.eUnidadesNegocio.empty());
+  });
+  return table;
+}
 
-  // Account band: an empty sum (no balance row) shows neither marker nor amount.
+// Account band: an empty sum (no balance row) shows neither marker nor amount.
+void band(PageContext& c, const Level& l, const std::optional<UnitTable>& table) {
+  const PageRequest& r = c.r;
   if (r.Cuenta.empty()) {
     c.line(accountBand("", r.Titulo, ""));
   } else if (table) {
@@ -76,12 +83,12 @@ void writeCentreNextLevelBody(PageContext& c) {
     });
     c.line(accountBand(padre, r.Titulo, tail));
   } else {
-    const std::string periodo =
-        ") and (fecha<='" + hasta + "' or Fecha is null) and (fecha>='" + desde + "' or Fecha is null)";
-    c.open(tipo2 ? "Select sum(isnull(saldo,0)) as Saldo from AC_SALDOSCTA  with(nolock) where CODIGO like '" + cuenta +
-                       "%' and len(CODIGO)=" + largo + " and (" + unNulls + periodo
-                 : "Select sum(isnull(saldo,0)) as Saldo from ve_saldosctaAC  with(nolock) where cuenta like '" +
-                       cuenta + "%' and len(cuenta)=" + largo + " and(" + unNulls + periodo);
+    const std::string periodo = ") and (fecha<='" + sqlText(r.FechaHasta) + "' or Fecha is null) and (fecha>='" +
+                                sqlText(r.FechaDesde) + "' or Fecha is null)";
+    c.open(l.byCentre ? "Select sum(isnull(saldo,0)) as Saldo from AC_SALDOSCTA  with(nolock) where CODIGO like '" + l.cuenta +
+                            "%' and len(CODIGO)=" + l.largo + " and (" + l.unNulls + periodo
+                      : "Select sum(isnull(saldo,0)) as Saldo from ve_saldosctaAC  with(nolock) where cuenta like '" +
+                            l.cuenta + "%' and len(cuenta)=" + l.largo + " and(" + l.unNulls + periodo);
     std::string padre, tail;
     c.step([&] { padre = vb::Left(r.Cuenta, size_t(c.html.ObtenerAnteriorCuenta(r.Cuenta))); });
     c.step([&] {
@@ -90,84 +97,92 @@ void writeCentreNextLevelBody(PageContext& c) {
     });
     c.line(accountBand(padre, r.Titulo, tail));
   }
+}
 
-  std::vector<std::string> units, centreCodes;
-  std::vector<std::pair<std::string, std::string>> centres;
-  std::vector<Fila> filas;
-  if (tipo2) {
-    centreCodes = recordList(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
-                              like + periodoSaldo(r, "  ") +
-                              (c.cells().groupsCodeList() ? " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO" : "") +
-                              " ) and (" + cc + ")",
-                       "CCosto", r.eCentrosCostos);
-    if (table) {
-      listSteps(c, table->rows.size());
-      for (const auto& f : table->rows) filas.push_back({f.codigo, f.descripcion, plainText(f.saldo)});
-    } else {
-      filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
-                          like + periodoSaldo(r, "  ") + " and (" + unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
-                   "Codigo");
-    }
-    head(c, centreCodes);
+// By centre: the centres with balances are the columns.
+Table centreColumns(PageContext& c, const Level& l, const std::optional<UnitTable>& table) {
+  const PageRequest& r = c.r;
+  Table t;
+  t.centreCodes = recordList(c, "Select distinct CCosto From AC_SALDOSCTACC   with(nolock) where CODIGO in ( Select CODIGO  From AC_SALDOSCTACC   with(nolock) where " +
+                                    l.like + periodoSaldo(r, "  ") +
+                                    (c.cells().groupsCodeList() ? " Group by CODIGO,DESCRIPCION,UNEGOCIO,CCOSTO" : "") +
+                                    " ) and (" + l.cc + ")",
+                             "CCosto", r.eCentrosCostos);
+  if (table) {
+    listSteps(c, table->rows.size());
+    for (const auto& f : table->rows) t.filas.push_back({f.codigo, f.descripcion, plainText(f.saldo)});
   } else {
-    units = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + like + periodoSaldo(r, "  ") + " and (" + unList +
-                        ") Group by UNEGOCIO ",
-                 "UNegocio", r.eUnidadesNegocio);
-    // The names of a list from the database are read apart from the
-    // selection's: their lookups differ in the lock hint.
-    auto fromDb = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + like +
-                                    periodoSaldo(r, "  ") + "  and (" + cc + ") Group by CCOSTO",
-                             "CCosto");
-    const bool selection = !fromDb;
-    centreCodes = fromDb.value_or(r.eCentrosCostos);
-    CellScope scope;
-    scope.centres = centreCodes;
-    c.cells().setScope(scope);
-    centres = centreNames(c, centreCodes, selection);
-    filas = rows(c, "Select cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From VE_SALDOSCTAAC where cuenta like '" +
-                        cuenta + "%' and len(Cuenta)=" + largo + periodoSaldo(r, "  ") + " and ( " + unNulls +
+    t.filas = rows(c, "Select CODIGO, descripcion, isnull(Sum(Saldo), 0) As Saldo From AC_SALDOSCTA  with(nolock) where " +
+                          l.like + periodoSaldo(r, "  ") + " and (" + l.unNulls + ") Group by CODIGO,descripcion order by CODIGO asc",
+                   "Codigo");
+  }
+  balanceHead(c, t.centreCodes);
+  return t;
+}
+
+// By unit and centre: the units with balances are the columns, the centres
+// the sub-rows.
+Table unitColumns(PageContext& c, const Level& l) {
+  const PageRequest& r = c.r;
+  Table t;
+  t.units = recordList(c, "Select unegocio From AC_SALDOSCTA  with(nolock) where " + l.like + periodoSaldo(r, "  ") + " and (" +
+                              l.unList + ") Group by UNEGOCIO ",
+                       "UNegocio", r.eUnidadesNegocio);
+  // The names of a list from the database are read apart from the
+  // selection's: their lookups differ in the lock hint.
+  auto fromDb = recordList(c, "Select CCosto From AC_SALDOSCTACC  with(nolock) where " + l.like +
+                                  periodoSaldo(r, "  ") + "  and (" + l.cc + ") Group by CCOSTO",
+                           "CCosto");
+  const bool selection = !fromDb;
+  t.centreCodes = fromDb.value_or(r.eCentrosCostos);
+  CellScope scope;
+  scope.centres = t.centreCodes;
+  c.cells().setScope(scope);
+  t.centres = centreNames(c, t.centreCodes, selection);
+  t.filas = rows(c, "Select cuenta, descripcion, isnull(Sum(Saldo), 0) As Saldo From VE_SALDOSCTAAC where cuenta like '" +
+                        l.cuenta + "%' and len(Cuenta)=" + l.largo + periodoSaldo(r, "  ") + " and ( " + l.unNulls +
                         ") Group by cuenta,descripcion order by cuenta asc",
                  "Cuenta");
-    head(c, units);
-  }
-  if (filas.empty()) {
-    c.line("</TABLE>");
-    return;
-  }
-  CellScope scope;
-  scope.codes = like;
-  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
-  scope.units = units;
-  scope.centres = centreCodes;
-  c.cells().setScope(scope);
+  balanceHead(c, t.units);
+  return t;
+}
 
-  const size_t ubound = filas.size() - 1;
-  for (size_t i = 0; i < filas.size(); ++i) {
-    const Fila& f = filas[i];
-    c.loopStepIndex(i, ubound);
-    c.line("<TR>");
-    std::string row = "<TD CLASS=TableRow><A HREF=" + cuentaLink(f.codigo) + ">" + html(f.codigo) + "</TD>" +
-                      "<TD CLASS=TableRow>" + html(f.descripcion) + "</TD>";
-    for (const auto& col : tipo2 ? centreCodes : units) {
-      c.host.yield();
-      if (tipo2) {
-        // The sum over every unit's group of the centre, not the first group alone.
-        std::optional<vb::Variant> v;
-        c.step([&] { v = c.cells().centreGroups(c, f.codigo, col); });
-        row += v ? "<TD CLASS=TableRow align=right> " + plainText(*v) + "</TD>"
-                 : "<TD CLASS=TableRow align=right> 0 </TD>";
-      } else {
+// One row per account, one balance cell per column; by unit, the centres'
+// sub-rows under each.
+void accountRows(PageContext& c, const Level& l, const Table& t) {
+  CellScope scope;
+  scope.codes = l.like;
+  scope.units = t.units;
+  scope.centres = t.centreCodes;
+  writeAccountRows(
+      c, scope, t.filas, l.byCentre ? t.centreCodes : t.units,
+      [&](const AccountRow& f, const std::string& col) {
+        if (l.byCentre) {
+          // The sum over every unit's group of the centre, not the first group alone.
+          std::optional<vb::Variant> v;
+          c.step([&] { v = c.cells().centreGroups(c, f.codigo, col); });
+          return v ? "<TD CLASS=TableRow align=right> " + plainText(*v) + "</TD>"
+                   : std::string("<TD CLASS=TableRow align=right> 0 </TD>");
+        }
         vb::Variant v;
         c.step([&] { v = c.cells().unitBalance(c, f.codigo, col); });
-        row += "<TD CLASS=TableRow align=right> " + plainText(v) + "</TD>";
-      }
-    }
-    // The balance text is read back with the same locale it was written in.
-    c.step([&] { row += balanceTextCells(f.saldo, "TableRow"); });
-    c.line(row + "</TR>");
-    if (!tipo2) writeCentreSubRows(c, f.codigo, units, centres);
-  }
-  c.line("</TABLE>");
+        return "<TD CLASS=TableRow align=right> " + plainText(v) + "</TD>";
+      },
+      [&](const AccountRow& f, std::string& row) {
+        // The balance text is read back with the same locale it was written in.
+        c.step([&] { row += balanceTextCells(f.saldo, "TableRow"); });
+        c.line(row + "</TR>");
+        if (!l.byCentre) writeCentreSubRows(c, f.codigo, t.units, t.centres);
+      });
+}
+
+}  // namespace
+
+void writeCentreNextLevelBody(PageContext& c) {
+  const Level l = readLevel(c);
+  const std::optional<UnitTable> table = l.byCentre ? groupedBalances(c, l) : std::nullopt;
+  band(c, l, table);
+  accountRows(c, l, l.byCentre ? centreColumns(c, l, table) : unitColumns(c, l));
 }
 
 }  // namespace report

@@ -453,7 +453,7 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
         f += " AND IMPORTE<=" + data::SQLValue(vb::Variant(r.pImpHasta), "@") + " ";
       c.filtroCpte = f;
     });
-    const bool movements = (!c.filtroCpte.empty() || r.EsHoja) && r.eTipoListado >= 0 && r.eTipoListado <= 3;
+    const bool movements = (!c.filtroCpte.empty() || r.EsHoja) && isListingType(r.eTipoListado);
     if (movements && !confirmPageSize(c)) return true;  // not written: the last page stays
     c.step([&] { c.file.open(r.strNombreArchivo); });
     c.line(getCabeceraHTML("DSH600", false));
@@ -461,12 +461,16 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
            html(r.TituloListado) + "</a></td><TD ALIGN=right ></td></TR></TABLE>&nbsp");
 
     if (!c.filtroCpte.empty() || r.EsHoja) {
-      if (r.eTipoListado == 0 || r.eTipoListado == 1) writeMovementsBody(c);
-      if (r.eTipoListado == 2 || r.eTipoListado == 3) writeCentreMovementsBody(c);
+      if (splitsByCentre(r.eTipoListado))
+        writeCentreMovementsBody(c);
+      else if (isListingType(r.eTipoListado))
+        writeMovementsBody(c);
       c.line("&nbsp <TABLE Border=0 CellPadding=2 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=left ><font color=white>Resultados ordenados por fecha descendente </td></TR></TABLE>");
     } else if (r.eNormal) {
-      if (r.eTipoListado == 0 || r.eTipoListado == 1) writeNextLevelBody(c);
-      if (r.eTipoListado == 2 || r.eTipoListado == 3) writeCentreNextLevelBody(c);
+      if (splitsByCentre(r.eTipoListado))
+        writeCentreNextLevelBody(c);
+      else if (isListingType(r.eTipoListado))
+        writeNextLevelBody(c);
     } else {
       c.line(accountBand(r.Cuenta, r.Titulo, ""));
       writeAllLevelsBody(c);

@@ -56,7 +56,7 @@ bool confirmPageSize(PageContext& c) {
     cc = centreFilter(" ccosto ", r, true);
   });
   const std::string from =
-      r.eTipoListado == 2
+      r.eTipoListado == ListingType::ByCentre
           ? "VT_Asientos_CCosto  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%'  and(" + un + ") and(" +
                 cc + ")  " + periodoFecha(r)
           : "mv_Asientos  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%' and(" + un + ")" +
@@ -73,7 +73,7 @@ bool confirmPageSize(PageContext& c) {
     in.detailChars = vb::CLng(c.value("t"));
   });
   if (in.lines == 0) return true;  // a page without lines is small
-  if (r.eTipoListado == 3) {
+  if (r.eTipoListado == ListingType::ByUnitAndCentre) {
     // The centres the page splits into are at most those selected (nothing
     // selected is every centre); a selected code without a row still gets
     // its share rows, so its length counts.

@@ -8,10 +8,6 @@ namespace report {
 
 namespace {
 
-struct Fila {
-  std::string codigo, descripcion, saldo;  // saldo as the default text of the value read
-};
-
 void captionStart(PageContext& c) {
   c.line("<TABLE CLASS=TableDetalles WIDTH=100%>");
   c.line("<TR> ");
@@ -54,7 +50,7 @@ void consolidated(PageContext& c, const std::string& largo) {
 void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTable>& table) {
   const PageRequest& r = c.r;
   std::vector<std::string> unidades;
-  std::vector<Fila> filas;
+  std::vector<AccountRow> filas;
   // 1. Unit list: the units with balances, in the order the database gives.
   std::string filtro;
   c.step([&] { filtro = unitFilter(" unegocio ", r, false); });
@@ -85,29 +81,45 @@ void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTa
   }
 
   // 3. Head.
-  captionStart(c);
-  for (const auto& u : unidades) c.line("<TD CLASS=TableCaption> " + html(u) + " </TD>");
-  c.line("<TD CLASS=TableCaption></TD>");
-  c.line("<TD CLASS=TableCaption align=right> Saldo </TD>");
-  c.line("</TR>");
-  if (filas.empty()) {
-    c.line("</TABLE>");
-    return;
-  }
+  balanceHead(c, unidades);
 
   // 4. One row per account, one balance cell per unit.
   CellScope scope;
   scope.codes = "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo;
-  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
   scope.units = unidades;
+  writeAccountRows(
+      c, scope, filas, unidades,
+      [&](const AccountRow& f, const std::string& u) {
+        std::optional<vb::Variant> v;
+        c.step([&] { v = c.cells().unitGroup(c, f.codigo, u); });
+        return "<TD CLASS=TableRow align=right> " + (v ? plainText(*v) : std::string("0")) + "</TD>";
+      },
+      [&](const AccountRow& f, std::string& row) {
+        // The balance text is read back with the same locale it was written in.
+        c.step([&] { row += balanceTextCells(f.saldo, "TableRow") + "</TR>"; });
+        c.line(row);
+      });
+}
+
+}  // namespace
+
+void writeAccountRows(PageContext& c, CellScope scope, const std::vector<AccountRow>& filas,
+                      const std::vector<std::string>& columns,
+                      const std::function<std::string(const AccountRow&, const std::string&)>& cell,
+                      const std::function<void(const AccountRow&, std::string&)>& end) {
+  if (filas.empty()) {
+    c.line("</TABLE>");
+    return;
+  }
+  for (const auto& f : filas) scope.accounts.push_back(f.codigo);
   c.cells().setScope(scope);
   const size_t ubound = filas.size() - 1;
   for (size_t i = 0; i < filas.size(); ++i) {
-    const Fila& f = filas[i];
+    const AccountRow& f = filas[i];
     c.loopStepIndex(i, ubound);
     c.line("<TR>");
     std::string row;
-    row.reserve(128 + 48 * unidades.size());
+    row.reserve(128 + 48 * columns.size());
     row += "<TD CLASS=TableRow><A HREF=";
     row += cuentaLink(f.codigo);
     row += '>';
@@ -115,22 +127,14 @@ void byUnit(PageContext& c, const std::string& largo, const std::optional<UnitTa
     row += "</TD><TD CLASS=TableRow>";
     row += html(f.descripcion);
     row += "</TD>";
-    for (const auto& u : unidades) {
+    for (const auto& col : columns) {
       c.host.yield();
-      std::optional<vb::Variant> v;
-      c.step([&] { v = c.cells().unitGroup(c, f.codigo, u); });
-      row += "<TD CLASS=TableRow align=right> ";
-      row += v ? plainText(*v) : std::string("0");
-      row += "</TD>";
+      row += cell(f, col);
     }
-    // The balance text is read back with the same locale it was written in.
-    c.step([&] { row += balanceTextCells(f.saldo, "TableRow") + "</TR>"; });
-    c.line(row);
+    end(f, row);
   }
   c.line("</TABLE>");
 }
-
-}  // namespace
 
 void writeNextLevelBody(PageContext& c) {
   const PageRequest& r = c.r;
@@ -141,7 +145,7 @@ void writeNextLevelBody(PageContext& c) {
   // one statement, when the cell form reads them so: band, row totals and
   // cells all come from them.
   std::optional<UnitTable> table;
-  if (r.eTipoListado != 0) {
+  if (r.eTipoListado != ListingType::Consolidated) {
     std::string filtro;
     c.step([&] { filtro = unitInFilter(r); });
     c.step([&] {
@@ -163,11 +167,11 @@ void writeNextLevelBody(PageContext& c) {
     std::string filtro;
     c.step([&] { filtro = unitFilter(" unegocio ", r, true); });
     balanceBand(c, std::string("Select ISNULL(sum(saldo),0) as Saldo from AC_SALDOSCTA  with(nolock) ") +
-                       (r.eTipoListado == 0 ? " where CODIGO like '" : "where CODIGO like '") + likeCode(r.Cuenta) +
+                       (r.eTipoListado == ListingType::Consolidated ? " where CODIGO like '" : "where CODIGO like '") + likeCode(r.Cuenta) +
                        "%' and len(CODIGO)=" + largo + " and(" + filtro + ")" + periodoFecha(r));
   }
 
-  if (r.eTipoListado == 0)
+  if (r.eTipoListado == ListingType::Consolidated)
     consolidated(c, largo);
   else
     byUnit(c, largo, table);

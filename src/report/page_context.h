@@ -136,6 +136,22 @@ std::vector<std::pair<std::string, std::string>> centreNames(PageContext& c, con
 // Marker and absolute-total cells (class `cls`) of a balance kept as text,
 // read back as a number in the user's locale.
 std::string balanceTextCells(const std::string& saldo, const std::string& cls);
+// The head of a balance table: "Cuenta", "Descripcion", a caption per
+// column, the marker's and "Saldo"; `rowStart` opens its row.
+void balanceHead(PageContext& c, const std::vector<std::string>& columns, std::string_view rowStart = "<TR> ");
+// An account row of a next-level table; its balance is the default text
+// of the value read.
+struct AccountRow {
+  std::string codigo, descripcion, saldo;
+};
+// The account rows of a next-level table, then "</TABLE>". The cells are
+// read for `scope` with the rows' accounts added; each row is the loop
+// step, "<TR>", the code (linked to reload the page), the description,
+// `cell` per column, and `end`, which adds the balance and writes the row.
+void writeAccountRows(PageContext& c, CellScope scope, const std::vector<AccountRow>& filas,
+                      const std::vector<std::string>& columns,
+                      const std::function<std::string(const AccountRow&, const std::string&)>& cell,
+                      const std::function<void(const AccountRow&, std::string&)>& end);
 // One shaded row per cost centre under an account: the centre, its
 // description and one cell per unit, then two empty cells.
 void writeCentreSubRows(PageContext& c, const std::string& code, const std::vector<std::string>& units,

@@ -7,6 +7,25 @@
 
 namespace report {
 
+// The listing type, numbered as the window's option buttons are. A request
+// may carry another number (a script, a test): such a page lists nothing.
+enum class ListingType : int {
+  Consolidated = 0,     // "Consolidado"
+  ByUnit = 1,           // "Abierto por Unidad de Negocio"
+  ByCentre = 2,         // "Abierto por Centro de Costo"
+  ByUnitAndCentre = 3,  // "Abierto por Unidad de Negocio y Centro de Costo"
+};
+
+// One of the four types above.
+constexpr bool isListingType(ListingType t) {
+  return t >= ListingType::Consolidated && t <= ListingType::ByUnitAndCentre;
+}
+
+// The types split by cost centre, whose pages read the centre tables.
+constexpr bool splitsByCentre(ListingType t) {
+  return t == ListingType::ByCentre || t == ListingType::ByUnitAndCentre;
+}
+
 struct PageRequest {
   std::string TituloListado;      // caption of the listing type, after "Listado "
   std::string strNombreArchivo;   // full path of the page file (created or truncated)
@@ -15,7 +34,7 @@ struct PageRequest {
   bool EsHoja = false;            // a leaf account: movements mode
   std::string FechaDesde;         // "dd/mm/yyyy", quoted into SQL as it is
   std::string FechaHasta;
-  int eTipoListado = 0;           // 0 consolidated, 1 by unit, 2 by cost centre, 3 both
+  ListingType eTipoListado = ListingType::Consolidated;
   std::vector<std::string> eUnidadesNegocio;  // empty: no unit condition ("1=1")
   std::vector<std::string> eCentrosCostos;
   bool eNormal = false;           // next-level mode; false: all-levels mode

@@ -33,11 +33,12 @@ double estimatedPageBytes(const PageSizeInput& in) {
   const double frame = kFrameBytes + kTextBytes * double(in.titleChars);
   if (lines <= 0) return frame;
   switch (in.tipoListado) {
-    case 0:
-    case 1:
+    case ListingType::Consolidated:
+    case ListingType::ByUnit:
       return frame + lines * (kMovementRowBytes + double(in.accountChars) + (in.colIva ? kVatCellBytes : 0)) +
              kLinkedConceptBytes * double(in.detailChars);
-    case 2: return frame + lines * kCentreLineBytes + kShownConceptBytes * double(in.detailChars);
+    case ListingType::ByCentre: return frame + lines * kCentreLineBytes + kShownConceptBytes * double(in.detailChars);
+    case ListingType::ByUnitAndCentre:
     default:
       return frame +
              lines * (kSplitRowBytes + double(in.centres) * kShareRowBytes + 2 * double(in.centreChars)) +

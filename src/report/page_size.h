@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "report/page_request.h"
+
 namespace report {
 
 // The bytes this browser shows within about 10 s of the click. Measured
@@ -23,7 +25,7 @@ constexpr double kPageBytesAskedAbove = 8.0 * 1024 * 1024;
 constexpr double kPageBytesRefusedAbove = 32.0 * 1024 * 1024;
 
 struct PageSizeInput {
-  int tipoListado = 0;  // 0 to 3
+  ListingType tipoListado = ListingType::Consolidated;
   bool colIva = false;  // the VAT-book column (types 0 and 1)
   long lines = 0;       // movement lines the page lists
   long detailChars = 0; // characters of their concepts, summed

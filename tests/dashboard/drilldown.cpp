@@ -223,7 +223,7 @@ TEST_F(Drilldown, PopUpKeepsItsFiltersAndFollowsTheCaption) {
   EXPECT_EQ(second.Cuenta, "111");
   EXPECT_EQ(second.Titulo, "111 - Disponibilidades");
   EXPECT_EQ(second.FechaDesde, "01/01/2024");
-  EXPECT_EQ(second.eTipoListado, 0);
+  EXPECT_EQ(second.eTipoListado, report::ListingType::Consolidated);
   EXPECT_EQ(second.eNiveles, 6);
   EXPECT_EQ(second.TituloListado, "Abierto por Unidad de Negocio");
   EXPECT_EQ(p->FhInicio, "01/01/2024");

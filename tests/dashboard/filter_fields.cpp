@@ -266,7 +266,7 @@ TEST_F(Fields, RefreshSendsTheScreenAsItIs) {
     report::PageRequest r = base();
     r.eNormal = true;
     r.eNiveles = 4;
-    r.eTipoListado = 3;
+    r.eTipoListado = report::ListingType::ByUnitAndCentre;
     r.TituloListado = "Abierto por Unidad de Negocio y Centro de Costo";
     r.pTc = " FC ";
     r.pSuc = "12";
@@ -289,7 +289,7 @@ TEST_F(Fields, RefreshSendsTheScreenAsItIs) {
   {
     report::PageRequest r = base();
     r.TituloListado = "";
-    r.eTipoListado = 3;
+    r.eTipoListado = report::ListingType::ByUnitAndCentre;
     cases.push_back({[&] {
                        win->tipoListadoGroup->setExclusive(false);
                        for (auto* o : win->OptTipoListado) o->setChecked(false);

@@ -42,7 +42,7 @@ std::vector<Page> pages(const std::string& leaf, const std::string& title, const
     r.Cuenta = cuenta;
     r.FechaDesde = "01/01/2024";
     r.FechaHasta = "31/12/2024";
-    r.eTipoListado = tipo;
+    r.eTipoListado = report::ListingType(tipo);
     r.eNormal = true;
     if (selections) {
       r.eUnidadesNegocio = units;

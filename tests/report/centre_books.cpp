@@ -224,7 +224,7 @@ report::PageRequest request(const Request& q) {
   r.EsHoja = q.movements && q.tc.empty();
   r.FechaDesde = "01/01/2024";
   r.FechaHasta = "31/12/2024";
-  r.eTipoListado = q.tipo;
+  r.eTipoListado = report::ListingType(q.tipo);
   r.eNormal = true;
   r.pTc = q.tc;
   r.eUnidadesNegocio = q.units;
@@ -410,7 +410,7 @@ size_t checkPages(const std::vector<Request>& list, const vb::Locale& loc, Form 
     if (q.movements && q.tc.empty()) {
       // A leaf's band reads as on the movements page of listing type 0.
       report::PageRequest consolidated = r;
-      consolidated.eTipoListado = 0;
+      consolidated.eTipoListado = report::ListingType::Consolidated;
       EXPECT_EQ(p.band, write(consolidated, form).band);
     }
   }

@@ -122,7 +122,7 @@ TEST_P(DemoLocales, PagesAgreeWithTheEntryLinesOfTheYear) {
   // The first account's next level, one column per unit.
   r.Cuenta = top.front();
   r.Titulo = "ACTIVO";
-  r.eTipoListado = 1;
+  r.eTipoListado = report::ListingType::ByUnit;
   r.TituloListado = "Abierto por Unidad de Negocio";
   page = write(r);
   std::vector<std::string> units;
@@ -158,7 +158,7 @@ TEST_P(DemoLocales, PagesAgreeWithTheEntryLinesOfTheYear) {
   r.Cuenta = leaf;
   r.Titulo = "Hoja";
   r.EsHoja = true;
-  r.eTipoListado = 0;
+  r.eTipoListado = report::ListingType::Consolidated;
   r.TituloListado = "Consolidado";
   page = write(r);
   const std::regex band("<font color=white>Hoja</a></td><TD ALIGN=right >(\\(D\\) |\\(H\\) )?([^<]*)</td>");

@@ -49,7 +49,7 @@ class PageStatements : public ::testing::Test {
   // title by unit, and a leaf's movements with the VAT column.
   static std::vector<report::PageRequest> requests() {
     auto r = testpages::startupWholeChartRequest(platform::tempFolder() + "DSH60.htm");
-    r.eTipoListado = 1;
+    r.eTipoListado = report::ListingType::ByUnit;
     r.TituloListado = "Abierto por Unidad de Negocio";
     std::vector<report::PageRequest> v;
     r.Cuenta = "11101";
@@ -146,7 +146,7 @@ TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
   auto r = testpages::startupWholeChartRequest(platform::tempFolder() + "DSH60.htm");
   for (int tipo = 0; tipo <= 3; ++tipo) {
     SCOPED_TRACE(tipo);
-    r.eTipoListado = tipo;
+    r.eTipoListado = report::ListingType(tipo);
     report::ClassHTML html;
     faults_->clearStatements();
     html.writeHTML(r);
@@ -166,7 +166,7 @@ TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
   r.eNormal = false;
   for (int tipo = 0; tipo <= 3; ++tipo) {
     SCOPED_TRACE("all levels " + std::to_string(tipo));
-    r.eTipoListado = tipo;
+    r.eTipoListado = report::ListingType(tipo);
     report::ClassHTML html;
     faults_->clearStatements();
     html.writeHTML(r);
@@ -204,7 +204,7 @@ TEST_F(PageStatements, LengthFiltersAndTheBatchedVatReadSearchAnIndex) {
 // statement that reaches the page's lines through the account index.
 TEST_F(PageStatements, LineSharesSearchTheSplitKey) {
   auto r = requests().back();
-  r.eTipoListado = 3;
+  r.eTipoListado = report::ListingType::ByUnitAndCentre;
   r.TituloListado = "Abierto por Unidad de Negocio y Centro de Costo";
   using Form = report::ClassHTML::CellForm;
   for (Form form : {Form::PerCell, Form::Batched}) {

@@ -67,7 +67,7 @@ report::PageRequest base(const std::string& cuenta, const std::string& titulo, i
   report::PageRequest r = testpages::startupWholeChartRequest(platform::tempFolder() + "DSH60.htm");
   r.Cuenta = cuenta;
   r.Titulo = titulo;
-  r.eTipoListado = tipo;
+  r.eTipoListado = report::ListingType(tipo);
   r.TituloListado = tipo == 1 ? "Abierto por Unidad de Negocio" : "Consolidado";
   return r;
 }
@@ -122,11 +122,11 @@ std::vector<GoldenCase> goldenCases() {
     r.EsHoja = true;
     r.eUnidadesNegocio.clear();
     same("movements_leaf_consolidated", r, false, 3 + L);  // the count first
-    r.eTipoListado = 1;
+    r.eTipoListado = report::ListingType::ByUnit;
     r.TituloListado = "Abierto por Unidad de Negocio";
     // Six rows: one VAT-book query each, or one for the page.
     v.push_back({"movements_leaf_by_unit_iva", r, true, 3 + L + 6, 3 + L + 1});
-    r.eTipoListado = 7;
+    r.eTipoListado = report::ListingType(7);
     r.TituloListado = "";
     same("movements_type_out_of_range", r, false, 0);
   }
@@ -157,7 +157,7 @@ std::vector<GoldenCase> goldenCases() {
     auto r = all("", "Plan General de Cuentas", 0, 6);
     r.FechaDesde = "01/01/2030";  // only undated rows: 1110101, its parents and 1110102
     same("all_levels_consolidated_undated", r, false, 1 + L);
-    r.eTipoListado = 1;
+    r.eTipoListado = report::ListingType::ByUnit;
     r.TituloListado = titulo(1);
     r.eUnidadesNegocio = {"0003"};  // no unit row: the selection's columns, no account row
     r.eNiveles = 1;
@@ -193,7 +193,7 @@ std::vector<GoldenCase> goldenCases() {
     auto r = typed(leaf, leafTitle, 2);
     r.EsHoja = true;
     same("movements_leaf_by_centre", r, false, E + 2 + L);
-    r.eTipoListado = 3;
+    r.eTipoListado = report::ListingType::ByUnitAndCentre;
     r.TituloListado = titulo(3);
     // Seven lines, two centres; every share of the page in one statement.
     v.push_back({"movements_leaf_by_unit_centre", r, true, E + C + 3 + L + 2 + 7 * 2, E + C + 3 + L + 2});
@@ -207,7 +207,7 @@ std::vector<GoldenCase> goldenCases() {
     auto r = typed("11", "11 - Activo corriente", 3);
     r.pTc = "AS";  // a title account with a voucher filter: the lines' own shares
     v.push_back({"movements_title_by_unit_centre_filter", r, false, E + C + 3 + L + 2 + 6 * 2, E + C + 3 + L + 2});
-    r.eTipoListado = 2;
+    r.eTipoListado = report::ListingType::ByCentre;
     r.TituloListado = titulo(2);
     same("movements_title_by_centre_filter", r, false, E + 2 + L);
   }
@@ -313,7 +313,7 @@ TEST_F(Pages, TypesZeroAndOneGiveTheSameMovements) {
   report::ClassHTML html;
   write(html, r);
   const std::string a = readFile(page());
-  r.eTipoListado = 1;
+  r.eTipoListado = report::ListingType::ByUnit;
   write(html, r);
   EXPECT_EQ(readFile(page()), a);
 }

@@ -16,7 +16,7 @@ inline report::PageRequest startupWholeChartRequest(const std::string& pagePath)
   r.EsHoja = false;
   r.FechaDesde = "01/01/2024";
   r.FechaHasta = "31/12/2024";
-  r.eTipoListado = 0;
+  r.eTipoListado = report::ListingType::Consolidated;
   r.eUnidadesNegocio = {"0001", "0002", "AB  "};
   r.eCentrosCostos = {"ADM", "VEN"};
   r.eNormal = true;
