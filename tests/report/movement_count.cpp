@@ -109,18 +109,18 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
 TEST_F(MovementCount, TheEstimateIsAboveTheWrittenPage) {
   struct Case {
     const char* name;
-    int tipo;
+    report::ListingType tipo;
     bool colIva;
     std::vector<std::string> centres;  // empty: every centre
     std::string pTc;                   // a title account's lines under a voucher filter
   } cases[] = {
-      {"consolidated", 0, false, {}, ""},
-      {"by unit, VAT column", 1, true, {}, ""},
-      {"by centre", 2, false, {}, ""},
-      {"by unit and centre", 3, false, {}, ""},
-      {"by unit and centre, a selection without names", 3, false, {"ZZ9", "PRD"}, ""},
-      {"title by unit and centre, voucher filter", 3, false, {}, "AS"},
-      {"title, voucher filter, VAT column", 0, true, {}, "AS"},
+      {"consolidated", report::ListingType::Consolidated, false, {}, ""},
+      {"by unit, VAT column", report::ListingType::ByUnit, true, {}, ""},
+      {"by centre", report::ListingType::ByCentre, false, {}, ""},
+      {"by unit and centre", report::ListingType::ByUnitAndCentre, false, {}, ""},
+      {"by unit and centre, a selection without names", report::ListingType::ByUnitAndCentre, false, {"ZZ9", "PRD"}, ""},
+      {"title by unit and centre, voucher filter", report::ListingType::ByUnitAndCentre, false, {}, "AS"},
+      {"title, voucher filter, VAT column", report::ListingType::Consolidated, true, {}, "AS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
