@@ -39,7 +39,7 @@ class MovementCount : public ::testing::Test {
     platform::setUi(nullptr);
   }
 
-  // The leaf of the golden page movements_leaf_consolidated: six movements.
+  // The leaf of the golden page movements_leaf_consolidated: seven movements.
   static report::PageRequest leaf() {
     auto r = testpages::startupWholeChartRequest(platform::tempFolder() + "DSH60.htm");
     r.Cuenta = "1110101001";
@@ -50,8 +50,8 @@ class MovementCount : public ::testing::Test {
   }
   void expectQuestion(int answer) {
     ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-               // Seven lines, two of them one row of the page: the count bounds the rows.
-               .promptContains = "La página tendría unos 0,0 MB (7 movimientos): puede tardar mucho",
+               // Eight lines, two of them one row of the page: the count bounds the rows.
+               .promptContains = "La página tendría unos 0,0 MB (8 movimientos): puede tardar mucho",
                .style = platform::mb::YesNo | platform::mb::Question,
                .title = "Aviso al operador...",
                .answer = answer});

@@ -226,6 +226,6 @@ TEST_F(PageStatements, LineSharesSearchTheSplitKey) {
         EXPECT_NE(p.find("(CUENTA>? AND CUENTA<?)"), std::string::npos) << sql << "\n" << p;
       }
     }
-    EXPECT_EQ(shares, form == Form::PerCell ? 7 * 2 : 1);  // seven lines, two centres
+    EXPECT_EQ(shares, form == Form::PerCell ? 8 * 2 : 1);  // eight lines, two centres
   }
 }
