@@ -287,6 +287,17 @@ TEST_F(Fields, RefreshSendsTheScreenAsItIs) {
                      r});
   }
   {
+    // Two-digit years: 30 is the window's first year, 29 its last.
+    report::PageRequest r = base();
+    r.FechaDesde = "01/01/1930";
+    r.FechaHasta = "31/12/2029";
+    cases.push_back({[&] {
+                       win->field("FECHADESDE")->setText("1/1/30");
+                       win->field("FECHAHASTA")->setText("31/12/29");
+                     },
+                     r});
+  }
+  {
     report::PageRequest r = base();
     r.TituloListado = "";
     r.eTipoListado = report::ListingType::ByUnitAndCentre;

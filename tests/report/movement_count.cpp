@@ -40,7 +40,7 @@ class MovementCount : public ::testing::Test {
     platform::setUi(nullptr);
   }
 
-  // The leaf of the golden page movements_leaf_consolidated: six movements.
+  // The leaf of the golden page movements_leaf_consolidated: eight movements.
   static report::PageRequest leaf() {
     auto r = testpages::startupWholeChartRequest(platform::tempFolder() + "DSH60.htm");
     r.Cuenta = "1110101001";
@@ -51,8 +51,8 @@ class MovementCount : public ::testing::Test {
   }
   void expectQuestion(int answer) {
     ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-               // Seven lines, two of them one row of the page: the count bounds the rows.
-               .promptContains = "La página tendría unos 0,0 MB (7 movimientos): puede tardar mucho",
+               // Eight lines, two of them one row of the page: the count bounds the rows.
+               .promptContains = "La página tendría unos 0,0 MB (8 movimientos): puede tardar mucho",
                .style = platform::mb::YesNo | platform::mb::Question,
                .title = "Aviso al operador...",
                .answer = answer});
@@ -89,7 +89,7 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
     if (c.answer) expectQuestion(*c.answer);
     if (c.notice)
       ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-                 .prompt = "La página tendría unos 0,0 MB (7 movimientos): es demasiado grande para el visor y no "
+                 .prompt = "La página tendría unos 0,0 MB (8 movimientos): es demasiado grande para el visor y no "
                            "se generará.\rPara una página más chica, acorte el período (Fecha desde / Fecha hasta), "
                            "filtre por comprobante o importe, o elija menos unidades de negocio o centros de costo.",
                  .style = platform::mb::Exclamation,

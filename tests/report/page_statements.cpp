@@ -226,6 +226,34 @@ TEST_F(PageStatements, LineSharesSearchTheSplitKey) {
         EXPECT_NE(p.find("(CUENTA>? AND CUENTA<?)"), std::string::npos) << sql << "\n" << p;
       }
     }
-    EXPECT_EQ(shares, form == Form::PerCell ? 7 * 2 : 1);  // seven lines, two centres
+    EXPECT_EQ(shares, form == Form::PerCell ? 8 * 2 : 1);  // eight lines, two centres
+  }
+}
+
+// Every voucher filter box reaches SQL as one quoted literal: a box whose
+// text would end the literal early and add a condition of its own still
+// matches only itself, in every statement of the movements pages.
+TEST_F(PageStatements, EveryVoucherFilterBoxIsOneQuotedLiteral) {
+  auto r = requests().back();
+  r.pTc = "t' OR 't'='t";
+  r.pSuc = "s' OR 's'='s";
+  r.pNro = "n' OR 'n'='n";
+  r.pLetra = "l' OR 'l'='l";
+  const char* const quoted[] = {" AND TC='t'' OR ''t''=''t' ", " AND SUCURSAL='s'' OR ''s''=''s' ",
+                                " AND NUMERO='n'' OR ''n''=''n' ", " AND LETRA='l'' OR ''l''=''l' "};
+  for (int tipo = 0; tipo <= 3; ++tipo) {
+    SCOPED_TRACE(tipo);
+    r.eTipoListado = report::ListingType(tipo);
+    report::ClassHTML html;
+    faults_->clearStatements();
+    ASSERT_TRUE(html.writeHTML(r));
+    bool filtered = false;
+    for (const std::string& sql : faults_->statements()) {
+      if (sql.find(" AND TC=") == std::string::npos) continue;
+      filtered = true;
+      for (const char* q : quoted) EXPECT_NE(sql.find(q), std::string::npos) << q << "\n" << sql;
+    }
+    EXPECT_TRUE(filtered);
+    EXPECT_EQ(testpages::readFile(r.strNombreArchivo).find("<TD CLASS=TableRow>"), std::string::npos);
   }
 }

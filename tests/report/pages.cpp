@@ -109,13 +109,15 @@ std::vector<GoldenCase> goldenCases() {
     auto r = base("", "Plan General de Cuentas", 1);
     r.eUnidadesNegocio.clear();  // nothing selected: "1=1", the null unit gets a column
     // Batched: the unit list and one grouped statement for rows and cells.
-    v.push_back({"next_whole_by_unit", r, false, 2 + L + 3 * 3, 1 + L + 1});
+    v.push_back({"next_whole_by_unit", r, false, 2 + L + 4 * 3, 1 + L + 1});
   }
   same("next_chapter_consolidated", base("1", "1 - ACTIVO", 0), false, 2 + L);
   same("next_title_consolidated", base("11101", "11101 - Caja y bancos", 0), false, 2 + L);
   // Batched: the unit list and one grouped statement for band, rows and cells.
   v.push_back({"next_title_by_unit", base("11101", "11101 - Caja y bancos", 1), false, 3 + L + 2 * 2, 1 + L + 1});
-  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 3 + L + 1 * 2, 1 + L + 1});
+  // Code 21 has two descriptions: batched, its cell in the unit where both
+  // have balances is asked alone, once for each of its rows.
+  v.push_back({"next_chapter_by_unit", base("2", "2 - PASIVO", 1), false, 3 + L + 2 * 2, 1 + L + 1 + 2});
   v.push_back({"next_no_balances_by_unit", base("3", "3 - PATRIMONIO NETO", 1), false, 3 + L, 1 + L + 1});
   {
     auto r = base(leaf, leafTitle, 0);
@@ -124,8 +126,8 @@ std::vector<GoldenCase> goldenCases() {
     same("movements_leaf_consolidated", r, false, 3 + L);  // the count first
     r.eTipoListado = report::ListingType::ByUnit;
     r.TituloListado = "Abierto por Unidad de Negocio";
-    // Six rows: one VAT-book query each, or one for the page.
-    v.push_back({"movements_leaf_by_unit_iva", r, true, 3 + L + 6, 3 + L + 1});
+    // Seven rows: one VAT-book query each, or one for the page.
+    v.push_back({"movements_leaf_by_unit_iva", r, true, 3 + L + 7, 3 + L + 1});
     r.eTipoListado = report::ListingType(7);
     r.TituloListado = "";
     same("movements_type_out_of_range", r, false, 0);
@@ -164,11 +166,11 @@ std::vector<GoldenCase> goldenCases() {
     // Batched: columns, rows and cells from one grouped statement.
     v.push_back({"all_levels_by_unit_empty", r, false, 2, 1});
   }
-  v.push_back({"all_levels_by_unit", all("2", "2 - PASIVO <&>", 1, 4), false, 2 + L + 9 * 2, 1 + L});
+  v.push_back({"all_levels_by_unit", all("2", "2 - PASIVO <&>", 1, 4), false, 2 + L + 11 * 2, 1 + L});
   {
     auto r = all("", "Plan General de Cuentas", 1, 4);
     r.eUnidadesNegocio.clear();  // "1=1": a column for the Null unit
-    v.push_back({"all_levels_by_unit_null_column", r, false, 2 + L + 9 * 3, 1 + L});
+    v.push_back({"all_levels_by_unit_null_column", r, false, 2 + L + 11 * 3, 1 + L});
   }
   v.push_back({"all_levels_by_centre", all("1", "1 - ACTIVO", 2, 6), false, 2 + L + 4 * 2, 2 + L + 1});
   {
@@ -195,10 +197,10 @@ std::vector<GoldenCase> goldenCases() {
     same("movements_leaf_by_centre", r, false, E + 2 + L);
     r.eTipoListado = report::ListingType::ByUnitAndCentre;
     r.TituloListado = titulo(3);
-    // Seven lines, two centres; every share of the page in one statement.
-    v.push_back({"movements_leaf_by_unit_centre", r, true, E + C + 3 + L + 2 + 7 * 2, E + C + 3 + L + 2});
+    // Eight lines, two centres; every share of the page in one statement.
+    v.push_back({"movements_leaf_by_unit_centre", r, true, E + C + 3 + L + 2 + 8 * 2, E + C + 3 + L + 2});
     r.eCentrosCostos = {"ZZ9", "PRD"};  // no balances: the selection, one without a name
-    v.push_back({"movements_leaf_selection_centres", r, false, E + C + 3 + L + 2 + 7 * 2, E + C + 3 + L + 2});
+    v.push_back({"movements_leaf_selection_centres", r, false, E + C + 3 + L + 2 + 8 * 2, E + C + 3 + L + 2});
     r.eCentrosCostos.clear();
     r.FechaDesde = "01/01/2030";  // empty list and empty selection: no sub-rows
     same("movements_leaf_no_centres", r, false, E + 1 + 3 + L);
@@ -214,6 +216,8 @@ std::vector<GoldenCase> goldenCases() {
   {
     auto r = typed("", "Plan General de Cuentas", 2);
     r.pTc = "FC";
+    r.pImpDesde = "-234,567";  // each bound equals a line's amount: both lines stay
+    r.pImpHasta = "1.210";
     same("movements_whole_chart_by_centre_filter", r, false, E + 1 + L);
   }
 
@@ -223,7 +227,7 @@ std::vector<GoldenCase> goldenCases() {
   {
     auto r = typed("", "Plan General de Cuentas", 2);
     r.eCentrosCostos = {"ZZ9", "PRD "};
-    v.push_back({"next_whole_by_centre_selection", r, false, 2 + L + 3 * 2, 3 + L});
+    v.push_back({"next_whole_by_centre_selection", r, false, 2 + L + 4 * 2, 3 + L});
   }
   v.push_back({"next_no_balances_by_centre", typed("3", "3 - PATRIMONIO NETO", 2), false, 3 + L, 2 + L});
   {
@@ -409,7 +413,7 @@ TEST_F(Pages, AllLevelsTotalsCountTheFirstLevelsCodes) {
     const char* digitosCapitulo;
     const char* debe;
     const char* haber;
-  } cases[] = {{"1", "850", "860"}, {"2", "950", "860"}};
+  } cases[] = {{"1", "615,433", "625,433"}, {"2", "950", "860"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.digitosCapitulo);
     cn.Execute(std::string("UPDATE TA_CONFIGURACION SET VALOR = '") + c.digitosCapitulo +
