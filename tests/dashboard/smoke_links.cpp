@@ -103,7 +103,7 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
 
   const int refusedBefore = refused;
   ASSERT_TRUE(clickLink(view, "_TC_FCC_SUCURSAL_0009"));
-  ASSERT_TRUE(waitFor([&] { return !details->calls.empty(); }, 20000)) << "no document window opened";
+  ASSERT_TRUE(waitFor([&] { return !details->calls.empty(); })) << "no document window opened";
   EXPECT_EQ(details->calls, std::vector<std::string>{"voucher FCC|0009|00000009|A|0|1110101001"});
   // The click's navigation ends refused; nothing else loads in its place.
   ASSERT_TRUE(waitFor([&] { return refused > refusedBefore; })) << "the voucher link's navigation never ended";
