@@ -112,7 +112,9 @@ void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const r
                   const std::string& cuenta) {
   switch (route.window) {
     case DetailKind::Voucher:
-      w.showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta);
+      // The line's entry goes along only with the voucher of its own supplier.
+      w.showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta,
+                    namesSupplier(l) && cuenta == l.entry.cabCuenta ? l.entry.asiento : report::EntryKey{});
       break;
     case DetailKind::Receipt:
       w.showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);

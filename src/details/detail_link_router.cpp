@@ -61,6 +61,8 @@ DetailAction routeDetailLink(const DetailLinkContext& ctx, const std::string& ur
         if (!l.hasCuentaCab) return DetailAction{};
         a.key.letra = vb::Left(l.letra, 1);
         a.cuenta = l.cuentaCab;
+        // The entry the voucher was opened from, of that same account.
+        if (l.hasEntry && l.entry.cabCuenta == l.cuentaCab) a.asiento = l.entry.asiento;
       }
       return a;
     default:

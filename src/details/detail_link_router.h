@@ -6,6 +6,7 @@
 #include <string>
 
 #include "details/detail_page.h"
+#include "report/link_parser.h"
 
 namespace details {
 
@@ -16,6 +17,7 @@ struct DetailAction {
   DetailKey key;
   bool esVenta = false;
   std::string cuenta;    // voucher and entry windows
+  report::EntryKey asiento;  // the one entry an entry link names, when it does
   std::string articulo;  // article code, decoded
   friend bool operator==(const DetailAction&, const DetailAction&) = default;
 };

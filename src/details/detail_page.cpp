@@ -139,10 +139,14 @@ std::string businessUnitLine(data::Recordset& header) {
          fieldHtml(header, "UNegocio") + " - " + fieldHtml(header, "unegociodescripcion") + "</b></font>";
 }
 
-std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta) {
+std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta,
+                      const report::EntryKey& asiento) {
   std::string s = "_VER_ASIENTOTC_" + report::linkField(k.tc) + "_SUCURSAL_" + report::linkField(k.sucursal) +
                   "_NUMERO_" + report::linkField(k.numero) + "_LETRA_" + report::linkField(k.letra);
-  if (withCuenta) s += "_CUENTACAB_" + report::linkField(cuenta);
+  if (withCuenta) {
+    s += "_CUENTACAB_" + report::linkField(cuenta);
+    if (asiento != report::EntryKey{}) s += report::lineEntryFields({asiento, cuenta});
+  }
   return s;
 }
 

@@ -14,6 +14,7 @@
 #include "report/page_steps.h"
 #include "platform/vb.h"
 #include "report/class_html.h"
+#include "report/link_parser.h"
 #include "report/page_file.h"
 
 namespace details {
@@ -83,8 +84,10 @@ std::string businessUnitLine(data::Recordset& header);
 std::string nameCells(data::Recordset& header, const DetailKey& k);
 std::string complementLine(data::Recordset& header, bool esVenta);
 std::string contactLine(data::Recordset& header);
-// "_VER_ASIENTOTC_..." with the fields encoded; "_CUENTACAB_" only when `withCuenta`.
-std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta);
+// "_VER_ASIENTOTC_..." with the fields encoded; "_CUENTACAB_" only when
+// `withCuenta`, then the entry `asiento` of `cuenta` when it is named.
+std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta,
+                      const report::EntryKey& asiento = {});
 // "_TC_..._SUCURSAL_..._NUMERO_..._LETRA_..." with the fields encoded.
 std::string voucherLink(const std::string& tc, const std::string& suc, const std::string& num,
                         const std::string& letra);

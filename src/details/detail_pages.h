@@ -11,9 +11,12 @@
 
 namespace details {
 
-// Voucher page: sales (esVenta) or purchases of the supplier `cuenta`.
+// Voucher page: sales (esVenta) or purchases of the supplier `cuenta`;
+// `asiento`, when given, is the entry of `cuenta` the voucher was opened
+// from, and the one its history and "[VER ASIENTO]" name.
 void GenerarComprobante(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta,
-                        const std::string& cuenta, const ImagePathMap& images);
+                        const std::string& cuenta, const ImagePathMap& images,
+                        const report::EntryKey& asiento = {});
 // Receipt or payment page. Returns the header's account ("" without header).
 std::string GenerarRecibo(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta);
 // Accounting-entry page: the entry `asiento` of the voucher when given, else

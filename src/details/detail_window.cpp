@@ -156,7 +156,7 @@ void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::strin
   switch (kind_) {
     case DetailKind::Voucher: {
       ImagePathMap images = owner_.deps().images ? owner_.deps().images() : ImagePathMap();
-      GenerarComprobante(c, rutaPagina_, k, esVenta, cuenta, images);
+      GenerarComprobante(c, rutaPagina_, k, esVenta, cuenta, images, asiento);
       break;
     }
     case DetailKind::Receipt: cuentaCab_ = GenerarRecibo(c, rutaPagina_, k, esVenta); break;
@@ -195,7 +195,7 @@ bool DetailWindow::onNavigate(const QUrl& url) {
             break;
           case DetailAction::OpenEntry: {
             DetailWindow* w = owner->defaultInstance(DetailKind::Entry);
-            w->Mostrar(a.key, false, a.cuenta);
+            w->Mostrar(a.key, false, a.cuenta, a.asiento);
             present(w);
             break;
           }
@@ -291,9 +291,9 @@ void DetailWindows::show(DetailKind k, const DetailKey& key, bool esVenta, const
 }
 
 void DetailWindows::showVoucher(std::string tc, std::string sucursal, std::string numero, std::string letra,
-                                bool esVenta, std::string cuenta) {
+                                bool esVenta, std::string cuenta, report::EntryKey asiento) {
   DetailWindow* w = defaultInstance(DetailKind::Voucher);
-  w->Mostrar({tc, sucursal, numero, letra}, esVenta, cuenta);
+  w->Mostrar({tc, sucursal, numero, letra}, esVenta, cuenta, asiento);
   present(w);
 }
 

@@ -100,7 +100,7 @@ class DetailWindows : public IDetailWindows {
   ~DetailWindows() override;
 
   void showVoucher(std::string tc, std::string sucursal, std::string numero, std::string letra, bool esVenta,
-                   std::string cuenta) override;
+                   std::string cuenta, report::EntryKey asiento = {}) override;
   void showReceipt(std::string tc, std::string sucursal, std::string numero, std::string letra,
                    bool esVenta) override;
   void showEntry(std::string tc, std::string sucursal, std::string numero, std::string letra,

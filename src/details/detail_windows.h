@@ -13,8 +13,10 @@ namespace details {
 class IDetailWindows {
  public:
   virtual ~IDetailWindows() = default;
+  // `asiento`, when not empty, is the entry of `cuenta` the voucher is
+  // opened from (the one its "[VER ASIENTO]" names).
   virtual void showVoucher(std::string tc, std::string sucursal, std::string numero,
-                           std::string letra, bool esVenta, std::string cuenta) = 0;
+                           std::string letra, bool esVenta, std::string cuenta, report::EntryKey asiento) = 0;
   virtual void showReceipt(std::string tc, std::string sucursal, std::string numero,
                            std::string letra, bool esVenta) = 0;
   // `asiento`, when not empty, names the one entry of the voucher to show.

@@ -41,6 +41,7 @@ struct Voucher {
   std::string tc4;
   std::optional<std::string> complemento;  // sales: the header's IdComplemento as an integer
   data::Recordset hdr;
+  report::EntryKey asiento;  // purchases: the entry the voucher was opened from, when known
 
   // "... WHERE TC='FC  ' and idcomprobante='...'" (+ complement) or the purchase form.
   std::string lineWhere(const char* ventaTable, const char* compraTable) const {
@@ -263,12 +264,14 @@ void Voucher::history() {
   if (venta) {
     c.step([&] { sql = campos + " AND IDCOMPLEMENTO='" + q(fieldText(hdr, "IdComplemento")) + "'"; });
   } else {
-    std::string asiento = c.datosTabla("MV_ASIENTOS", k.tc, "NUMERO ASIENTO", "TC",
-                                       " TC='" + q(k.tc) + "' AND SUCURSAL ='" + q(k.sucursal) + "' and NUMERO='" +
-                                           q(k.numero) + "' AND LETRA ='" + q(k.letra) + "' AND CABCUENTA='" +
-                                           q(cuenta) + "'");
+    std::string numero = asiento.numero;
+    if (numero.empty())
+      numero = c.datosTabla("MV_ASIENTOS", k.tc, "NUMERO ASIENTO", "TC",
+                             " TC='" + q(k.tc) + "' AND SUCURSAL ='" + q(k.sucursal) + "' and NUMERO='" +
+                                 q(k.numero) + "' AND LETRA ='" + q(k.letra) + "' AND CABCUENTA='" + q(cuenta) +
+                                 "'");
     // Unquoted in the statement: only a whole number goes in.
-    auto n = data::wholeNumberText(vb::Variant(vb::Trim(asiento)));
+    auto n = data::wholeNumberText(vb::Variant(vb::Trim(numero)));
     sql = n ? campos + " and NUMEROASIENTO=" + *n : campos;
   }
   data::Recordset rs;
@@ -297,8 +300,8 @@ void Voucher::scans(const ImagePathMap& images) {
 }  // namespace
 
 void GenerarComprobante(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta,
-                        const std::string& cuenta, const ImagePathMap& images) {
-  Voucher v{c, k, esVenta, cuenta, pad(k.tc, 4), std::nullopt, {}};
+                        const std::string& cuenta, const ImagePathMap& images, const report::EntryKey& asiento) {
+  Voucher v{c, k, esVenta, cuenta, pad(k.tc, 4), std::nullopt, {}, esVenta ? report::EntryKey{} : asiento};
   try {
     writePageStart(c, path, "DSH600CBTEdetalle", k, false);
     if (esVenta)
@@ -346,7 +349,8 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
     c.line("</TABLE>");
     // Only a voucher that was found has an entry to offer: with no header
     // the account names no voucher, and its entry would be another one's.
-    if (found) c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, true, cuenta) + "> [VER ASIENTO] <HR NOSHADE>");
+    if (found)
+      c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, true, cuenta, v.asiento) + "> [VER ASIENTO] <HR NOSHADE>");
     if (!esVenta) v.scans(images);
     c.line("</body></html>");
     c.step([&] { c.file.close(); });

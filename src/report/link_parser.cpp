@@ -111,6 +111,12 @@ static void appendEntry(std::string& s, const LineEntry* e) {
   s += linkField(e->cabCuenta);
 }
 
+std::string lineEntryFields(const LineEntry& e) {
+  std::string s;
+  appendEntry(s, &e);
+  return s;
+}
+
 std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva, const LineEntry* entry) {
   std::string s = voucherHead(f);
   s += kCab;

@@ -49,6 +49,8 @@ std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva, const LineE
 // Account-only form (listing types 2 and 3): ends after the row account, or
 // after the line's entry when given.
 std::string voucherLinkAccount(const VoucherLinkFields& f, const LineEntry* entry = nullptr);
+// The line's entry alone: "_ASIENTO_..._MES_..._NRO_..._CABCTA_...".
+std::string lineEntryFields(const LineEntry& e);
 
 // Refused: an address of the page folder whose decoded text holds a NUL; no
 // field may be cut from it (dropping the NUL would join its neighbours into

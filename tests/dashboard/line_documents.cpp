@@ -21,7 +21,8 @@ namespace {
 // with a supplier line, expenses on an 8- and an 11-character account and a
 // VAT line; a number only the second supplier has; an NCC with no voucher
 // row; 2023 entries with the numbers of 2024's (one of them on the same
-// voucher); an entry of its own type ("AS") whose number 2023 also used.
+// voucher); the second supplier's FCC 0001-00000122 A entered again in 2023;
+// an entry of its own type ("AS") whose number 2023 also used.
 const char* kBook = R"SQL(
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
  ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
@@ -29,6 +30,9 @@ INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VA
  ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL);
 INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
   NUMERO, LETRA, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
+ (2023, 12, 90, 'CO', 1, '2023-12-29 00:00:00', 'FCC', '0001', '00000122', 'A', '21010101002', '21010101002', 'Factura 122', 'H', 121),
+ (2023, 12, 90, 'CO', 2, '2023-12-29 00:00:00', 'FCC', '0001', '00000122', 'A', '54010101008', '21010101002', 'Factura 122', 'D', 100),
+ (2023, 12, 90, 'CO', 3, '2023-12-29 00:00:00', 'FCC', '0001', '00000122', 'A', '11030101', '21010101002', 'Factura 122', 'D', 21),
  (2024, 3, 101, 'CO', 1, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101001', '21010101001', 'Factura 45', 'H', 1815),
  (2024, 3, 101, 'CO', 2, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '53010101', '21010101001', 'Factura 45', 'D', 1000),
  (2024, 3, 101, 'CO', 3, '2024-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '54010101008', '21010101001', 'Factura 45', 'D', 500),
@@ -132,7 +136,8 @@ class LineDocuments : public Window {
       return "entry | " + entrySummary(testpages::readFile(folder + "e.htm"));
     }
     details::DetailContext v(html);
-    details::GenerarComprobante(v, folder + "v.htm", key, f[4] == "1", f[5], details::ImagePathMap());
+    details::GenerarComprobante(v, folder + "v.htm", key, f[4] == "1", f[5], details::ImagePathMap(),
+                                details->entries.at(0));
     const std::string voucher = testpages::readFile(folder + "v.htm");
     std::string out = "voucher " + f[5];
     if (voucher.find("Comprobante no encontrado") != std::string::npos) out += " no encontrado";
@@ -142,7 +147,7 @@ class LineDocuments : public Window {
     details::DetailAction a = details::routeDetailLink(ctx, folderUrl(folder) + "_VER_ASIENTOTC_" + href);
     if (a.type != details::DetailAction::OpenEntry) return out + " | no entry";
     details::DetailContext e(html);
-    details::GenerarAsiento(e, folder + "e.htm", a.key, a.cuenta);
+    details::GenerarAsiento(e, folder + "e.htm", a.key, a.cuenta, a.asiento);
     return out + " | entry " + entrySummary(testpages::readFile(folder + "e.htm"));
   }
 };
@@ -174,7 +179,8 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {true, 0, "11030101", "167,00", two},
       {false, 3, "53010101", "400,00", two},
       {true, 3, "54010101008", "500,00", one},
-      // A number only one supplier has, from an 11-character leaf.
+      // A number only one supplier has, from an 11-character leaf; the same
+      // supplier's voucher is in 2023's entry 90 too: the line's entry opens.
       {false, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
       {true, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
       // No voucher row: said so, and no entry offered.

@@ -54,8 +54,9 @@ class RecordingWriter : public report::ClassHTML {
 class FakeDetailWindows : public details::IDetailWindows {
  public:
   void showVoucher(std::string tc, std::string suc, std::string nro, std::string letra, bool esVenta,
-                   std::string cuenta) override {
+                   std::string cuenta, report::EntryKey asiento) override {
     record("voucher", tc, suc, nro, letra, esVenta ? "1" : "0", cuenta);
+    entries.push_back(asiento);
   }
   void showReceipt(std::string tc, std::string suc, std::string nro, std::string letra, bool esVenta) override {
     record("receipt", tc, suc, nro, letra, esVenta ? "1" : "0", "-");
@@ -72,7 +73,7 @@ class FakeDetailWindows : public details::IDetailWindows {
   bool writing() const override { return busy; }
   bool busy = false;
   std::vector<std::string> calls;
-  std::vector<report::EntryKey> entries;  // the entry key of each entry window opened
+  std::vector<report::EntryKey> entries;  // the entry key of each voucher and entry window opened
   std::function<void()> duringShow;
   std::function<void()> duringClose;
 

@@ -18,6 +18,7 @@ struct Case {
   bool esVenta = false;
   std::string cuenta = {};
   std::string articulo = {};
+  report::EntryKey asiento = {};
 };
 
 TEST(DetailLinkRouter, Table) {
@@ -51,6 +52,14 @@ TEST(DetailLinkRouter, Table) {
       {"entry on a voucher", DetailKind::Voucher,
        f + "_VER_ASIENTOTC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_AB_CUENTACAB_2110101", DetailAction::OpenEntry,
        {"FCC", "0001", "00000045", "A"}, false, "2110101"},
+      {"the entry the voucher came from", DetailKind::Voucher,
+       f + "_VER_ASIENTOTC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_2110101_ASIENTO_2024_MES_3_NRO_101_CABCTA_"
+           "2110101",
+       DetailAction::OpenEntry, {"FCC", "0001", "00000045", "A"}, false, "2110101", "", {"2024", "3", "101"}},
+      {"an entry of another account names none", DetailKind::Voucher,
+       f + "_VER_ASIENTOTC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_2110101_ASIENTO_2024_MES_3_NRO_101_CABCTA_"
+           "2110102",
+       DetailAction::OpenEntry, {"FCC", "0001", "00000045", "A"}, false, "2110101"},
       {"entry, empty account", DetailKind::Voucher,
        f + "_VER_ASIENTOTC_FC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_", DetailAction::OpenEntry,
        {"FC", "0001", "00000045", "A"}, false, ""},
@@ -78,6 +87,7 @@ TEST(DetailLinkRouter, Table) {
     EXPECT_EQ(a.esVenta, c.esVenta);
     EXPECT_EQ(a.cuenta, c.cuenta);
     EXPECT_EQ(a.articulo, c.articulo);
+    EXPECT_EQ(a.asiento, c.asiento);
   }
 }
 
