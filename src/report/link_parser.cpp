@@ -195,42 +195,33 @@ Link LinkParser::parse(std::string_view url) const {
   // Each marker is searched from the start of the previous field, so a value
   // that reads like a marker ("NUMERO" as a branch) never shifts the fields.
   size_t pos = head.size();
-  auto next = [&](std::string_view marker, std::initializer_list<std::string_view> ends,
-                  bool* found) {
-    size_t p = findNoCase(s, marker, pos);
-    *found = p != std::string_view::npos;
-    if (!*found) return std::string();
+  auto next = [&](std::string_view text, std::string_view marker, std::initializer_list<std::string_view> ends,
+                  bool* found = nullptr) {
+    size_t p = findNoCase(text, marker, pos);
+    if (found) *found = p != std::string_view::npos;
+    if (p == std::string_view::npos) return std::string();
     pos = p + marker.size();
-    return linkDecode(cut(s, pos, ends));
+    return linkDecode(cut(text, pos, ends));
   };
   const auto after = {kSuc, kNum, kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet};
   l.tc = linkDecode(cut(s, head.size(), after));
-  l.sucursal = next(kSuc, {kNum, kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasSucursal);
-  l.numero = next(kNum, {kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasNumero);
-  std::string letra = next(kLetra, {kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasLetra);
+  l.sucursal = next(s, kSuc, {kNum, kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasSucursal);
+  l.numero = next(s, kNum, {kLetra, kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasNumero);
+  std::string letra = next(s, kLetra, {kCab, kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasLetra);
   if (account) letra = vb::Left(letra, 1);
   l.letra = letra;
-  l.cuentaCab = next(kCab, {kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaCab);
-  l.cuentaFiltro = next(kFiltro, {kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaFiltro);
+  l.cuentaCab = next(s, kCab, {kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaCab);
+  l.cuentaFiltro = next(s, kFiltro, {kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaFiltro);
 
   // The concept runs to the end, so the entry's markers count only before it.
   size_t pc = findNoCase(s, kConcepto, pos), pd = findNoCase(s, kConceptoDet, pos);
   const size_t conceptAt = std::min(pc, pd);
   std::string_view fields = s.substr(0, conceptAt == std::string_view::npos ? s.size() : conceptAt);
-  if (findNoCase(fields, kAsiento, pos) != std::string_view::npos) {
-    bool found = false;
-    auto field = [&](std::string_view marker, std::initializer_list<std::string_view> ends) {
-      size_t p = findNoCase(fields, marker, pos);
-      if (p == std::string_view::npos) return std::string();
-      pos = p + marker.size();
-      found = true;
-      return linkDecode(cut(fields, pos, ends));
-    };
-    l.entry.asiento.periodo = field(kAsiento, {kMes, kNro, kCabCta});
-    l.hasEntry = found;
-    l.entry.asiento.mes = field(kMes, {kNro, kCabCta});
-    l.entry.asiento.numero = field(kNro, {kCabCta});
-    l.entry.cabCuenta = field(kCabCta, {});
+  l.entry.asiento.periodo = next(fields, kAsiento, {kMes, kNro, kCabCta}, &l.hasEntry);
+  if (l.hasEntry) {
+    l.entry.asiento.mes = next(fields, kMes, {kNro, kCabCta});
+    l.entry.asiento.numero = next(fields, kNro, {kCabCta});
+    l.entry.cabCuenta = next(fields, kCabCta, {});
   }
   if (conceptAt != std::string_view::npos) {
     l.hasConcepto = true;

@@ -76,19 +76,23 @@ bool confirmPageSize(PageContext& c) {
   if (r.eTipoListado == ListingType::ByUnitAndCentre) {
     // The centres the page splits into are at most those selected (nothing
     // selected is every centre); a selected code without a row still gets
-    // its share rows, so its length counts.
+    // its share rows, so every selected code counts, named or not.
     std::string centres;
     c.step([&] { centres = centreFilter(" CODIGO ", r, false); });
-    c.open("Select count(*) as n, ISNULL(sum(len(CODIGO)+ISNULL(len(DESCRIPCION),0)),0) as t from TA_CCOSTO  with(nolock) where " + centres);
+    c.open("Select count(*) as n, ISNULL(sum(len(CODIGO)),0) as k, ISNULL(sum(ISNULL(len(DESCRIPCION),0)),0) as d from TA_CCOSTO  with(nolock) where " + centres);
+    long named = 0, codeChars = 0, nameChars = 0;
     c.step([&] {
       if (c.rs.EOF()) return;
-      in.centres = vb::CLng(c.value("n"));
-      in.centreChars = vb::CLng(c.value("t"));
+      named = vb::CLng(c.value("n"));
+      codeChars = vb::CLng(c.value("k"));
+      nameChars = vb::CLng(c.value("d"));
     });
+    in.centres = r.eCentrosCostos.empty() ? named : long(r.eCentrosCostos.size());
     if (!r.eCentrosCostos.empty()) {
-      in.centres = long(r.eCentrosCostos.size());
-      for (const std::string& code : r.eCentrosCostos) in.centreChars += long(vb::Len(code));
+      codeChars = 0;
+      for (const std::string& code : r.eCentrosCostos) codeChars += long(vb::Len(code));
     }
+    in.centreChars = codeChars + nameChars;
   }
   const double bytes = estimatedPageBytes(in);
   if (refused > 0 && bytes > refused) {

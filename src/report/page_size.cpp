@@ -9,13 +9,13 @@ namespace report {
 
 namespace {
 
+// The line's entry in a voucher link: its four markers, period, month,
+// entry number and header account at their widest.
+constexpr double kLineEntryBytes = 27 + 4 + 2 + 10 + 20;
 // Bytes of one row as the bodies write it, the markup (CR LF included)
 // plus every field other than the concept at its widest: date and time 19,
 // voucher type and key 22 as text and 40 in the link, account code 20,
 // unit or centre code 8, amount or percentage 20, side 4.
-// The line's entry in a voucher link: its four markers, period, month,
-// entry number and header account at their widest.
-constexpr double kLineEntryBytes = 27 + 4 + 2 + 10 + 20;
 constexpr double kMovementRowBytes = 285 + 19 + 22 + 40 + 20 + 8 + 2 * 20 + kLineEntryBytes;  // types 0 and 1
 constexpr double kVatCellBytes = 37 + 1;  // the VAT-book cell of types 0 and 1
 constexpr double kCentreLineBytes = 337 + 19 + 22 + 40 + 20 + 8 + 3 * 20 + 4;  // type 2: a line and centre
