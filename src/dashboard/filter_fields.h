@@ -25,7 +25,7 @@ inline constexpr FilterFieldDef kFilterFields[9] = {
     {"LETRA", "VT_V_TA_CPTE", 1, "W"},          {"ImpDesde", "", 12, "0000000"},
     {"ImpHasta", "", 12, "0000000"}};
 
-// Old key codes the boxes' handlers speak.
+// Windows key codes the boxes' handlers speak.
 using lookup::kKeyEnter, lookup::kKeyEsc, lookup::kKeyF5;
 
 // The runtime's Format(value, "000...0") for `digits` zeros: a number (read

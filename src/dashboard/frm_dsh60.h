@@ -88,7 +88,7 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   void ChkRama_Click(int index);
   void cmdClose_Click();
   // The check of a confirmed box (pads branch and number, redraws for a
-  // valid account); the key-down handler of box `index` with an old key code.
+  // valid account); the key-down handler of box `index` with a Windows key code.
   void CampoValida(QLineEdit* texto);
   void txtFields_KeyDown(int index, int keyCode, int shift);
   void txtFields_GotFocus(int index);

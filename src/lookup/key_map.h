@@ -14,7 +14,7 @@ struct OldKey {
   bool keypad = false;
 };
 
-// Old key codes the rules compare with.
+// Windows key codes the rules compare with.
 inline constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyF5 = 116;
 
 OldKey mapKey(const QKeyEvent& e);

@@ -42,6 +42,18 @@ bool clickLink(QWebEngineView* view, const QString& prefix) {
   return true;
 }
 
+// A click that reaches the view before it takes input is lost without a
+// trace (seen on a loaded machine): it is sent again, only while the page
+// has asked for no navigation since the first one.
+bool clickUntilNavigated(QWebEngineView* view, const QString& prefix, const int& clicks) {
+  const int before = clicks;
+  for (int tries = 0; tries < 6; ++tries) {
+    if (!clickLink(view, prefix)) return false;
+    if (waitFor([&] { return clicks > before; }, 10000)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
@@ -71,11 +83,16 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
   deps.detailWindows = [&] { return details; };
   dashboard::frmDSH60 w(deps);
   auto* b = w.browser();
-  int loads = 0, refused = 0;
+  int loads = 0, refused = 0, clicks = 0;
   auto chained = b->onLoadFinished;
   b->onLoadFinished = [&](bool ok) {
     chained(ok);
     ++(ok ? loads : refused);
+  };
+  auto chainedNavigate = b->onNavigate;
+  b->onNavigate = [&](const QUrl& url, bool userClick) {
+    if (userClick) ++clicks;
+    return chainedNavigate(url, userClick);
   };
   auto* view = qobject_cast<QWebEngineView*>(b->widget());
   ASSERT_NE(view, nullptr);
@@ -86,7 +103,7 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
   ASSERT_NE(pageText(b).find("Plan General de Cuentas"), std::string::npos);
 
   // An account link: the sub-account's page, in place.
-  ASSERT_TRUE(clickLink(view, "CUENTA_1"));
+  ASSERT_TRUE(clickUntilNavigated(view, "CUENTA_1", clicks));
   ASSERT_TRUE(waitFor([&] { return loads >= 2; })) << "the account page never loaded";
   std::string text = pageText(b);
   EXPECT_EQ(w.FCuenta, "1");
@@ -102,7 +119,7 @@ TEST(SmokeLinks, ClicksOnAccountAndVoucherLinks) {
   ASSERT_NE(text.find("Pago ñ a/b #9"), std::string::npos) << text;
 
   const int refusedBefore = refused;
-  ASSERT_TRUE(clickLink(view, "_TC_FCC_SUCURSAL_0009"));
+  ASSERT_TRUE(clickUntilNavigated(view, "_TC_FCC_SUCURSAL_0009", clicks));
   ASSERT_TRUE(waitFor([&] { return !details->calls.empty(); })) << "no document window opened";
   EXPECT_EQ(details->calls, std::vector<std::string>{"voucher FCC|0009|00000009|A|0|1110101001"});
   // The click's navigation ends refused; nothing else loads in its place.
