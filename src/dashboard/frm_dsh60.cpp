@@ -626,7 +626,7 @@ bool frmDSH60::datesAreValid() {
     QLineEdit* e = field(name);
     if (!e) continue;
     const std::string text = vb::Trim(e->text().toStdString());
-    // An empty box keeps its old meaning: no lower bound, or no dated row.
+    // An empty box means no lower bound, or no dated row.
     if (text.empty() || startup::boxDateDayFirst(text)) continue;
     platform::ui().msgBox("La fecha ingresada no es valida: " + text, platform::mb::Information,
                           "Aviso al operador...");

@@ -335,11 +335,11 @@ bool Lib_FrmCons3::eventFilter(QObject* o, QEvent* e) {
   }
   if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
   auto* ke = static_cast<QKeyEvent*>(e);
-  const OldKey k = mapKey(*ke);
+  const WindowsKey k = mapKey(*ke);
   bool handled = false;
   startup::guardSlot("Form_KeyDown", [&] {
     // F12 reaches the window first, wherever the focus is.
-    if (k.code == 123 && p_.FormKeyDown(123)) {
+    if (k.code == kKeyF12 && p_.FormKeyDown(kKeyF12)) {
       handled = true;
       return;
     }
@@ -352,10 +352,10 @@ bool Lib_FrmCons3::eventFilter(QObject* o, QEvent* e) {
         p_.FiltrarServidor(bi);
         refresh();
         handled = true;
-      } else if (k.code == 13) {
+      } else if (k.code == kKeyEnter) {
         flush();
         handled = true;  // Enter searches at once; it never accepts
-      } else if (k.code == 40 || k.code == 38 || k.code == 34 || k.code == 33) {
+      } else if (movesInList(k.code)) {
         flush();
         view_->setFocus();
         handled = true;
@@ -363,16 +363,16 @@ bool Lib_FrmCons3::eventFilter(QObject* o, QEvent* e) {
       return;
     }
     if (o != view_ && o != view_->viewport()) return;
-    if (k.code == 32 && p_.CheckBoxes) return;  // the view flips the focused row
+    if (k.code == kKeySpace && p_.CheckBoxes) return;  // the view flips the focused row
     if (k.code == 0) {
-      // No old code: nothing to do, and no search by the view's own rules.
+      // No Windows key code: nothing to do, and no search by the view's own rules.
       handled = !ke->text().isEmpty() && ke->text().at(0).isPrint();
       return;
     }
-    if (k.code == 9 || k.code == 27 || (k.code >= 33 && k.code <= 40)) return;
+    if (k.code == kKeyTab || k.code == kKeyEsc || (k.code >= kKeyPageUp && k.code <= kKeyDown)) return;
     flush();
     const KeyResult r = p_.ListKeyDown(k.code, k.shift);
-    handled = r != KeyResult::None || (k.code >= 47 && k.code <= 125);
+    handled = r != KeyResult::None || (k.code >= kKeyTypedFirst && k.code <= kKeyTypedLast);
     if (r == KeyResult::Accept) afterAccept();
     else if (r == KeyResult::FocusBox) {
       QLineEdit* b = box(p_.mIndiceBusqueda);
@@ -502,7 +502,7 @@ void Lib_FrmCons3Tree::reject() {
 
 bool Lib_FrmCons3Tree::eventFilter(QObject* o, QEvent* e) {
   if (o == box_ && e->type() == QEvent::KeyPress) {
-    const OldKey k = mapKey(*static_cast<QKeyEvent*>(e));
+    const WindowsKey k = mapKey(*static_cast<QKeyEvent*>(e));
     if (k.code == kKeyF5) {
       if (p_.loading) return true;
       startup::guardSlot("CmbSearch_KeyDown", [this] {
@@ -516,7 +516,7 @@ bool Lib_FrmCons3Tree::eventFilter(QObject* o, QEvent* e) {
       });
       return true;
     }
-    if (k.code == 40 || k.code == 38 || k.code == 34 || k.code == 33) {
+    if (movesInList(k.code)) {
       startup::guardSlot("CmbSearch_KeyDown", [this] { tree_->setFocus(); });
       return true;
     }

@@ -6,6 +6,7 @@
 #include "data/db_dll.h"
 #include "data/sqlite_collation.h"
 #include "lookup/grid_layout.h"
+#include "lookup/key_map.h"
 #include "data/sql_tokens.h"
 #include "platform/environment.h"
 #include "platform/text.h"
@@ -500,12 +501,12 @@ KeyResult GridPicker::ListKeyDown(int code, int shift) {
     setBox(mIndiceBusqueda, t);
     result = KeyResult::FocusBox;
   };
-  if (code == 32 && CheckBoxes) return KeyResult::None;  // the view flips the check
-  if (code == 13) {
+  if (code == kKeySpace && CheckBoxes) return KeyResult::None;  // the view flips the check
+  if (code == kKeyEnter) {
     CmdAceptar();
     return KeyResult::Accept;
   }
-  if (code == 45 && shift == 1 && UsaCantidades) {
+  if (code == kKeyInsert && shift == 1 && UsaCantidades) {
     trap([&] {
       needRow();
       const auto ans = platform::ui().inputBox("Ingrese la Cantidad del Articulo...", "Carga de Datos",
@@ -516,7 +517,7 @@ KeyResult GridPicker::ListKeyDown(int code, int shift) {
     });
     return KeyResult::Consumed;
   }
-  if (code == 45 && shift == 0 && UsaCantidades) {
+  if (code == kKeyInsert && shift == 0 && UsaCantidades) {
     trap([&] {
       needRow();
       setQuantity(selected, formatQuantity(quantity() + 1, 1));
@@ -524,7 +525,7 @@ KeyResult GridPicker::ListKeyDown(int code, int shift) {
     });
     return KeyResult::Consumed;
   }
-  if (code == 46 && shift == 0 && UsaCantidades) {
+  if (code == kKeyDelete && shift == 0 && UsaCantidades) {
     trap([&] {
       needRow();
       const double v = quantity() - 1;
@@ -536,11 +537,11 @@ KeyResult GridPicker::ListKeyDown(int code, int shift) {
     });
     return KeyResult::Consumed;
   }
-  if ((code >= 47 && code <= 93) || (code >= 97 && code <= 125) || (code == 32 && !CheckBoxes)) {
+  if (typesItsCode(code) || (code == kKeySpace && !CheckBoxes)) {
     trap([&] { type([&](std::string& t) { t += char(code); }); });
     return result;
   }
-  if (code == 8) {
+  if (code == kKeyBackspace) {
     // The box loses its last character, as Backspace does in the box itself.
     trap([&] {
       type([&](std::string& t) {
@@ -556,7 +557,7 @@ KeyResult GridPicker::ListKeyDown(int code, int shift) {
 }
 
 bool GridPicker::FormKeyDown(int code) {
-  if (code != 123 || !mEsArticulos) return false;
+  if (code != kKeyF12 || !mEsArticulos) return false;
   if (selected < 0 || selected >= int(rows.size())) return true;  // nothing to report
   auto value = [&](const char* name) {
     const int k = IndiceColumna(name);

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the pickers share: one case fold (ASCII and Latin-1 letters,
 // as the database collation compares), the collection type of the service's
-// results, colours and twips.
+// results, BGR colour numbers and window measures in twips.
 
 #include <memory>
 #include <string>
@@ -28,7 +28,7 @@ bool containsText(std::string_view hay, std::string_view needle);
 // its answer deciding retry, next step or leave.
 platform::Trap::Handler reportAs(const std::string& rutina);
 
-// Old colour number (0x00BBGGRR), decimal or "&H"/"&O" as Val reads it, as
+// BGR colour number (0x00BBGGRR), decimal or "&H"/"&O" as Val reads it, as
 // 0xRRGGBB; -1 when it is no number or a negative hex or octal one.
 long bgrToRgb(const std::string& colour);
 

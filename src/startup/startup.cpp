@@ -22,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 namespace startup {
 
@@ -353,16 +355,14 @@ StartupServices defaultStartupServices() {
   };
   s.cerrarProgreso = [] { gProgreso().CerrarProgreso(); };
   s.lineaComando = [] {
-    // Launchers pass the parameter string as one argument; rejoin them all.
-    std::string linea;
-    if (QCoreApplication::instance()) {
-      const QStringList args = QCoreApplication::arguments();
-      for (qsizetype i = 1; i < args.size(); ++i) {
-        if (i > 1) linea += ' ';
-        linea += args[i].toStdString();
-      }
-    }
-    return linea;
+    // Launchers may split the parameter string at its blanks; lineaComando
+    // rejoins the arguments, each read from the system's encoding once.
+    if (!QCoreApplication::instance()) return std::string();
+    std::vector<std::string> args;
+    for (const QString& a : QCoreApplication::arguments()) args.push_back(a.toStdString());
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return lineaComando(int(argv.size()), argv.data());
   };
   s.leerIni = [](const std::string& f, const std::string& sec, const std::string& key,
                  const std::string& def) { return gIni().LeerIni(f, sec, key, def); };

@@ -389,7 +389,7 @@ TEST_F(Fields, ADateBoxHoldingNoDateGivesANoticeAndNoPage) {
     settle();
     EXPECT_TRUE(writer->requests.empty()) << text;
   }
-  // An empty box keeps its old meaning; a date in the locale's form writes the page.
+  // An empty box means no bound; a date in the locale's form writes the page.
   for (const char* text : {"", "01/01/2024"}) {
     box(0)->setText(text);
     writer->requests.clear();

@@ -48,6 +48,8 @@ TEST(SqlTokens, WhereEachKindEnds) {
       // A column q aliased 'xyz' for SQL Server; Oracle could not run it.
       {"q'xyz' , a", "w:q|str:'xyz'|sp: |p:,|sp: |w:a"},
       {"q'x'y'", "w:q|str:'x'|w:y|str:'"},
+      // SQL Server's reading leaves a nested comment open, so Oracle's stands.
+      {"q'['/* /* */]'x", "str:q'['/* /* */]'|w:x"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(tokens(in), out) << in;
 }

@@ -104,8 +104,12 @@ TEST_F(Dialogs, GridOpensReadyForTheKeyboard) {
   QTest::keyClicks(QApplication::focusWidget(), "caj");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(g.cell(g.selected, 2), "1101");
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-  EXPECT_EQ(QApplication::focusWidget(), dlg.list());
+  // Up, Page Up and Page Down go to the list as Down does, and move nothing.
+  for (Qt::Key key : {Qt::Key_Up, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Down}) {
+    dlg.box(0)->setFocus();
+    QTest::keyClick(dlg.box(0), key);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.list()) << key;
+  }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(g.ValorDevuelto, vb::Variant(std::string("1101")));
@@ -132,7 +136,7 @@ TEST_F(Dialogs, GridChecksF12AndHostileText) {
   QTest::keyClick(dlg.list(), Qt::Key_1, Qt::KeypadModifier);
   EXPECT_EQ(dlg.box(0)->text(), "a");
   EXPECT_EQ(QApplication::focusWidget(), dlg.box(0));
-  // A key without an old code does nothing: the view does not search by itself.
+  // A key without a Windows key code does nothing: the view does not search by itself.
   dlg.list()->setCurrentIndex(dlg.list()->model()->index(0, 0));
   QTest::sendKeyEvent(QTest::Click, dlg.list(), Qt::Key_unknown, QString("A"), Qt::NoModifier);
   EXPECT_EQ(dlg.list()->currentIndex().row(), 0);

@@ -300,6 +300,10 @@ TEST_F(Grid, KeysAndQuantities) {
   g.CheckBoxes = true;
   EXPECT_EQ(g.ListKeyDown(32, 0), KeyResult::None);
   EXPECT_EQ(g.boxes[2], "{ ");
+  // Only 47-93 and 97-125 type; the codes just outside them type nothing.
+  g.setBox(2, "");
+  for (int code : {46, 47, 93, 94, 96, 97, 125, 126}) g.ListKeyDown(code, 0);
+  EXPECT_EQ(g.boxes[2], "/]a}");
   g.rows[0].checked = true;
   g.CmdTodos();
   EXPECT_FALSE(g.rows[0].checked);

@@ -371,7 +371,7 @@ TEST(LookupGridPicker, MaintenanceProgram) {
   EXPECT_EQ(lookup::nuevoPrograma(""), (P{"SHELL:V_TA_TABLAS", ""}));
 }
 
-TEST(LookupKeys, OldKeyCodes) {
+TEST(LookupKeys, WindowsKeyCodes) {
   struct K {
     int key;
     unsigned mods;
@@ -388,6 +388,13 @@ TEST(LookupKeys, OldKeyCodes) {
       {Qt::Key_F5, 0, 116, 0, false},         {Qt::Key_Insert, Qt::ShiftModifier, 45, 1, false},
       {Qt::Key_Enter, Qt::KeypadModifier, 13, 0, true}, {Qt::Key_Space, 0, 32, 0, false},
       {Qt::Key_Backspace, Qt::ControlModifier, 8, 2, false},
+      {Qt::Key_Return, 0, 13, 0, false},      {Qt::Key_Tab, 0, 9, 0, false},
+      {Qt::Key_Escape, 0, 27, 0, false},      {Qt::Key_PageUp, 0, 33, 0, false},
+      {Qt::Key_PageDown, 0, 34, 0, false},    {Qt::Key_End, 0, 35, 0, false},
+      {Qt::Key_Home, 0, 36, 0, false},        {Qt::Key_Left, 0, 37, 0, false},
+      {Qt::Key_Up, 0, 38, 0, false},          {Qt::Key_Right, 0, 39, 0, false},
+      {Qt::Key_Down, 0, 40, 0, false},        {Qt::Key_Delete, 0, 46, 0, false},
+      {Qt::Key_F1, 0, 112, 0, false},
   };
   for (const K& k : cases) {
     const auto o = lookup::mapKey(k.key, k.mods);

@@ -1,4 +1,4 @@
-// The Qt dialogs: buttons from the style number, old answer codes, plain
+// The Qt dialogs: buttons from the style number, answer codes (OK 1 .. No 7), plain
 // text with every kind of line break shown as one break.
 #include <gtest/gtest.h>
 

@@ -135,7 +135,7 @@ TEST(LinkParser, FormsAndTraps) {
   EXPECT_EQ(acct.parse(resolve("DSH60.htm")).kind, LinkKind::None);
   EXPECT_EQ(acct.parse("file:///etc/CUENTA_1").kind, LinkKind::None);
 
-  // A cut link (an old page's unencoded blank): missing fields are "".
+  // A link cut at a blank written unencoded: missing fields are "".
   Link cut = acct.parse(resolve("_TC_FC_SUCURSAL_0001_NUMERO_00000012"));
   EXPECT_EQ(cut.kind, LinkKind::Voucher);
   EXPECT_EQ(cut.numero, "00000012");

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "platform/vb.h"
 #include "startup/param_string.h"
+#include "startup/startup.h"
 
 using startup::ParametrosConexion;
 
@@ -99,6 +102,16 @@ TEST(ParamString, ExtraeServidorAndCommandLine) {
   const char* argv[] = {"dsh60", "@server=S;", "@dbname=D;"};
   EXPECT_EQ(startup::lineaComando(3, argv), "@server=S; @dbname=D;");
   EXPECT_EQ(startup::lineaComando(1, argv), "");
+}
+
+// The command line start-up reads is the process's arguments joined as
+// lineaComando joins them, a blank inside one argument and any letter kept.
+TEST(ParamString, StartUpReadsTheProcessCommandLine) {
+  char name[] = "dsh60", a[] = "@server=S; @dbname=D;", b[] = "@usuario=Ñandú;";
+  char* argv[] = {name, a, b};
+  int argc = 3;
+  QCoreApplication app(argc, argv);
+  EXPECT_EQ(startup::defaultStartupServices().lineaComando(), "@server=S; @dbname=D; @usuario=Ñandú;");
 }
 
 }  // namespace
