@@ -8,7 +8,6 @@
 
 #include <dirent.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "data/db_dll.h"
@@ -49,14 +48,17 @@ void fillAccount(const std::string& concepto, int n, bool split) {
   cn.CommitTrans();
 }
 
-// The "unos N MB" of a notice or question, as a number.
+// The "unos N,N MB" of a notice, as a number (-1 without one).
 double namedMB(const std::string& prompt) {
-  const size_t at = prompt.find("unos ");
-  if (at == std::string::npos) return -1;
-  std::string n = prompt.substr(at + 5, prompt.find(" MB") - at - 5);
-  for (char& ch : n)
-    if (ch == ',') ch = '.';
-  return std::atof(n.c_str());
+  const size_t at = prompt.find("unos "), end = prompt.find(" MB");
+  if (at == std::string::npos || end == std::string::npos) return -1;
+  double mb = 0, scale = 1;
+  bool decimals = false;
+  for (char ch : prompt.substr(at + 5, end - at - 5)) {
+    if (ch == ',') decimals = true;
+    else if (ch >= '0' && ch <= '9') mb = decimals ? mb + (scale /= 10) * (ch - '0') : mb * 10 + (ch - '0');
+  }
+  return mb;
 }
 
 // Files of the folder whose name starts with `stem` other than `stem` itself.
