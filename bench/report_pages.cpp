@@ -28,8 +28,8 @@
 // --estimates writes the movements pages of every listing type (the
 // busiest leaf, with and without the VAT column, and the first chapter
 // under a voucher filter that keeps every line) and prints the size
-// estimate against the bytes written; "holds" when the page is asked
-// about under a bound one byte below what it wrote.
+// estimate, found to the byte from the bounds it is asked about above,
+// against the bytes written; "holds" when it is not below them.
 //
 // A case runs at least N times (7 by default) and until its page has run
 // MS milliseconds in all (500 by default); the runs column says how many.
@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -408,13 +409,12 @@ void runScale(int scale, int runs, double minMs, const std::string& only) {
   }
 }
 
-// Every question answered Yes; the last one kept.
-class YesUi : public platform::Ui {
+// Every question answered No (the page is not written); the questions counted.
+class NoUi : public platform::Ui {
  public:
-  int msgBox(const std::string& prompt, int, const std::string&) override {
-    last = prompt;
+  int msgBox(const std::string&, int, const std::string&) override {
     ++asked;
-    return 6;  // Yes
+    return 7;  // No
   }
   std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
@@ -422,14 +422,13 @@ class YesUi : public platform::Ui {
   std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
-  std::string last;
   int asked = 0;
 };
 
 void runEstimates(int scale, const std::string& only) {
   bench::openDemo(bench::demoFolder("bench", scale), scale);
   const Window w = windowRequest();
-  YesUi ui;
+  NoUi ui;
   platform::setUi(&ui);
   struct Case {
     std::string name;
@@ -458,27 +457,25 @@ void runEstimates(int scale, const std::string& only) {
     if (c.name.find(only) == std::string::npos) continue;
     report::ClassHTML html;
     html.ColIVA = c.colIva;
-    html.MaxPageBytes = 1;
+    html.MaxPageBytes = 0;
     html.RefusedPageBytes = 0;
-    ui.last.clear();
     html.writeHTML(c.r);
     struct stat sb {};
     ::stat(c.r.strNombreArchivo.c_str(), &sb);
     const double written = double(sb.st_size);
-    // "unos N MB (": the estimate as the question shows it.
-    double shown = 0;
-    const size_t at = ui.last.find("unos ");
-    if (at != std::string::npos) {
-      std::string n = ui.last.substr(at + 5, ui.last.find(" MB") - at - 5);
-      n.erase(std::remove(n.begin(), n.end(), '.'), n.end());
-      std::replace(n.begin(), n.end(), ',', '.');
-      shown = std::atof(n.c_str());
+    // The estimate to the byte: the question is asked exactly when it is
+    // above the bound, and a No costs only the count.
+    double lo = 0, hi = 1e11;
+    while (hi - lo > 1) {
+      const double mid = std::floor((lo + hi) / 2);
+      html.MaxPageBytes = mid;
+      const int before = ui.asked;
+      html.writeHTML(c.r);
+      (ui.asked > before ? lo : hi) = mid;
     }
-    html.MaxPageBytes = written - 1;
-    const int before = ui.asked;
-    html.writeHTML(c.r);
-    std::printf("%-40s %12.1f %12.2f %7.3f %s\n", ("scale" + std::to_string(scale) + "/" + c.name).c_str(), shown,
-                written / 1048576.0, shown / (written / 1048576.0), ui.asked > before ? "holds" : "LOW");
+    const double estimate = hi;  // the least bound not asked about
+    std::printf("%-40s %12.2f %12.2f %7.3f %s\n", ("scale" + std::to_string(scale) + "/" + c.name).c_str(),
+                estimate / 1048576.0, written / 1048576.0, estimate / written, estimate >= written ? "holds" : "LOW");
     std::fflush(stdout);
   }
   platform::setUi(nullptr);

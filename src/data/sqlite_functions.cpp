@@ -140,6 +140,13 @@ void fnLen(sqlite3_context* ctx, int, sqlite3_value** a) {
   sqlite3_result_int64(ctx, n);
 }
 
+// The bytes the value takes as kept here: a text's UTF-8 bytes, trailing
+// blanks included (the server's DATALENGTH counts its own storage).
+void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** a) {
+  if (sqlite3_value_type(a[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  sqlite3_result_int64(ctx, sqlite3_value_bytes(a[0]));
+}
+
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, platform::now().iso()); }
 
 void fnCharIndex(sqlite3_context* ctx, int n, sqlite3_value** a) {
@@ -332,6 +339,7 @@ void registerSqliteFunctions(sqlite3* db) {
   registerTsqlCollation(db);
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "len", 1, det, nullptr, safe<fnLen>, nullptr, nullptr);
+  sqlite3_create_function(db, "datalength", 1, det, nullptr, safe<fnDataLength>, nullptr, nullptr);
   sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, safe<fnGetDate>, nullptr, nullptr);
   sqlite3_create_function(db, "charindex", 2, det, nullptr, safe<fnCharIndex>, nullptr, nullptr);
   sqlite3_create_function(db, "charindex", 3, det, nullptr, safe<fnCharIndex>, nullptr, nullptr);

@@ -255,11 +255,13 @@ int PageContext::firstLevelLength() { return html.layout().posCapitulo(); }
 
 void PageContext::progressRs() {
   long n = rs.RecordCount();
-  host.progress(double(rs.AbsolutePosition() * 100) / double(n));
+  lastPercent = double(rs.AbsolutePosition() * 100) / double(n);
+  host.progress(lastPercent);
 }
 
 void PageContext::progressIndex(size_t i, size_t ubound) {
-  host.progress(double(i * 100) / double(ubound == 0 ? 1 : ubound));
+  lastPercent = double(i * 100) / double(ubound == 0 ? 1 : ubound);
+  host.progress(lastPercent);
 }
 
 std::string PageContext::text(std::string_view field) { return plainText(rs[field]); }
@@ -455,6 +457,8 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
     });
     const bool movements = (!c.filtroCpte.empty() || r.EsHoja) && isListingType(r.eTipoListado);
     if (movements && !confirmPageSize(c)) return true;  // not written: the last page stays
+    // The estimate is a forecast: the file itself holds the bound.
+    c.file.setByteLimit(RefusedPageBytes > 0 ? uint64_t(RefusedPageBytes) : 0);
     c.step([&] { c.file.open(r.strNombreArchivo); });
     c.line(getCabeceraHTML("DSH600", false));
     c.line("<TABLE Border=0 CellPadding=0 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=center ><font color=white> Listado " +
@@ -487,6 +491,8 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
     ignored([&] {
       c.file.close();
     });
+  } catch (const PageTooLarge& e) {
+    tellPageTooLarge(c, e.bytesWritten);  // the file is dropped: the last page stays
   }
   return true;
 }

@@ -38,8 +38,9 @@ class ClassHTML {
   // whether to go on (it takes long to show, or is too big for the
   // browser); 0: never asked.
   double MaxPageBytes = kPageBytesAskedAbove;
-  // Estimated bytes above which such a page is not written: a notice says
-  // so at once and the last page stays; 0: never refused.
+  // Bytes above which a page is not written: a movements page estimated
+  // above them is refused at once; any page whose file passes them is
+  // dropped. A notice says so and the last page stays; 0: no bound.
   double RefusedPageBytes = kPageBytesRefusedAbove;
   const std::string& FicheroProyecto() const { return fichero_; }
   void setFicheroProyecto(const std::string& strNewFicheroProyecto) { fichero_ = strNewFicheroProyecto; }
@@ -50,7 +51,8 @@ class ClassHTML {
 
   // Writes the page of the request into r.strNombreArchivo. Returns false,
   // touching nothing, when the host is busy with another page: the caller
-  // queues the request. A cancelled or failed page stays partial on disk.
+  // queues the request. A cancelled or failed page stays partial on disk;
+  // a page over RefusedPageBytes is never put in place.
   virtual bool writeHTML(const PageRequest& r);
 
   // Level operations: row colour, child code length, parent code length.

@@ -3,10 +3,8 @@
 
 #include "report/link_parser.h"
 #include "report/page_context.h"
-#include "report/page_size.h"
 #include <set>
 
-#include "platform/ui.h"
 #include "startup/vat_book.h"
 
 namespace report {
@@ -43,66 +41,6 @@ void scopeVatLines(PageContext& c) {
 }
 
 }  // namespace
-
-bool confirmPageSize(PageContext& c) {
-  const PageRequest& r = c.r;
-  const double asked = c.html.MaxPageBytes, refused = c.html.RefusedPageBytes;
-  if (asked <= 0 && refused <= 0) return true;
-  // The lines the body will list, counted without its grouping or order
-  // (grouping only merges lines, so this bounds the rows from above).
-  std::string un, cc;
-  c.step([&] {
-    un = unitFilter(" unegocio ", r, true);
-    cc = centreFilter(" ccosto ", r, true);
-  });
-  const std::string from =
-      r.eTipoListado == ListingType::ByCentre
-          ? "VT_Asientos_CCosto  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%'  and(" + un + ") and(" +
-                cc + ")  " + periodoFecha(r)
-          : "mv_Asientos  with(nolock) where cuenta like '" + likeCode(r.Cuenta) + "%' and(" + un + ")" +
-                periodoFecha(r);
-  PageSizeInput in;
-  in.tipoListado = r.eTipoListado;
-  in.colIva = c.html.ColIVA;
-  in.accountChars = long(vb::Len(r.Cuenta));
-  in.titleChars = long(vb::Len(r.Titulo) + vb::Len(r.TituloListado));
-  c.open("Select count(*) as n, ISNULL(sum(len(detalle)),0) as t from " + from + " " + c.filtroCpte);
-  c.step([&] {
-    if (c.rs.EOF()) return;
-    in.lines = vb::CLng(c.value("n"));
-    in.detailChars = vb::CLng(c.value("t"));
-  });
-  if (in.lines == 0) return true;  // a page without lines is small
-  if (r.eTipoListado == ListingType::ByUnitAndCentre) {
-    // The centres the page splits into are at most those selected (nothing
-    // selected is every centre); a selected code without a row still gets
-    // its share rows, so every selected code counts, named or not.
-    std::string centres;
-    c.step([&] { centres = centreFilter(" CODIGO ", r, false); });
-    c.open("Select count(*) as n, ISNULL(sum(len(CODIGO)),0) as k, ISNULL(sum(ISNULL(len(DESCRIPCION),0)),0) as d from TA_CCOSTO  with(nolock) where " + centres);
-    long named = 0, codeChars = 0, nameChars = 0;
-    c.step([&] {
-      if (c.rs.EOF()) return;
-      named = vb::CLng(c.value("n"));
-      codeChars = vb::CLng(c.value("k"));
-      nameChars = vb::CLng(c.value("d"));
-    });
-    in.centres = r.eCentrosCostos.empty() ? named : long(r.eCentrosCostos.size());
-    if (!r.eCentrosCostos.empty()) {
-      codeChars = 0;
-      for (const std::string& code : r.eCentrosCostos) codeChars += long(vb::Len(code));
-    }
-    in.centreChars = codeChars + nameChars;
-  }
-  const double bytes = estimatedPageBytes(in);
-  if (refused > 0 && bytes > refused) {
-    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines), platform::mb::Exclamation, "Aviso al operador...");
-    return false;
-  }
-  if (asked <= 0 || bytes <= asked) return true;
-  return platform::ui().msgBox(pageSizeQuestion(bytes, in.lines), platform::mb::YesNo | platform::mb::Question,
-                               "Aviso al operador...") == platform::mb::Yes;
-}
 
 void writeMovementsBody(PageContext& c) {
   const PageRequest& r = c.r;

@@ -34,6 +34,10 @@ class PageContext : public PageSteps {
   std::string filtroCpte;   // voucher filter text, "" without filter
   data::Recordset rs;       // the one recordset of the call
   std::unique_ptr<CellSource> cellSource;  // balance cells and lookups of the page
+  // A movements page's size forecast and the lines it counted (-1: not counted).
+  double estimatedBytes = 0;
+  long countedLines = -1;
+  double lastPercent = 0;  // the progress last drawn
 
   void open(std::string sql);   // AbrirRecordset on the shared connection
   void open(std::string sql, data::Recordset& target);  // the same on another recordset
@@ -164,6 +168,9 @@ void writeMovementsBody(PageContext& c);   // movements, types 0 and 1
 // writer's refusal bound, says so and declines; over its question bound,
 // asks whether to go on (any listing type).
 bool confirmPageSize(PageContext& c);
+// The notice for a page its file dropped at the byte bound (`held`: the
+// bytes written by then): the size, forecast from the progress.
+void tellPageTooLarge(PageContext& c, uint64_t held);
 void writeNextLevelBody(PageContext& c);   // next level, types 0 and 1
 void writeAllLevelsBody(PageContext& c);   // all levels, types 0 to 3
 void writeCentreMovementsBody(PageContext& c);  // movements, types 2 and 3

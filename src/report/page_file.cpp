@@ -61,8 +61,22 @@ void PageFile::writeLine(std::string_view utf8) {
     buf_.resize(before);  // a line goes whole or not at all
     throw;
   }
-  bytes_ += buf_.size() - before;
+  const uint64_t added = buf_.size() - before;
+  if (limit_ > 0 && bytes_ + added > limit_) {
+    const uint64_t held = bytes_;
+    drop();
+    throw PageTooLarge{held};
+  }
+  bytes_ += added;
   if (buf_.size() >= kFlushAt) flush();
+}
+
+void PageFile::drop() {
+  buf_.clear();
+  std::fclose(f_);
+  f_ = nullptr;
+  ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 void PageFile::flush() {

@@ -4,7 +4,8 @@
 // Lines go to a temporary file beside the page, renamed over the page on
 // close, so a reader sees the previous page or the whole new one. Whatever
 // was written is shown when the writer stops early (close publishes it); a
-// failed write keeps the previous page. The destructor closes.
+// failed write, or a line past the byte limit, keeps the previous page. The
+// destructor closes.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,12 @@
 #include <string_view>
 
 namespace report {
+
+// Thrown by PageFile::writeLine for a line that would take the file past its
+// byte limit; the file is dropped by then.
+struct PageTooLarge {
+  uint64_t bytesWritten;  // what the file held before that line
+};
 
 class PageFile {
  public:
@@ -23,7 +30,11 @@ class PageFile {
   // Raises vb::Error 75 (path/file access error) when the file cannot be created.
   void open(const std::string& path);
   // One line; raises 52 when the file is not open, 57 on a write failure.
+  // A line past the byte limit drops the file (the previous page stays) and
+  // throws PageTooLarge.
   void writeLine(std::string_view utf8);
+  // The most bytes the file may hold; 0: no limit. Kept across opens.
+  void setByteLimit(uint64_t bytes) { limit_ = bytes; }
   // Flushes and closes; harmless when already closed. Raises 57 when the
   // buffered text cannot be written (the file is closed all the same).
   void close();
@@ -34,11 +45,13 @@ class PageFile {
 
  private:
   void flush();
+  void drop();
   std::FILE* f_ = nullptr;
   std::string path_;
   std::string temp_;  // where the lines go until close
   std::string buf_;
   uint64_t bytes_ = 0;
+  uint64_t limit_ = 0;
 };
 
 }  // namespace report

@@ -1,5 +1,6 @@
 #include "report/page_size.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/vb.h"
@@ -23,8 +24,29 @@ constexpr double kSplitRowBytes = 299 + 19 + 22 + 40 + 20 + 8 + 4 + 20 + kLineEn
 constexpr double kShareRowBytes = 336 + 2 * 20;  // type 3: a centre's share, without its code and description
 constexpr double kFrameBytes = 1536;             // head, bands, captions and closing note, without the titles
 constexpr double kTextBytes = 6;                 // a title character at its widest escape ("&quot;")
-constexpr double kLinkedConceptBytes = 3;        // shown, then percent-encoded in the voucher link
-constexpr double kShownConceptBytes = 1.5;       // shown only; room for escaped signs
+
+// A concept in types 0 and 1 is shown, then percent-encoded in the voucher
+// link: a plain character is 1 + 1 bytes; each sign below adds to that.
+constexpr double kLinkedCharBytes = 2;
+constexpr double kLinkedExtraByteBytes = 5;  // per byte past a letter's first: "ñ" is 1 + "%C3%B1", 2 + 5
+constexpr double kLinkSignBytes = 2;         // " " is 1 + "%20"
+constexpr double kLinkedQuoteBytes = 7;      // "&quot;" + "%22", 2 + 7
+constexpr double kLinkedEscapedBytes = 6;    // "&amp;" or "&#39;" + "%26", 2 + 6; "<" and ">" one less
+// Shown only (types 2 and 3): a Windows-1252 character is one byte.
+constexpr double kShownQuoteBytes = 5;       // "&quot;", 1 + 5
+constexpr double kShownEscapedBytes = 4;     // "&amp;" or "&#39;", 1 + 4
+
+double linkedConcepts(const PageSizeInput& in) {
+  return kLinkedCharBytes * double(in.detailChars) +
+         kLinkedExtraByteBytes * double(std::max(0L, in.detailBytes - in.detailChars)) +
+         kLinkSignBytes * double(in.linkSigns) + kLinkedQuoteBytes * double(in.quotes) +
+         kLinkedEscapedBytes * double(in.escapedSigns);
+}
+
+double shownConcepts(const PageSizeInput& in) {
+  return double(in.detailChars) + kShownQuoteBytes * double(in.quotes) +
+         kShownEscapedBytes * double(in.escapedSigns);
+}
 
 }  // namespace
 
@@ -36,23 +58,25 @@ double estimatedPageBytes(const PageSizeInput& in) {
     case ListingType::Consolidated:
     case ListingType::ByUnit:
       return frame + lines * (kMovementRowBytes + double(in.accountChars) + (in.colIva ? kVatCellBytes : 0)) +
-             kLinkedConceptBytes * double(in.detailChars);
-    case ListingType::ByCentre: return frame + lines * kCentreLineBytes + kShownConceptBytes * double(in.detailChars);
+             linkedConcepts(in);
+    case ListingType::ByCentre: return frame + lines * kCentreLineBytes + shownConcepts(in);
     case ListingType::ByUnitAndCentre:
     default:
       return frame +
              lines * (kSplitRowBytes + double(in.centres) * kShareRowBytes + 2 * double(in.centreChars)) +
-             kShownConceptBytes * double(in.detailChars);
+             shownConcepts(in);
   }
 }
 
 namespace {
 
-// "La página tendría unos 12,3 MB (4.567 movimientos): "
+// "La página tendría unos 12,3 MB (4.567 movimientos): "; without the
+// count when `lines` is negative.
 std::string sizeHead(double bytes, long lines) {
   const double mb = std::round(bytes / (1024.0 * 1024.0) * 10) / 10;
-  return "La página tendría unos " + startup::formatAmount(vb::Currency::fromDouble(mb), 1, true) + " MB (" +
-         startup::formatAmount(vb::Currency::fromInt(lines), 0, true) + " movimientos): ";
+  const std::string head = "La página tendría unos " + startup::formatAmount(vb::Currency::fromDouble(mb), 1, true) + " MB";
+  if (lines < 0) return head + ": ";
+  return head + " (" + startup::formatAmount(vb::Currency::fromInt(lines), 0, true) + " movimientos): ";
 }
 
 }  // namespace

@@ -15,33 +15,40 @@ namespace report {
 // within about 10 s.
 constexpr double kPageBytesAskedAbove = 8.0 * 1024 * 1024;
 
-// The estimated bytes above which a page is not written at all: this
-// browser's renderer runs out of memory on larger ones after minutes.
-// Measured with bench_window_pages --page: movement pages with the VAT
-// column (the most memory per byte) showed at 30.7 MB (renderer at 4.6 GB)
-// and 33 MB, and failed from 34.1 MB; type-3 pages showed at 36 MB and
-// failed at 40 MB. The estimate is above the written bytes (by 17 to 32 %
-// on the demo books), so a page let through is smaller than this.
+// The bytes above which a page is not written at all: this browser's
+// renderer runs out of memory on larger ones after minutes. Measured with
+// bench_window_pages --page: movement pages with the VAT column (the most
+// memory per byte) showed at 30.7 MB (renderer at 4.6 GB) and 33 MB, and
+// failed from 34.1 MB; type-3 pages showed at 36 MB and failed at 40 MB.
+// A movements page estimated above it is refused before it is written; any
+// page is dropped when its writer passes it.
 constexpr double kPageBytesRefusedAbove = 32.0 * 1024 * 1024;
 
 struct PageSizeInput {
   ListingType tipoListado = ListingType::Consolidated;
   bool colIva = false;  // the VAT-book column (types 0 and 1)
   long lines = 0;       // movement lines the page lists
-  long detailChars = 0; // characters of their concepts, summed
+  // Their concepts, summed: bytes as the database keeps them (a letter
+  // outside ASCII is more than one), characters with trailing blanks, and
+  // the signs the writer expands.
+  long detailBytes = 0;
+  long detailChars = 0;
+  long linkSigns = 0;     // blanks and % # ? / \ (percent-encoded in a link)
+  long quotes = 0;        // '"'
+  long escapedSigns = 0;  // & ' < >
   long centres = 0;     // cost centres each movement is split into (type 3)
   long centreChars = 0; // characters of those centres' codes and descriptions, summed
   long accountChars = 0; // characters of the page's account code (in every link of types 0 and 1)
   long titleChars = 0;  // characters of the page's two titles
 };
 
-// Estimated bytes of the page, meant as an upper bound of what is written:
-// the frame, then rows (a type-3 movement brings one row per cost centre)
-// with every field at its widest, and each concept character at three
-// bytes where the voucher link repeats it (types 0 and 1: the text, then
-// percent-encoded) and at one and a half where it is shown only. Concepts
-// made mostly of signs a link encodes (blanks, quotes, "&") or of letters
-// outside ASCII can go beyond it.
+// Estimated bytes of the page, a forecast meant to be above what is
+// written: the frame, then rows (a type-3 movement brings one row per cost
+// centre) with every field at its widest, and the concepts as the writer
+// writes them: escaped where shown and, in types 0 and 1, percent-encoded
+// again in the voucher link. Windows-1252 text is counted in full; a
+// character outside it (written as "&#NNNN;") can take a page beyond the
+// estimate, and the writer's own bound then stops it.
 double estimatedPageBytes(const PageSizeInput& in);
 
 // The question put before such a page: its estimated size in MB (one
@@ -49,8 +56,9 @@ double estimatedPageBytes(const PageSizeInput& in);
 // and "¿Desea continuar?".
 std::string pageSizeQuestion(double bytes, long lines);
 
-// The notice in place of a page over kPageBytesRefusedAbove: its estimated
-// size and movements, and what to narrow.
+// The notice in place of a page over kPageBytesRefusedAbove: its size and
+// movements (left out when `lines` is negative: a page of balances), and
+// what to narrow.
 std::string pageTooLargeNotice(double bytes, long lines);
 
 }  // namespace report

@@ -93,6 +93,8 @@ TEST_F(SqliteBackendTest, ServerSemanticsOnTheFixture) {
       {"select count(*) from MA_CUENTAS where CODIGO like '[0-1]1%'", int64_t(2)},
       {"select CODIGO + '-' + DESCRIPCION from MA_CUENTAS where CODIGO='11'", "11-Caja"},
       {"select len('ab  ')", int64_t(2)},
+      {"select len('ñb  ' + '.') - 1", int64_t(4)},
+      {"select datalength('ñb  ')", int64_t(5)},  // the text's bytes, trailing blanks kept
       {"select charindex('B','abc')", int64_t(2)},
       {"select substring('abcdef', 0, 3)", "ab"},
       {"select count(*) from MV where year(FECHA) = 2024 and month(FECHA) = 3 and day(FECHA) = 5", int64_t(3)},

@@ -160,23 +160,43 @@ TEST_F(MovementCount, TheCountFollowsTheVoucherFilterAndTheDefaultBoundIsLarge) 
   EXPECT_EQ(testpages::readFile(r.strNombreArchivo).find("<TD CLASS=TableRow>"), std::string::npos);
 }
 
-TEST(PageSize, RowsByListingTypeAndConceptsMakeTheEstimate) {
+// What makes a page bigger makes its estimate bigger, in the listing types
+// that write it, and leaves the others alone.
+TEST(PageSize, WhatAPageWritesMoreOfWeighsMore) {
   using enum report::ListingType;
   struct Case {
-    report::PageSizeInput in;
-    double bytes;
+    const char* name;
+    void (*more)(report::PageSizeInput&);
+    bool adds[4];  // by listing type 0 to 3
   } cases[] = {
-      // The frame (1536) and each row at its widest; a voucher link of types
-      // 0, 1 and 3 also names the line's entry (63 bytes).
-      {{Consolidated, false, 1000, 0, 0, 0, 0, 0}, 1536 + 497000},
-      {{ByUnit, true, 1000, 20000, 0, 0, 0, 0}, 1536 + 535000 + 60000},  // VAT cell; concepts shown and encoded
-      {{Consolidated, false, 1000, 0, 0, 0, 10, 40}, 1536 + 240 + 507000},     // the account in every link; titles
-      {{ByCentre, false, 1000, 20000, 6, 90, 0, 0}, 1536 + 510000 + 30000},  // a row per centre line, concepts shown only
-      {{ByUnitAndCentre, false, 1000, 0, 6, 0, 0, 0}, 1536 + 495000 + 6 * 376000},  // each movement and its six centre rows
-      {{ByUnitAndCentre, false, 1000, 0, 6, 90, 0, 0}, 1536 + 495000 + 6 * 376000 + 180000},  // the centres' names, twice
-      {{ByUnitAndCentre, false, 0, 0, 6, 90, 0, 0}, 1536},
+      {"more lines", [](report::PageSizeInput& in) { in.lines += 100; }, {true, true, true, true}},
+      {"the VAT cell", [](report::PageSizeInput& in) { in.colIva = true; }, {true, true, false, false}},
+      {"longer concepts", [](report::PageSizeInput& in) { in.detailChars += 500, in.detailBytes += 500; },
+       {true, true, true, true}},
+      {"letters of two bytes", [](report::PageSizeInput& in) { in.detailBytes += 500; }, {true, true, false, false}},
+      {"blanks", [](report::PageSizeInput& in) { in.linkSigns += 500; }, {true, true, false, false}},
+      {"quotes", [](report::PageSizeInput& in) { in.quotes += 500; }, {true, true, true, true}},
+      {"ampersands", [](report::PageSizeInput& in) { in.escapedSigns += 500; }, {true, true, true, true}},
+      {"more centres", [](report::PageSizeInput& in) { in.centres += 1; }, {false, false, false, true}},
+      {"longer centre names", [](report::PageSizeInput& in) { in.centreChars += 20; }, {false, false, false, true}},
+      {"longer titles", [](report::PageSizeInput& in) { in.titleChars += 10; }, {true, true, true, true}},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(report::estimatedPageBytes(c.in), c.bytes) << int(c.in.tipoListado);
+  for (const auto& c : cases)
+    for (auto tipo : {Consolidated, ByUnit, ByCentre, ByUnitAndCentre}) {
+      SCOPED_TRACE(std::string(c.name) + ", type " + std::to_string(int(tipo)));
+      report::PageSizeInput in;
+      in.tipoListado = tipo;
+      in.lines = 1000;
+      in.detailChars = in.detailBytes = 20000;
+      in.centres = 2;
+      in.centreChars = 40;
+      report::PageSizeInput bigger = in;
+      c.more(bigger);
+      if (c.adds[int(tipo)])
+        EXPECT_GT(report::estimatedPageBytes(bigger), report::estimatedPageBytes(in));
+      else
+        EXPECT_EQ(report::estimatedPageBytes(bigger), report::estimatedPageBytes(in));
+    }
 }
 
 TEST(PageSize, QuestionShowsSizeAndCountInTheUserSettings) {
