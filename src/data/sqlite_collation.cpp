@@ -229,19 +229,14 @@ int64_t fileVersion(sqlite3* db) {
   return version;
 }
 
-// Another program's file may carry any user version: ours holds the suite's
-// configuration table declared with our collation.
+// Another program's file may carry any user version: ours declares the
+// key of the suite's configuration table in our collation (a text that only
+// names it, in a default or a comment, is not a declaration).
 bool isOurFile(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  bool ours = false;
-  if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'TA_CONFIGURACION' "
-                             "COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW) {
-    const unsigned char* sql = sqlite3_column_text(st, 0);
-    ours = sql && std::strstr(reinterpret_cast<const char*>(sql), "TSQL_CI") != nullptr;
-  }
-  sqlite3_finalize(st);
-  return ours;
+  const char* collation = nullptr;
+  return sqlite3_table_column_metadata(db, "main", "TA_CONFIGURACION", "CLAVE", nullptr, &collation, nullptr,
+                                       nullptr, nullptr) == SQLITE_OK &&
+         collation && sqlite3_stricmp(collation, "TSQL_CI") == 0;
 }
 
 }  // namespace
