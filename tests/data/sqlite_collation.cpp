@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -155,7 +154,7 @@ int latin1LetterOrder(void*, int n1, const void* p1, int n2, const void* p2) {
   auto weights = [](const void* p, int n) {
     std::vector<W> out;
     for (uint32_t c : data::codepoints::rawCps(std::string_view(static_cast<const char*>(p), size_t(n))))
-      out.push_back(c < 0x80 ? W{uint32_t(std::tolower(int(c))), 0} : c == 0xFF ? W{'y', 1} : W{c, 0});
+      out.push_back(c >= 'A' && c <= 'Z' ? W{c + 32, 0} : c == 0xFF ? W{'y', 1} : W{c, 0});
     return out;
   };
   const std::vector<W> a = weights(p1, n1), b = weights(p2, n2);
