@@ -1,9 +1,15 @@
 #include "data/sqlite_collation.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace data {
 
@@ -216,6 +222,8 @@ int collateCodePoints(void*, int n1, const void* p1, int n2, const void* p2) noe
 // folded code points, 2 base letters first, 3 also Œ, Š, Ž and Ÿ folded
 // (Š and Ž beside S and Z).
 constexpr int64_t kCollationVersion = 3;
+// How long the commit of a rebuild waits for other connections' reads.
+constexpr int kCommitWaitMs = 2000;
 
 bool knownOlderVersion(int64_t v) { return v >= 0 && v < kCollationVersion; }
 
@@ -229,19 +237,14 @@ int64_t fileVersion(sqlite3* db) {
   return version;
 }
 
-// Another program's file may carry any user version: ours holds the suite's
-// configuration table declared with our collation.
+// Another program's file may carry any user version: ours declares the
+// key of the suite's configuration table in our collation (a text that only
+// names it, in a default or a comment, is not a declaration).
 bool isOurFile(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  bool ours = false;
-  if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'TA_CONFIGURACION' "
-                             "COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW) {
-    const unsigned char* sql = sqlite3_column_text(st, 0);
-    ours = sql && std::strstr(reinterpret_cast<const char*>(sql), "TSQL_CI") != nullptr;
-  }
-  sqlite3_finalize(st);
-  return ours;
+  const char* collation = nullptr;
+  return sqlite3_table_column_metadata(db, "main", "TA_CONFIGURACION", "CLAVE", nullptr, &collation, nullptr,
+                                       nullptr, nullptr) == SQLITE_OK &&
+         collation && sqlite3_stricmp(collation, "TSQL_CI") == 0;
 }
 
 }  // namespace
@@ -268,20 +271,69 @@ void stampNewFile(sqlite3* db) {
   sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+// Our copies take turns to rebuild: a copy holds a lock on the file's
+// folder while it rebuilds, and another copy that finds the file in an
+// older order waits for that rebuild rather than failing on the file's lock.
+class RebuildTurn {
+ public:
+  explicit RebuildTurn(sqlite3* db) {
+    const char* file = sqlite3_db_filename(db, "main");
+    const std::string path = file ? file : "";
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+      folder_ = open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~RebuildTurn() {
+    if (folder_ >= 0) close(folder_);  // and with it the lock
+  }
+  RebuildTurn(const RebuildTurn&) = delete;
+  RebuildTurn& operator=(const RebuildTurn&) = delete;
+  // False when another copy's rebuild has not ended within the wait. A
+  // folder that cannot be locked takes no turns.
+  bool take() const {
+    if (folder_ < 0) return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRebuildWaitMs);
+    while (flock(folder_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+ private:
+  // A rebuild of the 40-times demo takes about 4 s.
+  static constexpr int kRebuildWaitMs = 120000;
+  int folder_ = -1;
+};
+
+}  // namespace
+
 bool upgradeFileOrder(sqlite3* db) {
   if (!knownOlderVersion(fileVersion(db)) || !isOurFile(db) || sqlite3_db_readonly(db, "main") == 1)
     return readInFileOrder(db);
-  sqlite3_busy_timeout(db, 0);  // tried again at the next login rather than waited for
+  const RebuildTurn turn(db);
+  if (!turn.take()) return readInFileOrder(db);
+  sqlite3_busy_timeout(db, 0);  // another program's lock: tried again at the next login rather than waited for
+  // The rebuilt indexes stay in memory until the commit, so that other
+  // copies go on reading the file (in its older order) meanwhile; set
+  // before the transaction, as inside one it does not take.
+  sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-    // Read again under the lock: another connection may have rebuilt it.
+    // Read again under the lock: another copy may have rebuilt it meanwhile.
     if (knownOlderVersion(fileVersion(db))) {
       registerTsqlCollation(db);
       const std::string sql = "REINDEX TSQL_CI; PRAGMA user_version = " + std::to_string(kCollationVersion) + ";";
-      if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+      if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kCommitWaitMs);  // for other copies' reads to end
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      }
     }
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  sqlite3_exec(db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
   return readInFileOrder(db);
 }
 

@@ -41,13 +41,14 @@ bool readInFileOrder(sqlite3* db);
 // Stamps a file this program has just created, still without tables, with
 // the current order.
 void stampNewFile(sqlite3* db);
-// A file of ours (its configuration table declared with TSQL_CI) in a known
+// A file of ours (its configuration table's key declared TSQL_CI) in a known
 // older order has its TSQL_CI indexes rebuilt in the current order and is
 // stamped with it; any other file is left as it is. True when the file is
-// then in the current order and `db` reads it so. When the rebuild cannot
-// be done now (a read-only file, another program's lock, keys that the
-// current order makes equal in a unique index), the file keeps its order.
-// May leave the busy timeout at 0.
+// then in the current order and `db` reads it so. Another copy of ours
+// rebuilding it meanwhile is waited for; then the file is found rebuilt.
+// When the rebuild cannot be done now (a read-only file, another program's
+// lock, keys that the current order makes equal in a unique index), the
+// file keeps its order. Leaves the busy timeout changed.
 bool upgradeFileOrder(sqlite3* db);
 // Whether the file open on `db` is stamped with the current order.
 bool collationIsCurrent(sqlite3* db);

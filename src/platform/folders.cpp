@@ -1,8 +1,8 @@
 #include "platform/folders.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -106,53 +107,163 @@ std::string dataFolder() {
 namespace {
 
 constexpr const char* kPagesPrefix = "pages-";
+// The file in a page folder whose lock its run holds for its whole life.
+constexpr const char* kPageLock = "dsh60.lock";
 
-// Removes the page folders of our processes that no longer run (plain files
-// only; a folder holding anything else is left alone). A folder named for
-// our own pid is a dead run's too (pids come round again, in a container
-// often the same one each run): called before this run writes a page there.
-void removeStalePageFolders(const std::string& base) {
-  DIR* d = opendir(base.c_str());
-  if (!d) return;
-  std::vector<std::string> stale;
+// "pages-" then a pid, and "-" and a number when that name was taken.
+bool isPageFolderName(const std::string& name) {
+  if (name.rfind(kPagesPrefix, 0) != 0) return false;
+  const std::string rest = name.substr(std::char_traits<char>::length(kPagesPrefix));
+  const size_t dash = rest.find('-');
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return digits(rest.substr(0, dash)) && (dash == std::string::npos || digits(rest.substr(dash + 1)));
+}
+
+// A folder of ours at `name` under `at`, never through a link; -1 otherwise.
+int openOwnFolder(int at, const std::string& name) {
+  const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// The folder's lock file, a plain file of ours; -1 when there is none.
+int openLockFile(int folder, bool create) {
+  const int fd = openat(folder, kPageLock, O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// The lock was taken on the file the folder still names, not on one that
+// a clean-up unlinked meanwhile.
+bool lockStillNamed(int folder, int lock) {
+  struct stat named, held;
+  return fstatat(folder, kPageLock, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(lock, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Unlinks the folder's entries that are no folders (links are unlinked, not
+// followed), but its lock file.
+void removePlainFiles(int folder) {
+  const int listing = dup(folder);
+  DIR* d = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!d) {
+    if (listing >= 0) close(listing);
+    return;
+  }
+  std::vector<std::string> names;
   while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.rfind(kPagesPrefix, 0) != 0) continue;
-    std::string digits = name.substr(std::char_traits<char>::length(kPagesPrefix));
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    pid_t pid = pid_t(std::stol(digits));
-    if (pid != getpid() && (kill(pid, 0) == 0 || errno != ESRCH)) continue;
-    stale.push_back(base + name);
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name != "." && name != ".." && name != kPageLock &&
+        fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      names.push_back(name);
   }
   closedir(d);
-  for (const std::string& f : stale) {
-    struct stat st;
-    if (lstat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (DIR* p = opendir(f.c_str())) {
-      while (dirent* e = readdir(p)) {
-        std::string file = f + "/" + e->d_name;
-        if (lstat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(file.c_str());
-      }
-      closedir(p);
+  for (const std::string& name : names) unlinkat(folder, name.c_str(), 0);
+}
+
+// Removes the page folders whose lock can be taken: their runs have ended,
+// whatever their pid (a run in another pid namespace may share this folder
+// and our pid). A folder without a lock file, someone else's, a link or one
+// holding folders is left alone.
+void removeStalePageFolders(const std::string& base) {
+  const int at = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return;
+  std::vector<std::string> names;
+  if (const int listing = dup(at); listing >= 0) {
+    if (DIR* d = fdopendir(listing)) {
+      while (dirent* e = readdir(d))
+        if (isPageFolderName(e->d_name)) names.push_back(e->d_name);
+      closedir(d);
+    } else {
+      close(listing);
     }
-    rmdir(f.c_str());
   }
+  for (const std::string& name : names) {
+    const int folder = openOwnFolder(at, name);
+    if (folder < 0) continue;
+    const int lock = openLockFile(folder, false);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0 && lockStillNamed(folder, lock)) {
+      removePlainFiles(folder);
+      unlinkat(folder, kPageLock, 0);
+      unlinkat(at, name.c_str(), AT_REMOVEDIR);  // fails, as it should, if a new run took the name meanwhile
+    }
+    if (lock >= 0) close(lock);
+    close(folder);
+  }
+  close(at);
+}
+
+// A page folder this run holds: its path and the open lock file.
+struct HeldFolder {
+  std::string path;
+  int lock = -1;
+};
+
+// Makes or takes a page folder under `base` and locks it: "pages-<pid>",
+// else, when a live run holds that name, "pages-<pid>-<n>".
+std::optional<HeldFolder> takePageFolder(const std::string& base) {
+  const int at = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return std::nullopt;
+  std::optional<HeldFolder> taken;
+  for (int n = 0; n < 100 && !taken; ++n) {
+    const std::string name = kPagesPrefix + std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "");
+    // A clean-up may unlink the lock between our open and our lock: tried again.
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+      if (mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) break;
+      const int folder = openOwnFolder(at, name);
+      if (folder < 0) break;
+      const int lock = openLockFile(folder, true);
+      if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {  // a live run's
+        if (lock >= 0) close(lock);
+        close(folder);
+        break;
+      }
+      if (lockStillNamed(folder, lock)) {
+        removePlainFiles(folder);  // a run that ended under this name left them
+        taken = HeldFolder{normalizeFolder(base + name), lock};
+      } else {
+        close(lock);
+      }
+      close(folder);
+    }
+  }
+  close(at);
+  return taken;
+}
+
+bool stillHeld(const HeldFolder& h) {
+  struct stat named, held;
+  return lstat((h.path + kPageLock).c_str(), &named) == 0 && fstat(h.lock, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 }  // namespace
 
 std::string pageFolder() {
-  // One folder per process inside the private folder: two windows of two
-  // running copies never write each other's pages.
+  // One folder per run inside the private folder: two windows of two
+  // running copies never write each other's pages. The lock is kept open
+  // (and so held) until the run ends.
   const std::string base = tempFolder();
+  static std::map<std::string, HeldFolder> held;
+  if (auto it = held.find(base); it != held.end()) {
+    if (stillHeld(it->second)) return it->second.path;
+    close(it->second.lock);  // removed by hand: taken again below
+    held.erase(it);
+  }
   // Once per base: a later call may find this run's own pages there.
   static std::set<std::string> cleaned;
   if (cleaned.insert(base).second) removeStalePageFolders(base);
-  const std::string mine = base + kPagesPrefix + std::to_string(getpid());
-  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return base;
-  struct stat st;
-  if (lstat(mine.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return base;
-  return normalizeFolder(mine);
+  const std::optional<HeldFolder> mine = takePageFolder(base);
+  if (!mine) return base;
+  held[base] = *mine;
+  return mine->path;
 }
 
 std::string tempFolder() {

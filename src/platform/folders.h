@@ -15,8 +15,10 @@ std::string dataFolder();   // created when missing
 std::string tempFolder();   // created when missing, mode 0700
 // Where this process writes its page files and their Style.css (every
 // window's pages; the browser resolves links against this folder): a folder
-// "pages-<pid>" of its own inside the temporary folder. Folders left by our
-// processes that no longer run are removed on the first call.
+// "pages-<pid>" of its own inside the temporary folder ("pages-<pid>-<n>"
+// when a live run, in another pid namespace, holds that name). The run
+// holds a lock on a file in it until it ends; the first call removes the
+// page folders whose lock it can take.
 std::string pageFolder();
 void setAppFolder(const std::string& f);    // tests and start-up
 void setDataFolder(const std::string& f);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,42 +144,93 @@ int codePointOrder(void*, int n1, const void* p1, int n2, const void* p2) {
   return trimmed(p1, n1).compare(trimmed(p2, n2));
 }
 
+// The order of files stamped 2, for the letters of kCaronNames: ASCII
+// letters fold, ÿ sorts as y with an accent, Š, š, Ž, ž and Ÿ keep their own
+// places after every letter.
+int latin1LetterOrder(void*, int n1, const void* p1, int n2, const void* p2) {
+  struct W {
+    uint32_t primary, accent;
+  };
+  auto weights = [](const void* p, int n) {
+    std::vector<W> out;
+    for (uint32_t c : data::codepoints::rawCps(std::string_view(static_cast<const char*>(p), size_t(n))))
+      out.push_back(c >= 'A' && c <= 'Z' ? W{c + 32, 0} : c == 0xFF ? W{'y', 1} : W{c, 0});
+    return out;
+  };
+  const std::vector<W> a = weights(p1, n1), b = weights(p2, n2);
+  int accents = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i].primary != b[i].primary) return a[i].primary < b[i].primary ? -1 : 1;
+    if (accents == 0 && a[i].accent != b[i].accent) accents = a[i].accent < b[i].accent ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return accents;
+}
+
+// Keys whose case pairs beyond Latin-1 fold only from order 3 on.
+const std::vector<std::string> kCaronNames = {"sapo",  "\xc5\xa0" "apo", "\xc5\xa1" "apo", "tapa", "\xc5\xbd" "ar",
+                                              "\xc5\xbe" "ar", "zeta", "yeso", "\xc5\xb8", "\xc3\xbf"};
+
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+const std::string kOurConfig = "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) COLLATE TSQL_CI NOT NULL UNIQUE);";
+
 class IndexesOfAnOlderOrder : public ::testing::Test {
  protected:
-  void SetUp() override { build(true); }
-  // `ours`: the file holds the suite's configuration table in our collation.
-  void build(bool ours) {
+  void SetUp() override { build(0); }
+  // A file whose indexes were built in the order of `version` (0: folded
+  // code points over kNames, 2: Latin-1 letters over kCaronNames), stamped
+  // with it; `config` declares its configuration table.
+  void build(int version, const std::string& config = kOurConfig) {
+    version_ = version;
     path_ = kit::sqliteDbPath("Older");
     std::remove(path_.c_str());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, codePointOrder);
+    sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, version == 2 ? latin1LetterOrder : codePointOrder);
     std::string script =
         "BEGIN; CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(20) COLLATE TSQL_CI);"
-        "CREATE INDEX IX_T_C ON T (C);";
-    if (ours) script += "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) COLLATE TSQL_CI NOT NULL UNIQUE);";
+        "CREATE INDEX IX_T_C ON T (C);" + config;
     // Enough rows for the index to span pages.
     for (int i = 0; i < 300; ++i)
-      for (const auto& n : kNames)
+      for (const auto& n : names())
         script += "INSERT INTO T (C) VALUES ('" + platform::sqlQuote(n + std::to_string(i % 50)) + "');";
-    for (const auto& n : kNames) script += "INSERT INTO T (C) VALUES ('" + platform::sqlQuote(n) + "');";
-    script += "COMMIT;";
+    for (const auto& n : names()) script += "INSERT INTO T (C) VALUES ('" + platform::sqlQuote(n) + "');";
+    script += "PRAGMA user_version = " + std::to_string(version) + "; COMMIT;";
     EXPECT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
-  // Lookups and LIKE through the index find exactly the rows a scan finds.
-  void expectExactReads(data::Connection& cn) {
-    EXPECT_EQ(scalar(cn, "SELECT count(*) FROM T WHERE C = '\xc3\xb1" "and\xc3\xba'"), "1");
-    EXPECT_EQ(scalar(cn, "SELECT count(*) FROM T WHERE C LIKE '\xc3\x91%'"), "301");
-    EXPECT_EQ(scalar(cn, "SELECT count(*) FROM T WHERE C LIKE 'alamo1%'"), "66");
+  const std::vector<std::string>& names() const { return version_ == 2 ? kCaronNames : kNames; }
+  // Lookups and LIKE through the index find exactly the rows a scan finds:
+  // in the file's own order, else (`rebuilt`) in the current one.
+  void expectExactReads(data::Connection& cn, bool rebuilt = false) {
+    struct Read {
+      const char* sql;
+      const char* inFileOrder;
+      const char* inCurrentOrder;
+    };
+    static const Read older[] = {
+        {"SELECT count(*) FROM T WHERE C = '\xc3\xb1" "and\xc3\xba'", "1", "1"},
+        {"SELECT count(*) FROM T WHERE C LIKE '\xc3\x91%'", "301", "301"},
+        {"SELECT count(*) FROM T WHERE C LIKE 'alamo1%'", "66", "66"},
+    };
+    // Š and š, Ž and ž, Ÿ and ÿ: one key each only from order 3 on.
+    static const Read carons[] = {
+        {"SELECT count(*) FROM T WHERE C = '\xc5\xa0" "apo'", "1", "2"},
+        {"SELECT count(*) FROM T WHERE C = '\xc5\xa1" "apo7'", "6", "12"},
+        {"SELECT count(*) FROM T WHERE C = '\xc5\xbd" "AR'", "1", "2"},
+        {"SELECT count(*) FROM T WHERE C = '\xc3\xbf'", "1", "2"},
+        {"SELECT count(*) FROM T WHERE C = 'Sapo'", "1", "1"},
+    };
+    for (const Read& r : version_ == 2 ? std::span<const Read>(carons) : std::span<const Read>(older))
+      EXPECT_EQ(scalar(cn, r.sql), rebuilt ? r.inCurrentOrder : r.inFileOrder) << r.sql;
     EXPECT_EQ(scalar(cn, "PRAGMA integrity_check"), "ok");
   }
   std::string path_;
+  int version_ = 0;
 };
 
 // Opening writes nothing: the file is read in its own order until it is
@@ -192,7 +244,7 @@ TEST_F(IndexesOfAnOlderOrder, AreReadInTheirOwnOrderUntilRebuilt) {
     EXPECT_EQ(fileBytes(path_), before);
     cn.upgradeFileOrder();
     EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "3");
-    expectExactReads(cn);
+    expectExactReads(cn, true);
     EXPECT_EQ(texts(cn.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
   }
   // Stamped: the next open finds the file up to date.
@@ -200,41 +252,57 @@ TEST_F(IndexesOfAnOlderOrder, AreReadInTheirOwnOrderUntilRebuilt) {
   cn.Open(kit::sqliteConnString("Older"));
   EXPECT_EQ(texts(cn.query("SELECT C FROM T WHERE C IN ('Zeta', 'Oca', 'Nube') ORDER BY C")),
             (std::vector<std::string>{"Nube", "Oca", "Zeta"}));
-  expectExactReads(cn);
+  expectExactReads(cn, true);
 }
 
-// Another program's file keeps its indexes and its version.
+// Another program's file keeps its indexes and its version, also when its
+// configuration table names our collation without declaring its key in it.
 TEST_F(IndexesOfAnOlderOrder, OfAnotherProgramAreLeftAsTheyAre) {
-  build(false);
-  const std::string before = fileBytes(path_);
-  data::Connection cn;
-  cn.Open(kit::sqliteConnString("Older"));
-  cn.upgradeFileOrder();
-  expectExactReads(cn);
-  EXPECT_EQ(fileBytes(path_), before);
+  const std::string foreign[] = {
+      "",
+      "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) DEFAULT 'TSQL_CI' NOT NULL UNIQUE);",
+      "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) NOT NULL UNIQUE /* COLLATE TSQL_CI */);",
+      "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) NOT NULL UNIQUE, VALOR TEXT COLLATE TSQL_CI);",
+  };
+  for (const std::string& config : foreign) {
+    build(0, config);
+    const std::string before = fileBytes(path_);
+    data::Connection cn;
+    cn.Open(kit::sqliteConnString("Older"));
+    cn.upgradeFileOrder();
+    EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "0") << config;
+    expectExactReads(cn);
+    EXPECT_TRUE(fileBytes(path_) == before) << config;
+  }
 }
 
 // Another program holds the write lock: the file cannot be rebuilt now, so
-// the connection reads it in its own order, exactly, and leaves it as it is;
-// once a later connection has rebuilt it, the first follows.
+// the connection reads it in its own order, exactly, through its index, and
+// leaves it as it is; once a later connection has rebuilt it, the first
+// follows.
 TEST_F(IndexesOfAnOlderOrder, KeepTheirOrderUntilTheFileCanBeRebuilt) {
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  data::Connection first;
-  first.Open(kit::sqliteConnString("Older"));
-  first.upgradeFileOrder();
-  EXPECT_EQ(scalar(first, "PRAGMA user_version"), "0");
-  expectExactReads(first);
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
-  data::Connection second;
-  second.Open(kit::sqliteConnString("Older"));
-  second.upgradeFileOrder();
-  EXPECT_EQ(scalar(second, "PRAGMA user_version"), "3");
-  expectExactReads(second);
-  expectExactReads(first);
-  EXPECT_EQ(texts(first.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
+  for (int version : {0, 2}) {
+    build(version);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    data::Connection first;
+    first.Open(kit::sqliteConnString("Older"));
+    first.upgradeFileOrder();
+    EXPECT_EQ(scalar(first, "PRAGMA user_version"), std::to_string(version));
+    expectExactReads(first);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    data::Connection second;
+    second.Open(kit::sqliteConnString("Older"));
+    second.upgradeFileOrder();
+    EXPECT_EQ(scalar(second, "PRAGMA user_version"), "3");
+    expectExactReads(second, true);
+    expectExactReads(first, true);
+    if (version == 0) {
+      EXPECT_EQ(texts(first.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
+    }
+  }
 }
 
 }  // namespace

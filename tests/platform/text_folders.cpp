@@ -162,27 +162,97 @@ TEST(Folders, RefusedPrivateFolderIsReplacedOnceAcrossRuns) {
   unsetenv("TMPDIR");
 }
 
-TEST(Folders, PageFolderPerProcessAndStaleOnesRemoved) {
+// A page folder is stale when its lock can be taken, whatever its pid: runs
+// in another pid namespace share the folder and may hold our pid or one that
+// is dead here. The live runs are real processes holding their own folders.
+TEST(Folders, PageFolderIsStaleOnlyWhenItsLockCanBeTaken) {
   const std::string root = std::getenv("HOME");
-  setTempFolder(root + "/pt");
-  const std::string t = tempFolder();
-  // A page folder of a process that has ended, and one of a running process.
-  pid_t dead = fork();
-  if (dead == 0) _exit(0);
-  waitpid(dead, nullptr, 0);
-  const std::string stale = t + "pages-" + std::to_string(dead);
-  const std::string alive = t + "pages-1";
-  mkdir(stale.c_str(), 0700);
-  mkdir(alive.c_str(), 0700);
-  touch(stale + "/DSH60.htm");
+  const std::string t = root + "/pt/";
+  mkdir(t.c_str(), 0700);
+  // A run in a child that calls pageFolder() under `base`, tells its folder
+  // and, when `stay`, keeps running until told to end.
+  struct Run {
+    pid_t pid = -1;
+    bool stay = false;
+    int toParent[2] = {-1, -1}, toChild[2] = {-1, -1};
+  };
+  auto start = [](const std::string& base, bool stay) {
+    Run r;
+    r.stay = stay;
+    EXPECT_EQ(pipe(r.toParent), 0);
+    EXPECT_EQ(pipe(r.toChild), 0);
+    r.pid = fork();
+    if (r.pid == 0) {
+      setTempFolder(base);
+      const std::string f = pageFolder();
+      if (write(r.toParent[1], f.data(), f.size()) < 0) _exit(1);
+      close(r.toParent[1]);
+      char c;
+      if (stay) while (read(r.toChild[0], &c, 1) < 0) {}  // a byte: the test is done
+      _exit(0);
+    }
+    close(r.toParent[1]);
+    close(r.toChild[0]);
+    return r;
+  };
+  auto folderOf = [](Run& r) {
+    std::string f;
+    char buf[256];
+    for (ssize_t n; (n = read(r.toParent[0], buf, sizeof buf)) > 0;) f.append(buf, size_t(n));
+    close(r.toParent[0]);
+    return f;
+  };
+  auto end = [](Run& r) {
+    if (r.stay) {
+      EXPECT_EQ(write(r.toChild[1], "x", 1), 1);
+    }
+    close(r.toChild[1]);
+    waitpid(r.pid, nullptr, 0);
+  };
+  Run ended = start(root + "/pt-ended", false), linked = start(root + "/pt-linked", false);
+  const std::string endedFolder = folderOf(ended), linkedFolder = folderOf(linked);
+  end(ended);
+  end(linked);
+  Run ours = start(root + "/pt-a", true), deadHere = start(root + "/pt-b", true);
+  const std::string oursFolder = folderOf(ours), deadFolder = folderOf(deadHere);
+
+  struct Case {
+    std::string name, from;  // a run's folder moved to `name`; none: a bare folder
+    bool survives;
+  };
+  const std::string me = std::to_string(getpid());
+  const Case cases[] = {
+      {"pages-" + me, oursFolder, true},                          // a live run with our pid
+      {"pages-" + std::to_string(ended.pid), deadFolder, true},   // a live run, its pid dead here
+      {"pages-1", endedFolder, false},                            // a run that ended; pid 1 runs
+      {"pages-" + std::to_string(ended.pid) + "-3", "", true},    // no lock to judge by
+  };
+  for (const Case& c : cases) {
+    const std::string path = t + c.name;
+    if (c.from.empty()) {
+      mkdir(path.c_str(), 0700);
+    } else {
+      ASSERT_EQ(rename(c.from.c_str(), path.c_str()), 0) << c.from;
+    }
+    touch(path + "/DSH60.htm");
+  }
+  // A link planted in the name of an ended run, to that run's folder: never followed.
+  const std::string link = t + "pages-" + std::to_string(linked.pid);
+  ASSERT_EQ(symlink(linkedFolder.c_str(), link.c_str()), 0);
+  touch(linkedFolder + "DSH60.htm");
+
+  setTempFolder(t);
   const std::string pages = pageFolder();
-  EXPECT_EQ(pages, t + "pages-" + std::to_string(getpid()) + "/");
+  for (const Case& c : cases)
+    EXPECT_EQ(slurp(t + c.name + "/DSH60.htm") == "x", c.survives) << c.name;
+  EXPECT_EQ(slurp(linkedFolder + "DSH60.htm"), "x");
+  EXPECT_EQ(pages, t + "pages-" + me + "-1/");  // its own name is a live run's
   struct stat st;
   ASSERT_EQ(lstat(pages.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_FALSE(isDir(stale));
-  EXPECT_TRUE(isDir(alive));
   EXPECT_EQ(pageFolder(), pages);
+  end(ours);
+  end(deadHere);
   setTempFolder("");
 }
 
