@@ -166,12 +166,12 @@ TEST(PageSize, RowsByListingTypeAndConceptsMakeTheEstimate) {
     report::PageSizeInput in;
     double bytes;
   } cases[] = {
-      // The frame (1536) and each row at its widest; a voucher link of types
-      // 0, 1 and 3 also names the line's entry (63 bytes).
+      // The frame (1536) and each row at its widest; a voucher link also
+      // names the line's entry (63 bytes).
       {{Consolidated, false, 1000, 0, 0, 0, 0, 0}, 1536 + 497000},
       {{ByUnit, true, 1000, 20000, 0, 0, 0, 0}, 1536 + 535000 + 60000},  // VAT cell; concepts shown and encoded
       {{Consolidated, false, 1000, 0, 0, 0, 10, 40}, 1536 + 240 + 507000},     // the account in every link; titles
-      {{ByCentre, false, 1000, 20000, 6, 90, 0, 0}, 1536 + 510000 + 30000},  // a row per centre line, concepts shown only
+      {{ByCentre, false, 1000, 20000, 6, 90, 0, 0}, 1536 + 573000 + 30000},  // a row per centre line, concepts shown only
       {{ByUnitAndCentre, false, 1000, 0, 6, 0, 0, 0}, 1536 + 495000 + 6 * 376000},  // each movement and its six centre rows
       {{ByUnitAndCentre, false, 1000, 0, 6, 90, 0, 0}, 1536 + 495000 + 6 * 376000 + 180000},  // the centres' names, twice
       {{ByUnitAndCentre, false, 0, 0, 6, 90, 0, 0}, 1536},
