@@ -22,7 +22,10 @@ namespace {
 // VAT line; a number only the second supplier has; an NCC with no voucher
 // row; 2023 entries with the numbers of 2024's (one of them on the same
 // voucher); the second supplier's FCC 0001-00000122 A entered again in 2023;
-// an entry of its own type ("AS") whose number 2023 also used.
+// an entry of its own type ("AS") whose number 2023 also used; FCC
+// 0001-00000200 A of both suppliers on one day with the same expense and VAT
+// lines (their rows by cost centre cannot tell the two apart); the
+// expense lines of FCC 45 split into two cost centres.
 const char* kBook = R"SQL(
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
  ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
@@ -52,12 +55,24 @@ INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SEC
  (2023, 3, 101, 'CO', 1, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101003', '21010101003', 'Factura 45', 'H', 99),
  (2023, 3, 101, 'CO', 2, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '53010101', '21010101003', 'Factura 45', 'D', 99),
  (2023, 5, 104, 'DI', 1, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '54010101008', NULL, 'Ajuste 77', 'D', 7),
- (2023, 5, 104, 'DI', 2, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '21010101003', NULL, 'Ajuste 77', 'H', 7);
+ (2023, 5, 104, 'DI', 2, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '21010101003', NULL, 'Ajuste 77', 'H', 7),
+ (2024, 6, 110, 'CO', 1, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '21010101001', '21010101001', 'Factura 200', 'H', 122),
+ (2024, 6, 110, 'CO', 2, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '53010101', '21010101001', 'Factura 200', 'D', 100),
+ (2024, 6, 110, 'CO', 3, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '11030101', '21010101001', 'Factura 200', 'D', 22),
+ (2024, 6, 111, 'CO', 1, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '21010101002', '21010101002', 'Factura 200', 'H', 122),
+ (2024, 6, 111, 'CO', 2, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '53010101', '21010101002', 'Factura 200', 'D', 100),
+ (2024, 6, 111, 'CO', 3, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '11030101', '21010101002', 'Factura 200', 'D', 22);
+INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CCOSTO, CUENTA,
+  PORCENTAJE, IMPORTE) VALUES
+ (2024, 3, 101, 'CO', 2, 'ADM', '53010101', 60, 600), (2024, 3, 101, 'CO', 2, 'VEN', '53010101', 40, 400),
+ (2024, 3, 102, 'CO', 2, 'ADM', '53010101', 50, 200), (2024, 3, 102, 'CO', 2, 'VEN', '53010101', 50, 200);
 INSERT INTO C_MV_CPTE (CUENTA, TC, IDCOMPROBANTE, NOMBRE, FECHA, IMPORTE) VALUES
  ('21010101001', 'FCC', '000100000045A', 'Proveedor Uno', '2024-03-21 00:00:00', 1815),
  ('21010101002', 'FCC', '000100000045A', 'Proveedor Dos', '2024-03-21 00:00:00', 968),
  ('21010101002', 'FCC', '000100000122A', 'Proveedor Dos', '2024-04-02 00:00:00', 302.5),
- ('21010101003', 'FCC', '000100000045A', 'Proveedor Tres', '2023-03-21 00:00:00', 99);
+ ('21010101003', 'FCC', '000100000045A', 'Proveedor Tres', '2023-03-21 00:00:00', 99),
+ ('21010101001', 'FCC', '000100000200A', 'Proveedor Uno', '2024-06-14 00:00:00', 122),
+ ('21010101002', 'FCC', '000100000200A', 'Proveedor Dos', '2024-06-14 00:00:00', 122);
 )SQL";
 
 std::string between(const std::string& s, const std::string& from, const std::string& to, size_t at = 0) {
@@ -162,8 +177,9 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     int tipoListado;
     const char* cuenta;
     const char* amount;  // picks the row on the account's page
-    std::string opens;
+    std::string opens;   // "several": nothing opens, a notice says why
   };
+  const std::string several = "several";
   const Case cases[] = {
       // FCC 0001-00000045 A of both suppliers, same concept, from every line.
       {false, 0, "21010101001", "1.815,00", one},
@@ -179,6 +195,19 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {true, 0, "11030101", "167,00", two},
       {false, 3, "53010101", "400,00", two},
       {true, 3, "54010101008", "500,00", one},
+      // By cost centre: each row names its line's entry where its own fields
+      // name one, split rows alike; on a supplier's own page too.
+      {false, 2, "53010101", "1.000,00", one},
+      {false, 2, "53010101", "400,00", two},
+      {false, 2, "11030101", "315,00", one},
+      {false, 2, "21010101002", "968,00", two},
+      {true, 2, "11030101", "167,00", two},
+      {true, 2, "53010101", "1.000,00", one},
+      {true, 2, "21010101001", "122,00", "voucher 21010101001 | entry 06-00000110 21010101001 53010101 11030101"},
+      {false, 2, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
+      // Rows two suppliers' entries share: said so, nothing opened.
+      {false, 2, "53010101", "100,00", several},
+      {true, 2, "11030101", "22,00", several},
       // A number only one supplier has, from an 11-character leaf; the same
       // supplier's voucher is in 2023's entry 90 too: the line's entry opens.
       {false, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
@@ -197,9 +226,18 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     ASSERT_FALSE(link.empty()) << what;
     details->calls.clear();
     details->entries.clear();
+    if (c.opens == several)
+      ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+                 .prompt = "Varios proveedores tienen un comprobante FCC 0001-00000200 A con los datos de esta "
+                           "l\xc3\xadnea, y la l\xc3\xadnea no dice de cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde "
+                           "el listado Consolidado, donde cada l\xc3\xadnea abre el comprobante de su proveedor.",
+                 .style = platform::mb::Information,
+                 .title = "Aviso al operador..."});
     kit::FakeBrowser* b = c.popUp ? popupBrowser : browser;
     EXPECT_FALSE(b->click(win->tempFolder(), link)) << what;
     settle();
-    EXPECT_EQ(follow(), c.opens) << what << "\n" << link;
+    EXPECT_EQ(c.opens == several ? (details->calls.empty() ? several : "opened") : follow(), c.opens)
+        << what << "\n" << link;
+    EXPECT_TRUE(ui.ok()) << what << ui.failures();
   }
 }
