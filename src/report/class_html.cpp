@@ -436,7 +436,6 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
   } pageEnd{*this, host};
   inPage_ = true;
   pageLayout_.reset();
-  host.recordPage(r.Cuenta, r.Titulo, r.EsHoja);
 
   PageContext c(*this, r, host);
   c.cellSource = cellForm == CellForm::PerCell ? makePerCellSource() : makeBatchedSource();
@@ -455,6 +454,8 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
     });
     const bool movements = (!c.filtroCpte.empty() || r.EsHoja) && isListingType(r.eTipoListado);
     if (movements && !confirmPageSize(c)) return true;  // not written: the last page stays
+    // Only a page that is written becomes the one the refresh rewrites.
+    host.recordPage(r.Cuenta, r.Titulo, r.EsHoja);
     c.step([&] { c.file.open(r.strNombreArchivo); });
     c.line(getCabeceraHTML("DSH600", false));
     c.line("<TABLE Border=0 CellPadding=0 CellSpacing=0 WIDTH=100%><TR CLASS=TableTitulo><td ALIGN=center ><font color=white> Listado " +
