@@ -210,6 +210,8 @@ std::string GenerarRecibo(DetailContext& c, const std::string& path, const Detai
       r.totals();
       r.history();
       c.put([&] { return businessUnitLine(r.hdr); });
+    } else {
+      c.line(notFoundLine(k));
     }
     c.line("</font></TABLE>");
     c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, false, "") + "> [VER ASIENTO] <HR NOSHADE>");

@@ -343,8 +343,7 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
       c.put([&] { return businessUnitLine(v.hdr); });
     } else {
       // No header for this key and account: say so rather than show an empty page.
-      c.line("<p>Comprobante no encontrado: " + h(k.tc) + " " + h(k.sucursal) + "-" + h(k.numero) + " " +
-             h(k.letra) + "</p>");
+      c.line(notFoundLine(k));
     }
     c.line("</TABLE>");
     // Only a voucher that was found has an entry to offer: with no header
