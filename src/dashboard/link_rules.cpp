@@ -153,12 +153,16 @@ void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const r
                   const std::string& cuenta) {
   switch (route.window) {
     case DetailKind::Voucher:
-      // The line's entry goes along only with the voucher of its own supplier.
+      // The line's entry goes along with a sale, and with a purchase only to
+      // the voucher of its own supplier.
       w.showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta,
-                    namesSupplier(l) && cuenta == l.entry.cabCuenta ? l.entry.asiento : report::EntryKey{});
+                    (route.esVenta ? l.hasEntry : namesSupplier(l) && cuenta == l.entry.cabCuenta)
+                        ? l.entry.asiento
+                        : report::EntryKey{});
       break;
     case DetailKind::Receipt:
-      w.showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
+      w.showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta,
+                    l.hasEntry ? l.entry.asiento : report::EntryKey{});
       break;
     case DetailKind::Entry:
       w.showEntry(l.tc, l.sucursal, l.numero, l.letra, cuenta, l.hasEntry ? l.entry.asiento : report::EntryKey{});

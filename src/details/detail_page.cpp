@@ -148,10 +148,8 @@ std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cu
                       const report::EntryKey& asiento) {
   std::string s = "_VER_ASIENTOTC_" + report::linkField(k.tc) + "_SUCURSAL_" + report::linkField(k.sucursal) +
                   "_NUMERO_" + report::linkField(k.numero) + "_LETRA_" + report::linkField(k.letra);
-  if (withCuenta) {
-    s += "_CUENTACAB_" + report::linkField(cuenta);
-    if (asiento != report::EntryKey{}) s += report::lineEntryFields({asiento, cuenta});
-  }
+  if (withCuenta) s += "_CUENTACAB_" + report::linkField(cuenta);
+  if (asiento != report::EntryKey{}) s += report::lineEntryFields({asiento, cuenta});
   return s;
 }
 

@@ -25,12 +25,16 @@ namespace {
 // an entry of its own type ("AS") whose number 2023 also used; FCC
 // 0001-00000200 A of both suppliers on one day with the same expense and VAT
 // lines (their rows by cost centre cannot tell the two apart); the
-// expense lines of FCC 45 split into two cost centres.
+// expense lines of FCC 45 split into two cost centres; a sale with two
+// entries (the sale and its cost); a payment order on the purchase side
+// only, and one in no voucher table whose number 2023 also used.
 const char* kBook = R"SQL(
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
  ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
  ('21010101003', 'Proveedor Tres', 0, 0, 'PR'), ('53010101', 'Gastos generales', 0, 0, NULL),
- ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL);
+ ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL),
+ ('11201001', 'Cliente Uno', 0, 0, 'CL'), ('41010101', 'Ventas', 0, 0, NULL), ('21020101', 'IVA debito fiscal', 0, 0, NULL),
+ ('51010101', 'Costo de ventas', 0, 0, NULL), ('11050101', 'Mercaderias', 0, 0, NULL), ('11010101', 'Caja', 0, 0, NULL);
 INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
   NUMERO, LETRA, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
  (2023, 12, 90, 'CO', 1, '2023-12-29 00:00:00', 'FCC', '0001', '00000122', 'A', '21010101002', '21010101002', 'Factura 122', 'H', 121),
@@ -61,7 +65,20 @@ INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SEC
  (2024, 6, 110, 'CO', 3, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '11030101', '21010101001', 'Factura 200', 'D', 22),
  (2024, 6, 111, 'CO', 1, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '21010101002', '21010101002', 'Factura 200', 'H', 122),
  (2024, 6, 111, 'CO', 2, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '53010101', '21010101002', 'Factura 200', 'D', 100),
- (2024, 6, 111, 'CO', 3, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '11030101', '21010101002', 'Factura 200', 'D', 22);
+ (2024, 6, 111, 'CO', 3, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '11030101', '21010101002', 'Factura 200', 'D', 22),
+ (2024, 7, 120, 'VE', 1, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '11201001', '11201001', 'Factura 585', 'D', 2308.17),
+ (2024, 7, 120, 'VE', 2, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '41010101', '11201001', 'Factura 585', 'H', 1907.58),
+ (2024, 7, 120, 'VE', 3, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '21020101', '11201001', 'Factura 585', 'H', 400.59),
+ (2024, 7, 121, 'VE', 1, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '51010101', '11201001', 'Costo 585', 'D', 1144.54),
+ (2024, 7, 121, 'VE', 2, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '11050101', '11201001', 'Costo 585', 'H', 1144.54),
+ (2024, 8, 130, 'CJ', 1, '2024-08-23 00:00:00', 'OPG', '0001', '00000330', 'X', '21010101002', '21010101002', 'Pago 330', 'D', 692.06),
+ (2024, 8, 130, 'CJ', 2, '2024-08-23 00:00:00', 'OPG', '0001', '00000330', 'X', '11010101', '21010101002', 'Pago 330', 'H', 692.06),
+ (2024, 8, 131, 'CJ', 1, '2024-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '21010101001', '21010101001', 'Pago 331', 'D', 50),
+ (2024, 8, 131, 'CJ', 2, '2024-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '11010101', '21010101001', 'Pago 331', 'H', 50),
+ (2023, 8, 131, 'CJ', 1, '2023-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '21010101003', '21010101003', 'Pago 331', 'D', 50),
+ (2023, 8, 131, 'CJ', 2, '2023-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '11010101', '21010101003', 'Pago 331', 'H', 50);
+INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, SUCURSAL, NUMERO, LETRA, CUENTA, NOMBRE, FECHA, IMPORTE) VALUES
+ ('FC', '000200000585A', 1, '0002', '00000585', 'A', '11201001', 'Cliente Uno', '2024-07-05 00:00:00', 2308.17);
 INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CCOSTO, CUENTA,
   PORCENTAJE, IMPORTE) VALUES
  (2024, 3, 101, 'CO', 2, 'ADM', '53010101', 60, 600), (2024, 3, 101, 'CO', 2, 'VEN', '53010101', 40, 400),
@@ -72,7 +89,8 @@ INSERT INTO C_MV_CPTE (CUENTA, TC, IDCOMPROBANTE, NOMBRE, FECHA, IMPORTE) VALUES
  ('21010101002', 'FCC', '000100000122A', 'Proveedor Dos', '2024-04-02 00:00:00', 302.5),
  ('21010101003', 'FCC', '000100000045A', 'Proveedor Tres', '2023-03-21 00:00:00', 99),
  ('21010101001', 'FCC', '000100000200A', 'Proveedor Uno', '2024-06-14 00:00:00', 122),
- ('21010101002', 'FCC', '000100000200A', 'Proveedor Dos', '2024-06-14 00:00:00', 122);
+ ('21010101002', 'FCC', '000100000200A', 'Proveedor Dos', '2024-06-14 00:00:00', 122),
+ ('21010101002', 'OPG', '000100000330X', 'Proveedor Dos', '2024-08-23 00:00:00', 692.06);
 )SQL";
 
 std::string between(const std::string& s, const std::string& from, const std::string& to, size_t at = 0) {
@@ -150,15 +168,20 @@ class LineDocuments : public Window {
       details::GenerarAsiento(c, folder + "e.htm", key, f[5], details->entries.at(0));
       return "entry | " + entrySummary(testpages::readFile(folder + "e.htm"));
     }
+    const bool receipt = call.rfind("receipt ", 0) == 0;
     details::DetailContext v(html);
-    details::GenerarComprobante(v, folder + "v.htm", key, f[4] == "1", f[5], details::ImagePathMap(),
-                                details->entries.at(0));
+    if (receipt)
+      details::GenerarRecibo(v, folder + "v.htm", key, f[4] == "1", details->entries.at(0));
+    else
+      details::GenerarComprobante(v, folder + "v.htm", key, f[4] == "1", f[5], details::ImagePathMap(),
+                                  details->entries.at(0));
     const std::string voucher = testpages::readFile(folder + "v.htm");
-    std::string out = "voucher " + f[5];
+    std::string out = receipt ? "receipt" : "voucher " + f[5];
     if (voucher.find("Comprobante no encontrado") != std::string::npos) out += " no encontrado";
     const std::string href = between(voucher, "<A HREF=_VER_ASIENTOTC_", ">");
     if (voucher.find("[VER ASIENTO]") == std::string::npos) return out;
-    details::DetailLinkContext ctx{details::DetailKind::Voucher, folderUrl(folder), folderUrl(folder + "v.htm"), f[5]};
+    details::DetailLinkContext ctx{receipt ? details::DetailKind::Receipt : details::DetailKind::Voucher,
+                                   folderUrl(folder), folderUrl(folder + "v.htm"), receipt ? "" : f[5]};
     details::DetailAction a = details::routeDetailLink(ctx, folderUrl(folder) + "_VER_ASIENTOTC_" + href);
     if (a.type != details::DetailAction::OpenEntry) return out + " | no entry";
     details::DetailContext e(html);
@@ -205,6 +228,16 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {true, 2, "53010101", "1.000,00", one},
       {true, 2, "21010101001", "122,00", "voucher 21010101001 | entry 06-00000110 21010101001 53010101 11030101"},
       {false, 2, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
+      // A sale's [VER ASIENTO] shows the entry of the line it was opened from.
+      {false, 0, "11201001", "2.308,17", "voucher  | entry 07-00000120 11201001 41010101 21020101"},
+      {false, 0, "51010101", "1.144,54", "voucher  | entry 07-00000121 51010101 11050101"},
+      {true, 2, "51010101", "1.144,54", "voucher  | entry 07-00000121 51010101 11050101"},
+      // Payment orders: the main window reads the sales side, the pop-up the
+      // purchase side; a missing header is said, and the line's entry offered.
+      {false, 0, "11010101", "692,06", "receipt no encontrado | entry 08-00000130 21010101002 11010101"},
+      {true, 0, "11010101", "692,06", "receipt | entry 08-00000130 21010101002 11010101"},
+      {false, 0, "11010101", "50,00", "receipt no encontrado | entry 08-00000131 21010101001 11010101"},
+      {true, 0, "11010101", "50,00", "receipt no encontrado | entry 08-00000131 21010101001 11010101"},
       // Rows two suppliers' entries share: said so, nothing opened.
       {false, 2, "53010101", "100,00", several},
       {true, 2, "11030101", "22,00", several},
@@ -212,8 +245,8 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       // supplier's voucher is in 2023's entry 90 too: the line's entry opens.
       {false, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
       {true, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
-      // No voucher row: said so, and no entry offered.
-      {false, 0, "11030101", "2,10", "voucher 21010101001 no encontrado"},
+      // No voucher row: said so, and the line's entry offered.
+      {false, 0, "11030101", "2,10", "voucher 21010101001 no encontrado | entry 05-00000105 21010101001 11030101 53010101"},
       // An entry of its own: that entry alone, not 2023's of the same number.
       {false, 0, "53010101", "77,00", "entry | 05-00000104 53010101 11030101"},
       {true, 0, "11030101", "77,00", "entry | 05-00000104 53010101 11030101"},

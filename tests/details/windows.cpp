@@ -72,7 +72,7 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   report::LinkParser account("file:///p/", report::LinkParser::Window::Account);
   report::Link l = account.parse("file:///p/_TC_FC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_1120101_"
                                  "CUENTAFILTRO_1120101_CONCEPTODET_x");
-  windows_->showVoucher(l.tc, l.sucursal, l.numero, l.letra, true, "");
+  windows_->showVoucher(l.tc, l.sucursal, l.numero, l.letra, true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(v->isVisible());
@@ -86,7 +86,7 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   EXPECT_EQ(startups_, 1);
 
   // The same default window is reused for the next document.
-  windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);
   EXPECT_EQ(startups_, 1);
 
@@ -105,27 +105,27 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   settle();
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), nullptr);
   EXPECT_TRUE(v->isVisible());
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   EXPECT_NE(windows_->currentDefault(DetailKind::Voucher), v);
 }
 
 // A default window already open behind another comes forward active when
 // the next document is shown in it, so the keyboard acts on it.
 TEST_F(DetailWindowsTest, ReusedWindowComesForwardActive) {
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_TRUE(QTest::qWaitForWindowActive(v));
   QWidget other;
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);
   EXPECT_TRUE(QTest::qWaitForWindowActive(v));
 }
 
 TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
-  windows_->showVoucher("FCC", "0001", "00000045", "A", false, "2110101");
+  windows_->showVoucher("FCC", "0001", "00000045", "A", false, "2110101", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   EXPECT_FALSE(fake(v)->click("_VER_ASIENTOTC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_2110101"));
@@ -154,7 +154,7 @@ TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
 }
 
 TEST_F(DetailWindowsTest, EachWindowOfAKindWritesItsOwnPageFile) {
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   QPointer<DetailWindow> second = windows_->newInstance(DetailKind::Voucher);
@@ -176,7 +176,7 @@ TEST_F(DetailWindowsTest, EachWindowOfAKindWritesItsOwnPageFile) {
 }
 
 TEST_F(DetailWindowsTest, CancelKeyHidesAndForgets) {
-  windows_->showReceipt("CB", "0001", "00000012", "X", true);
+  windows_->showReceipt("CB", "0001", "00000012", "X", true, {});
   QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->windowTitle().toStdString(), "Detalle de CB 000100000012X");
@@ -199,11 +199,11 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   platform::setDoEventsHook([&] {
     if (!asked) {
       asked = true;
-      windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+      windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
     }
     QCoreApplication::processEvents();
   });
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   // The first page is whole; the second has not started yet.
@@ -226,8 +226,8 @@ TEST_F(DetailWindowsTest, CloseVoucherUnloadsOnlyTheDefaultVoucher) {
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), nullptr);
   EXPECT_EQ(startups_, 0);
 
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
-  windows_->showReceipt("CB", "0001", "00000012", "X", true);
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
+  windows_->showReceipt("CB", "0001", "00000012", "X", true, {});
   windows_->showEntry("FC", "0001", "00000045", "A", "", {});
   QPointer<DetailWindow> v = windows_->currentDefault(DetailKind::Voucher);
   QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
@@ -281,7 +281,7 @@ TEST_F(DetailWindowsTest, ClosedDuringThePageIsNotShownAgain) {
     if (!v && (v = windows_->currentDefault(DetailKind::Voucher))) v->close();
     QCoreApplication::processEvents();
   });
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
   ASSERT_TRUE(v);
   EXPECT_FALSE(v->isVisible());
@@ -293,7 +293,7 @@ TEST_F(DetailWindowsTest, ClosedDuringThePageIsNotShownAgain) {
 // A link's window that fails before its page is written: reported from the
 // event loop, the page it stands on is untouched.
 TEST_F(DetailWindowsTest, FailureOfALinkedWindowIsReported) {
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   const std::string before = detailsbook::readFile(v->pagePath());
