@@ -148,7 +148,11 @@ TEST(LinkRules, AccountOnlyPurchaseWithoutEntry) {
       {{"21010101001", "21010101002"}, {"", true}},                // several: said, nothing opened
       {{"21010101001", "53010101"}, {"53010101", false}},          // the row is a supplier's own line
   };
-  for (const auto& c : cases) EXPECT_EQ(choosePurchase(l, c.suppliers), c.choice) << c.suppliers.size();
+  for (const auto& c : cases) {
+    const PurchaseChoice got = choosePurchase(l, c.suppliers);
+    EXPECT_EQ(got.cuenta, c.choice.cuenta) << c.suppliers.size();
+    EXPECT_EQ(got.several, c.choice.several) << c.suppliers.size();
+  }
   EXPECT_TRUE(isAccountOnlyWithoutEntry(l));
   l.hasEntry = true;
   l.entry.cabCuenta = "21010101001";
