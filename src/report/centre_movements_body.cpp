@@ -42,16 +42,11 @@ std::string pageLines(const PageContext& c, const std::string& un) {
 // Date, voucher type, voucher link and concept: the first four cells of both
 // types; the link names the line's entry where the query reads it.
 std::string lineStart(PageContext& c, const LineEntry* entry = nullptr) {
-  const std::string tc = c.text("TC"), suc = c.text("Sucursal"), num = c.text("Numero"), letra = c.text("Letra");
-  VoucherLinkFields lf;
-  lf.tc = vb::Trim(tc);
-  lf.sucursal = suc;
-  lf.numero = num;
-  lf.letra = letra;
-  lf.cuentaFiltro = c.text("Cuenta");
-  return "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>" + "<TD CLASS=TableRow>" + html(tc) + "</TD>" +
-         "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf, entry) + ">" + html(suc + "-" + num + " " + letra) +
-         "</TD>" + "<TD CLASS=TableRow>" + html(c.text("Detalle")) + "</TD>";
+  const VoucherLinkFields lf = voucherFields(c);
+  return "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>" + "<TD CLASS=TableRow>" + html(c.text("TC")) +
+         "</TD>" + "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf, entry) + ">" +
+         html(lf.sucursal + "-" + lf.numero + " " + lf.letra) + "</TD>" + "<TD CLASS=TableRow>" +
+         html(c.text("Detalle")) + "</TD>";
 }
 
 // The entry lines a row of the split view stands for, told apart only by

@@ -46,12 +46,6 @@ std::string html(std::string_view v) { return platform::htmlText(v); }
 
 std::string plainText(const vb::Variant& v) { return data::valorATexto(v); }
 
-LineEntry lineEntry(const vb::Variant& periodo, const vb::Variant& mes, const vb::Variant& numero,
-                    const vb::Variant& cabCuenta) {
-  auto digits = [](const vb::Variant& v) { return data::wholeNumberText(v).value_or(data::valorATexto(v)); };
-  return {{digits(periodo), digits(mes), digits(numero)}, data::valorATexto(cabCuenta)};
-}
-
 vb::Variant absValue(const vb::Variant& v) {
   if (v.isCurrency()) return v.get<vb::Currency>().abs();
   if (v.isDouble()) return std::fabs(v.get<double>());
