@@ -218,6 +218,65 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
 }
 
+// "03-00000046 5301010 1110101 ...": an entry page's number and its lines' accounts.
+std::string entryShown(const std::string& page) {
+  auto cell = [&](const std::string& head, size_t at) {
+    size_t a = page.find(head, at);
+    if (a == std::string::npos) return std::string();
+    a += head.size();
+    return page.substr(a, page.find("</TD>", a) - a);
+  };
+  std::string out = cell("<B>Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>", 0);
+  for (size_t at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>"); at != std::string::npos;
+       at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>", at + 1))
+    out += " " + cell("<TD CLASS=TableRowdETALLE>", at);
+  return out;
+}
+
+// The line's entry goes from the account window's call to both pages: the
+// voucher's [VER ASIENTO] names it and the entry page shows it alone, also
+// for requests that waited for another page of their kind. FC 45 has two
+// entries; the second (its cost) is the one asked for.
+TEST_F(DetailWindowsTest, TheLinesEntryReachesBothPages) {
+  const report::EntryKey cost{"2024", "3", "46"};
+  const std::string costShown = "03-00000046 5301010 1110101 1110101 1110101";
+  bool asked = false;
+  platform::setDoEventsHook([&] {
+    if (!asked) {
+      asked = true;
+      windows_->showVoucher("FC", "0001", "00000045", "A", true, "", cost);
+    }
+    QCoreApplication::processEvents();
+  });
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  settle();
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_NE(v, nullptr);
+  const std::string page = detailsbook::readFile(v->pagePath());
+  const size_t at = page.find("<A HREF=_VER_ASIENTOTC_");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_FALSE(fake(v)->click(page.substr(at + 8, page.find('>', at) - at - 8)));
+  settle();
+  DetailWindow* e = windows_->currentDefault(DetailKind::Entry);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(entryShown(detailsbook::readFile(e->pagePath())), costShown);
+
+  // An entry asked for while another entry page is written.
+  asked = false;
+  platform::setDoEventsHook([&] {
+    if (!asked) {
+      asked = true;
+      windows_->showEntry("FC", "0001", "00000045", "A", "", cost);
+    }
+    QCoreApplication::processEvents();
+  });
+  windows_->showEntry("CB", "0001", "00000012", "X", "", {});
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  settle();
+  EXPECT_EQ(entryShown(detailsbook::readFile(e->pagePath())), costShown);
+}
+
 // The main window's close command: the default voucher window is unloaded,
 // the receipt and entry windows and a voucher opened by a link stay; with no
 // voucher window nothing is made.
