@@ -21,7 +21,9 @@ namespace {
 // with a supplier line, expenses on an 8- and an 11-character account and a
 // VAT line; a number only the second supplier has; an NCC with no voucher
 // row; 2023 entries with the numbers of 2024's (one of them on the same
-// voucher); the second supplier's FCC 0001-00000122 A entered again in 2023;
+// voucher and supplier, with another expense account and cost centre); the
+// second supplier's FCC 0001-00000122 A entered again in 2023, each entry
+// with its own history row;
 // an entry of its own type ("AS") whose number 2023 also used; FCC
 // 0001-00000200 A of both suppliers on one day with the same expense and VAT
 // lines (their rows by cost centre cannot tell the two apart); the
@@ -56,8 +58,8 @@ INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SEC
  (2024, 5, 105, 'CO', 3, '2024-05-10 00:00:00', 'NCC', '0001', '00000009', 'A', '53010101', '21010101001', 'Nota 9', 'H', 10),
  (2024, 5, 104, 'DI', 1, '2024-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '53010101', NULL, 'Ajuste 77', 'D', 77),
  (2024, 5, 104, 'DI', 2, '2024-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '11030101', NULL, 'Ajuste 77', 'H', 77),
- (2023, 3, 101, 'CO', 1, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101003', '21010101003', 'Factura 45', 'H', 99),
- (2023, 3, 101, 'CO', 2, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '53010101', '21010101003', 'Factura 45', 'D', 99),
+ (2023, 3, 101, 'CO', 1, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101001', '21010101001', 'Factura 45', 'H', 99),
+ (2023, 3, 101, 'CO', 2, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '54010101008', '21010101001', 'Factura 45', 'D', 99),
  (2023, 5, 104, 'DI', 1, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '54010101008', NULL, 'Ajuste 77', 'D', 7),
  (2023, 5, 104, 'DI', 2, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '21010101003', NULL, 'Ajuste 77', 'H', 7),
  (2024, 6, 110, 'CO', 1, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '21010101001', '21010101001', 'Factura 200', 'H', 122),
@@ -82,7 +84,11 @@ INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, SUCURSAL, NUMERO, LETRA
 INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CCOSTO, CUENTA,
   PORCENTAJE, IMPORTE) VALUES
  (2024, 3, 101, 'CO', 2, 'ADM', '53010101', 60, 600), (2024, 3, 101, 'CO', 2, 'VEN', '53010101', 40, 400),
- (2024, 3, 102, 'CO', 2, 'ADM', '53010101', 50, 200), (2024, 3, 102, 'CO', 2, 'VEN', '53010101', 50, 200);
+ (2024, 3, 102, 'CO', 2, 'ADM', '53010101', 50, 200), (2024, 3, 102, 'CO', 2, 'VEN', '53010101', 50, 200),
+ (2023, 3, 101, 'CO', 2, 'PRD', '54010101008', 100, 99);
+INSERT INTO V_MV_CPTEACCIONES (TC, IDCOMPROBANTE, IDCOMPLEMENTO, NUMEROASIENTO, TIPO_ACCION, FECHAHORA, USUARIO) VALUES
+ ('FCC', '000100000122A', 0, 90, 'A', '2023-12-29 10:00:00', 'ADMIN'),
+ ('FCC', '000100000122A', 0, 103, 'M', '2024-04-02 10:00:00', 'ADMIN');
 INSERT INTO C_MV_CPTE (CUENTA, TC, IDCOMPROBANTE, NOMBRE, FECHA, IMPORTE) VALUES
  ('21010101001', 'FCC', '000100000045A', 'Proveedor Uno', '2024-03-21 00:00:00', 1815),
  ('21010101002', 'FCC', '000100000045A', 'Proveedor Dos', '2024-03-21 00:00:00', 968),
@@ -100,14 +106,37 @@ std::string between(const std::string& s, const std::string& from, const std::st
   return s.substr(a, s.find(to, a) - a);
 }
 
-// "03-00000101 21010101001 53010101 ...": the entry's number and its lines' accounts.
+// The cells numbered `cells` (from 0) of each row of a page's table headed
+// `caption`, joined by ":" (a row) and " " (rows).
+std::string tableRows(const std::string& page, const std::string& caption, std::initializer_list<size_t> cells) {
+  std::string out;
+  const size_t table = page.find(caption);
+  if (table == std::string::npos) return out;
+  const size_t end = page.find("</TABLE>", table);
+  const std::string row = "<TR VALIGN=TOP><TD CLASS=TableRowDetalle>";
+  for (size_t at = page.find(row, table); at < end; at = page.find(row, at + 1)) {
+    std::vector<std::string> texts;
+    for (size_t c = page.find("<TD", at); c < page.find("</TR>", at); c = page.find("<TD", c + 1))
+      texts.push_back(between(page, "<TD CLASS=TableRowDetalle>", "</TD>", c));
+    const char* sep = " ";
+    for (size_t i : cells) {
+      out += sep + (i < texts.size() ? texts[i] : "?");
+      sep = ":";
+    }
+  }
+  return out;
+}
+
+// "03-00000101 21010101001 53010101 ... cc 53010101:ADM:600": the entry's
+// number, its lines' accounts and its cost-centre rows (account, centre, amount).
 std::string entrySummary(const std::string& page) {
   std::string out = between(page, "<B>Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>", "</TD>");
   for (size_t at = page.find("<TD CLASS=TableRowdETALLE>"); at != std::string::npos;
        at = page.find("<TD CLASS=TableRowdETALLE>", page.find("</TR>", at))) {
     out += " " + between(page, "<TD CLASS=TableRowdETALLE>", "</TD>", at);
   }
-  return out;
+  const std::string centres = tableRows(page, "<B>CENTRO DE COSTOS</B>", {0, 2, 5});
+  return centres.empty() ? out : out + " cc" + centres;
 }
 
 std::string folderUrl(const std::string& folder) {
@@ -177,6 +206,8 @@ class LineDocuments : public Window {
                                   details->entries.at(0));
     const std::string voucher = testpages::readFile(folder + "v.htm");
     std::string out = receipt ? "receipt" : "voucher " + f[5];
+    // The voucher's history rows (action word), where it has any.
+    if (const std::string h = tableRows(voucher, "<B>HISTORIAL DE ACCIONES</B>", {0}); !h.empty()) out += " history" + h;
     if (voucher.find("Comprobante no encontrado") != std::string::npos) out += " no encontrado";
     const std::string href = between(voucher, "<A HREF=_VER_ASIENTOTC_", ">");
     if (voucher.find("[VER ASIENTO]") == std::string::npos) return out;
@@ -193,8 +224,12 @@ class LineDocuments : public Window {
 }  // namespace
 
 TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
-  const std::string one = "voucher 21010101001 | entry 03-00000101 21010101001 53010101 54010101008 11030101";
-  const std::string two = "voucher 21010101002 | entry 03-00000102 21010101002 53010101 54010101008 11030101";
+  const std::string one = "voucher 21010101001 | entry 03-00000101 21010101001 53010101 54010101008 11030101 "
+                          "cc 53010101:ADM:600 53010101:VEN:400";
+  const std::string two = "voucher 21010101002 | entry 03-00000102 21010101002 53010101 54010101008 11030101 "
+                          "cc 53010101:ADM:200 53010101:VEN:200";
+  const std::string third = "voucher 21010101002 history MODIFICACION | entry 04-00000103 21010101002 54010101008 "
+                            "11030101";
   struct Case {
     bool popUp;
     int tipoListado;
@@ -227,7 +262,7 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {true, 2, "11030101", "167,00", two},
       {true, 2, "53010101", "1.000,00", one},
       {true, 2, "21010101001", "122,00", "voucher 21010101001 | entry 06-00000110 21010101001 53010101 11030101"},
-      {false, 2, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
+      {false, 2, "54010101008", "250,00", third},
       // A sale's [VER ASIENTO] shows the entry of the line it was opened from.
       {false, 0, "11201001", "2.308,17", "voucher  | entry 07-00000120 11201001 41010101 21020101"},
       {false, 0, "51010101", "1.144,54", "voucher  | entry 07-00000121 51010101 11050101"},
@@ -243,8 +278,8 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {true, 2, "11030101", "22,00", several},
       // A number only one supplier has, from an 11-character leaf; the same
       // supplier's voucher is in 2023's entry 90 too: the line's entry opens.
-      {false, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
-      {true, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
+      {false, 0, "54010101008", "250,00", third},
+      {true, 0, "54010101008", "250,00", third},
       // No voucher row: said so, and the line's entry offered.
       {false, 0, "11030101", "2,10", "voucher 21010101001 no encontrado | entry 05-00000105 21010101001 11030101 53010101"},
       // An entry of its own: that entry alone, not 2023's of the same number.
