@@ -138,7 +138,7 @@ std::vector<std::string> voucherSuppliers(const report::Link& l, bool withConcep
 
 std::string severalSuppliersNotice(const report::Link& l) {
   return "Varios proveedores tienen un comprobante " + l.tc + " " + l.sucursal + "-" + l.numero + " " + l.letra +
-         " con los datos de esta línea, y la línea no dice de cuál de ellos es.\r"
+         " y esta línea no dice de cuál de ellos es.\r"
          "Ábralo desde el listado Consolidado, donde cada línea abre el comprobante de su proveedor.";
 }
 

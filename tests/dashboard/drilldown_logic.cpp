@@ -168,8 +168,8 @@ TEST(LinkRules, AccountOnlyPurchaseWithoutEntry) {
   l.numero = "&2";
   l.letra = "\"";
   EXPECT_EQ(severalSuppliersNotice(l),
-            "Varios proveedores tienen un comprobante FCC <b>0'1-&2 \" con los datos de esta l\xc3\xadnea, y la "
-            "l\xc3\xadnea no dice de cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde el listado Consolidado, donde "
+            "Varios proveedores tienen un comprobante FCC <b>0'1-&2 \" y esta l\xc3\xadnea no dice de "
+            "cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde el listado Consolidado, donde "
             "cada l\xc3\xadnea abre el comprobante de su proveedor.");
 }
 

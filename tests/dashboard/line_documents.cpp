@@ -296,8 +296,8 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     details->entries.clear();
     if (c.opens == several)
       ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-                 .prompt = "Varios proveedores tienen un comprobante FCC 0001-00000200 A con los datos de esta "
-                           "l\xc3\xadnea, y la l\xc3\xadnea no dice de cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde "
+                 .prompt = "Varios proveedores tienen un comprobante FCC 0001-00000200 A y esta "
+                           "l\xc3\xadnea no dice de cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde "
                            "el listado Consolidado, donde cada l\xc3\xadnea abre el comprobante de su proveedor.",
                  .style = platform::mb::Information,
                  .title = "Aviso al operador..."});
