@@ -105,6 +105,9 @@ void frmDSH60::CampoValida(QLineEdit* texto) {
         if (t && ChkRama[1]->isChecked() && free) {
           runWrite(requestFor(t->titulo, v, t->esHoja));
           MostrarPagina(pagePath_);
+          // A page not written (declined for its size, answered No, bad
+          // dates) leaves the last one on screen: the box names its account.
+          if (!vb::EqualsCI(FCuenta, v)) texto->setText(QString::fromStdString(FCuenta));
         }
       }))
     return;

@@ -73,21 +73,6 @@ void frmDSH60::popUpLink(const std::string& code) {
   downloadComplete();
 }
 
-namespace {
-
-// The one supplier whose voucher of the link's number has a supplier line
-// (holding the concept, `withConcept`); "" when none or several have.
-std::string soleSupplier(const report::Link& l, bool withConcept) {
-  std::string sql = "select distinct Cuenta from MV_ASIENTOS with(nolock) where TC='" + platform::sqlQuote(l.tc) +
-                    "' and" + purchaseLookupCondition(l, withConcept);
-  data::Recordset rs;
-  data::gBase().AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
-  if (rs.RecordCount() != 1) return "";
-  return startup::gUtilidades().ValorATexto(rs["Cuenta"]);
-}
-
-}  // namespace
-
 void frmDSH60::voucherLink(const report::Link& l) {
   VoucherRoute route = routeVoucher(l.tc, Origin::Main);
   if (route.window == DetailKind::None) return;
@@ -100,9 +85,13 @@ void frmDSH60::voucherLink(const report::Link& l) {
       // A link without the line's entry does not say whose voucher it was:
       // a supplier is taken only where one alone fits (the concept, else the
       // number), never the first of several.
-      std::string found = soleSupplier(l, true);
-      if (found.empty()) found = soleSupplier(l, false);
-      if (!found.empty()) cuenta = found;
+      std::vector<std::string> found = voucherSuppliers(l, true);
+      if (found.size() != 1) found = voucherSuppliers(l, false);
+      if (found.size() == 1) cuenta = found.front();
+    } else if (isAccountOnlyWithoutEntry(l)) {
+      const std::optional<std::string> chosen = accountOnlyPurchase(l);
+      if (!chosen) return;
+      cuenta = *chosen;
     }
   }
   openDocument(*w, route, l, cuenta);

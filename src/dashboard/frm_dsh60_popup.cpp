@@ -140,7 +140,18 @@ void FrmDSH60PopUp::voucherLink(const report::Link& l) {
   VoucherRoute route = routeVoucher(l.tc, Origin::PopUp);
   details::IDetailWindows* w = owner_.detailWindows();
   if (!w || route.window == DetailKind::None) return;
-  openDocument(*w, route, l, route.account == AccountSource::HeaderAccount ? LinkRules::linkAccount(l, Origin::PopUp) : "");
+  std::string cuenta;
+  if (route.account == AccountSource::HeaderAccount) {
+    cuenta = LinkRules::linkAccount(l, Origin::PopUp);
+    // A page by cost centre names no page account: a line whose entry it
+    // cannot name opens the voucher of its supplier only where that is sure.
+    if (isAccountOnlyWithoutEntry(l)) {
+      const std::optional<std::string> chosen = accountOnlyPurchase(l);
+      if (!chosen) return;
+      cuenta = *chosen;
+    }
+  }
+  openDocument(*w, route, l, cuenta);
 }
 
 void FrmDSH60PopUp::closeEvent(QCloseEvent* e) {

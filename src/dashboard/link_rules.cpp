@@ -3,9 +3,12 @@
 #include <array>
 #include <initializer_list>
 
+#include "data/db_dll.h"
 #include "details/detail_windows.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/vb.h"
+#include "startup/globals.h"
 
 namespace dashboard {
 
@@ -108,16 +111,58 @@ bool LinkRules::wantsPurchaseLookup(const report::Link& l) {
   return !namesSupplier(l) && l.hasConcepto && l.cuentaFiltro.size() <= 8;
 }
 
+bool isAccountOnlyWithoutEntry(const report::Link& l) {
+  return !namesSupplier(l) && !l.hasCuentaCab && !l.hasConcepto;
+}
+
+PurchaseChoice choosePurchase(const report::Link& l, const std::vector<std::string>& suppliers) {
+  for (const std::string& s : suppliers)
+    if (vb::EqualsCI(s, l.cuentaFiltro)) return {s, false};
+  if (suppliers.size() == 1) return {suppliers.front(), false};
+  if (suppliers.size() > 1) return {"", true};
+  return {l.cuentaFiltro, false};
+}
+
+std::vector<std::string> voucherSuppliers(const report::Link& l, bool withConcept) {
+  std::string sql = "select distinct Cuenta from MV_ASIENTOS with(nolock) where TC='" + platform::sqlQuote(l.tc) +
+                    "' and" + purchaseLookupCondition(l, withConcept);
+  data::Recordset rs;
+  data::gBase().AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+  std::vector<std::string> out;
+  for (; !rs.EOF(); rs.MoveNext()) {
+    vb::Variant cuenta = rs["Cuenta"];
+    out.push_back(startup::gUtilidades().ValorATexto(cuenta));
+  }
+  return out;
+}
+
+std::string severalSuppliersNotice(const report::Link& l) {
+  return "Varios proveedores tienen un comprobante " + l.tc + " " + l.sucursal + "-" + l.numero + " " + l.letra +
+         " y esta línea no dice de cuál de ellos es.\r"
+         "Ábralo desde el listado Consolidado, donde cada línea abre el comprobante de su proveedor.";
+}
+
+std::optional<std::string> accountOnlyPurchase(const report::Link& l) {
+  const PurchaseChoice choice = choosePurchase(l, voucherSuppliers(l, false));
+  if (!choice.several) return choice.cuenta;
+  platform::ui().msgBox(severalSuppliersNotice(l), platform::mb::Information, "Aviso al operador...");
+  return std::nullopt;
+}
+
 void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const report::Link& l,
                   const std::string& cuenta) {
   switch (route.window) {
     case DetailKind::Voucher:
-      // The line's entry goes along only with the voucher of its own supplier.
+      // The line's entry goes along with a sale, and with a purchase only to
+      // the voucher of its own supplier.
       w.showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta,
-                    namesSupplier(l) && cuenta == l.entry.cabCuenta ? l.entry.asiento : report::EntryKey{});
+                    (route.esVenta ? l.hasEntry : namesSupplier(l) && cuenta == l.entry.cabCuenta)
+                        ? l.entry.asiento
+                        : report::EntryKey{});
       break;
     case DetailKind::Receipt:
-      w.showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta);
+      w.showReceipt(l.tc, l.sucursal, l.numero, l.letra, route.esVenta,
+                    l.hasEntry ? l.entry.asiento : report::EntryKey{});
       break;
     case DetailKind::Entry:
       w.showEntry(l.tc, l.sucursal, l.numero, l.letra, cuenta, l.hasEntry ? l.entry.asiento : report::EntryKey{});

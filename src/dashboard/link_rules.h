@@ -3,8 +3,10 @@
 // document window a voucher link opens. No widgets here: the windows apply
 // the decision, tests read it.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/link_parser.h"
 
@@ -75,6 +77,28 @@ class LinkRules {
   report::LinkParser account_, other_;
   Origin origin_;
 };
+
+// What a purchase link of the account-only form that names no entry (a row
+// of a page by cost centre whose fields several entries share) opens, given
+// the suppliers whose voucher of its number has a supplier line: the row's
+// own account when it is one of them (the line is that supplier's), else
+// the one supplier there is; with several, none (`several`: the window says
+// so); with none, the row account.
+struct PurchaseChoice {
+  std::string cuenta;
+  bool several = false;
+  friend bool operator==(const PurchaseChoice&, const PurchaseChoice&) = default;
+};
+bool isAccountOnlyWithoutEntry(const report::Link& l);
+PurchaseChoice choosePurchase(const report::Link& l, const std::vector<std::string>& suppliers);
+// The suppliers (header accounts of the supplier line, SECUENCIA 1) whose
+// voucher has the link's type and number (and holds its concept, `withConcept`).
+std::vector<std::string> voucherSuppliers(const report::Link& l, bool withConcept);
+// Said instead of opening a voucher several suppliers' vouchers carry.
+std::string severalSuppliersNotice(const report::Link& l);
+// Both windows' choice for such a link: the account to open the voucher
+// with, or nullopt after saying that several suppliers' vouchers carry it.
+std::optional<std::string> accountOnlyPurchase(const report::Link& l);
 
 // Opens the routed document window for the link's voucher with `cuenta`
 // (voucher and entry windows; the receipt window takes none); the entry

@@ -63,6 +63,8 @@ DetailAction routeDetailLink(const DetailLinkContext& ctx, const std::string& ur
         a.cuenta = l.cuentaCab;
         // The entry the voucher was opened from, of that same account.
         if (l.hasEntry && l.entry.cabCuenta == l.cuentaCab) a.asiento = l.entry.asiento;
+      } else if (l.hasEntry) {
+        a.asiento = l.entry.asiento;  // the receipt's own entry, when it was opened from its line
       }
       return a;
     default:

@@ -139,14 +139,17 @@ std::string businessUnitLine(data::Recordset& header) {
          fieldHtml(header, "UNegocio") + " - " + fieldHtml(header, "unegociodescripcion") + "</b></font>";
 }
 
+std::string notFoundLine(const DetailKey& k) {
+  return "<p>Comprobante no encontrado: " + h(k.tc) + " " + h(k.sucursal) + "-" + h(k.numero) + " " + h(k.letra) +
+         "</p>";
+}
+
 std::string entryLink(const DetailKey& k, bool withCuenta, const std::string& cuenta,
                       const report::EntryKey& asiento) {
   std::string s = "_VER_ASIENTOTC_" + report::linkField(k.tc) + "_SUCURSAL_" + report::linkField(k.sucursal) +
                   "_NUMERO_" + report::linkField(k.numero) + "_LETRA_" + report::linkField(k.letra);
-  if (withCuenta) {
-    s += "_CUENTACAB_" + report::linkField(cuenta);
-    if (asiento != report::EntryKey{}) s += report::lineEntryFields({asiento, cuenta});
-  }
+  if (withCuenta) s += "_CUENTACAB_" + report::linkField(cuenta);
+  if (asiento != report::EntryKey{}) s += report::lineEntryFields({asiento, cuenta});
   return s;
 }
 

@@ -78,6 +78,9 @@ std::string actionWord(const std::string& tipo);
 // The history heading line, and the rows of an open history recordset.
 void writeHistory(DetailContext& c, data::Recordset& rs);
 std::string businessUnitLine(data::Recordset& header);
+// "<p>Comprobante no encontrado: FC 0001-00000045 A</p>": a document page
+// whose header is not in the books says so rather than show an empty page.
+std::string notFoundLine(const DetailKey& k);
 // Header cells the voucher and receipt pages share: name, account and key
 // (from the "Sr/s." caption on), the complement cell, and the contact row
 // (left open for the caller's end).

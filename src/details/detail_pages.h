@@ -17,8 +17,10 @@ namespace details {
 void GenerarComprobante(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta,
                         const std::string& cuenta, const ImagePathMap& images,
                         const report::EntryKey& asiento = {});
-// Receipt or payment page. Returns the header's account ("" without header).
-std::string GenerarRecibo(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta);
+// Receipt or payment page; `asiento`, when given, is the entry its "[VER
+// ASIENTO]" names. Returns the header's account ("" without header).
+std::string GenerarRecibo(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta,
+                          const report::EntryKey& asiento = {});
 // Accounting-entry page: the entry `asiento` of the voucher when given, else
 // the entry of the account `cuenta` when not blank, else every line of the
 // voucher. An entry is read by its whole key (period, month and number).

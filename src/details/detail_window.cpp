@@ -159,7 +159,7 @@ void DetailWindow::mostrarNow(const DetailKey& k, bool esVenta, const std::strin
       GenerarComprobante(c, rutaPagina_, k, esVenta, cuenta, images, asiento);
       break;
     }
-    case DetailKind::Receipt: cuentaCab_ = GenerarRecibo(c, rutaPagina_, k, esVenta); break;
+    case DetailKind::Receipt: cuentaCab_ = GenerarRecibo(c, rutaPagina_, k, esVenta, asiento); break;
     case DetailKind::Entry: GenerarAsiento(c, rutaPagina_, k, cuenta, asiento); break;
   }
   sent_ = std::move(c.sent);
@@ -298,9 +298,9 @@ void DetailWindows::showVoucher(std::string tc, std::string sucursal, std::strin
 }
 
 void DetailWindows::showReceipt(std::string tc, std::string sucursal, std::string numero, std::string letra,
-                                bool esVenta) {
+                                bool esVenta, report::EntryKey asiento) {
   DetailWindow* w = defaultInstance(DetailKind::Receipt);
-  w->Mostrar({tc, sucursal, numero, letra}, esVenta, "");
+  w->Mostrar({tc, sucursal, numero, letra}, esVenta, "", asiento);
   present(w);
 }
 

@@ -100,9 +100,9 @@ class DetailWindows : public IDetailWindows {
   ~DetailWindows() override;
 
   void showVoucher(std::string tc, std::string sucursal, std::string numero, std::string letra, bool esVenta,
-                   std::string cuenta, report::EntryKey asiento = {}) override;
-  void showReceipt(std::string tc, std::string sucursal, std::string numero, std::string letra,
-                   bool esVenta) override;
+                   std::string cuenta, report::EntryKey asiento) override;
+  void showReceipt(std::string tc, std::string sucursal, std::string numero, std::string letra, bool esVenta,
+                   report::EntryKey asiento) override;
   void showEntry(std::string tc, std::string sucursal, std::string numero, std::string letra,
                  std::string cuenta, report::EntryKey asiento) override;
   void closeVoucher() override;

@@ -17,8 +17,10 @@ class IDetailWindows {
   // opened from (the one its "[VER ASIENTO]" names).
   virtual void showVoucher(std::string tc, std::string sucursal, std::string numero,
                            std::string letra, bool esVenta, std::string cuenta, report::EntryKey asiento) = 0;
+  // `asiento`, when not empty, is the entry of the line the receipt is
+  // opened from (the one its "[VER ASIENTO]" names).
   virtual void showReceipt(std::string tc, std::string sucursal, std::string numero,
-                           std::string letra, bool esVenta) = 0;
+                           std::string letra, bool esVenta, report::EntryKey asiento) = 0;
   // `asiento`, when not empty, names the one entry of the voucher to show.
   virtual void showEntry(std::string tc, std::string sucursal, std::string numero,
                          std::string letra, std::string cuenta, report::EntryKey asiento) = 0;

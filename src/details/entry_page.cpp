@@ -71,6 +71,7 @@ struct Entry {
   std::string tc4;
   std::string paddedKey;  // "TC='..' and SUCURSAL='..' and NUMERO='..' and LETRA='.." (quote left open)
   std::optional<Key> key;  // the one entry shown; none for the whole voucher
+  long others = 0;         // entries of the voucher not shown (opened without an entry or account)
   data::Recordset hdr;
   EntrySums sums;
 
@@ -95,6 +96,19 @@ bool Entry::openHeader() {
   if (named()) {
     key = keyOf(vb::Variant(asiento.periodo), vb::Variant(asiento.mes), vb::Variant(asiento.numero));
     if (!key) return false;  // names no entry: nothing to show
+  } else if (vb::Trim(cuenta).empty()) {
+    // Nothing says which entry: the voucher's first, never its entries as one.
+    data::Recordset entries;
+    c.open(entries, "SELECT PERIODO, MES_OPERATIVO, [NUMERO ASIENTO] FROM MV_ASIENTOS  with(nolock) WHERE TC='" +
+                        q(tc4) + "' and sucursal='" + q(k.sucursal) + "' and numero='" + q(k.numero) +
+                        "' and letra='" + q(k.letra) +
+                        "' GROUP BY PERIODO, MES_OPERATIVO, [NUMERO ASIENTO] ORDER BY PERIODO, MES_OPERATIVO, "
+                        "[NUMERO ASIENTO]");
+    c.step([&] {
+      if (entries.EOF()) return;
+      key = keyOf(entries["Periodo"], entries["Mes_Operativo"], entries["numero asiento"]);
+      for (entries.MoveNext(); key && !entries.EOF(); entries.MoveNext()) ++others;
+    });
   }
   c.open(hdr,
          "SELECT fecha,detalle,[NUMERO ASIENTO], mes_operativo, unegocio, V_TA_UnidadNegocio.descripcion as "
@@ -296,6 +310,9 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
     writePageStart(c, path, "DSH60CBTEctable", k, false);
     if (e.openHeader()) {
       e.header();
+      if (e.others > 0)
+        c.line("<p>Se muestra el primero de los " + std::to_string(e.others + 1) +
+               " asientos de este comprobante.</p>");
       e.lines();
       e.totals();
       e.vatBook();

@@ -198,7 +198,8 @@ void Receipt::history() {
 
 }  // namespace
 
-std::string GenerarRecibo(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta) {
+std::string GenerarRecibo(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta,
+                          const report::EntryKey& asiento) {
   Receipt r(c, k, esVenta);
   try {
     // The title table stays open: the header rows belong to it.
@@ -210,9 +211,11 @@ std::string GenerarRecibo(DetailContext& c, const std::string& path, const Detai
       r.totals();
       r.history();
       c.put([&] { return businessUnitLine(r.hdr); });
+    } else {
+      c.line(notFoundLine(k));
     }
     c.line("</font></TABLE>");
-    c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, false, "") + "> [VER ASIENTO] <HR NOSHADE>");
+    c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, false, "", asiento) + "> [VER ASIENTO] <HR NOSHADE>");
     c.line("</body></html>");
     c.step([&] { c.file.close(); });
   } catch (const PageLeft&) {

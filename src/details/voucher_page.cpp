@@ -41,7 +41,7 @@ struct Voucher {
   std::string tc4;
   std::optional<std::string> complemento;  // sales: the header's IdComplemento as an integer
   data::Recordset hdr;
-  report::EntryKey asiento;  // purchases: the entry the voucher was opened from, when known
+  report::EntryKey asiento;  // the entry the voucher was opened from, when known
 
   // "... WHERE TC='FC  ' and idcomprobante='...'" (+ complement) or the purchase form.
   std::string lineWhere(const char* ventaTable, const char* compraTable) const {
@@ -301,7 +301,7 @@ void Voucher::scans(const ImagePathMap& images) {
 
 void GenerarComprobante(DetailContext& c, const std::string& path, const DetailKey& k, bool esVenta,
                         const std::string& cuenta, const ImagePathMap& images, const report::EntryKey& asiento) {
-  Voucher v{c, k, esVenta, cuenta, pad(k.tc, 4), std::nullopt, {}, esVenta ? report::EntryKey{} : asiento};
+  Voucher v{c, k, esVenta, cuenta, pad(k.tc, 4), std::nullopt, {}, asiento};
   try {
     writePageStart(c, path, "DSH600CBTEdetalle", k, false);
     if (esVenta)
@@ -343,13 +343,12 @@ void GenerarComprobante(DetailContext& c, const std::string& path, const DetailK
       c.put([&] { return businessUnitLine(v.hdr); });
     } else {
       // No header for this key and account: say so rather than show an empty page.
-      c.line("<p>Comprobante no encontrado: " + h(k.tc) + " " + h(k.sucursal) + "-" + h(k.numero) + " " +
-             h(k.letra) + "</p>");
+      c.line(notFoundLine(k));
     }
     c.line("</TABLE>");
-    // Only a voucher that was found has an entry to offer: with no header
-    // the account names no voucher, and its entry would be another one's.
-    if (found)
+    // A voucher not found offers the entry only when its line named it:
+    // else the account names no voucher, and its entry would be another one's.
+    if (found || v.asiento != report::EntryKey{})
       c.line("<br> <HR NOSHADE> <A HREF=" + entryLink(k, true, cuenta, v.asiento) + "> [VER ASIENTO] <HR NOSHADE>");
     if (!esVenta) v.scans(images);
     c.line("</body></html>");

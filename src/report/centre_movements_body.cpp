@@ -2,6 +2,9 @@
 // centre: listing type 2 reads the split view, one row per line and centre;
 // type 3 lists the lines with one shaded row per cost centre of the page.
 
+#include <unordered_map>
+
+#include "data/sqlite_collation.h"
 #include "report/link_parser.h"
 #include "report/page_context.h"
 #include "startup/formatting.h"
@@ -31,20 +34,63 @@ std::string noChildren(const PageRequest& r, const std::string& largo) {
          "%' and len(CODIGO)=" + largo + ")";
 }
 
+// The page's entry lines (quoted SQL over mv_Asientos) for the unit filter `un`.
+std::string pageLines(const PageContext& c, const std::string& un) {
+  return "cuenta like '" + likeCode(c.r.Cuenta) + "%' and(" + un + ")" + periodoFecha(c.r) + " " + c.filtroCpte;
+}
+
 // Date, voucher type, voucher link and concept: the first four cells of both
 // types; the link names the line's entry where the query reads it.
 std::string lineStart(PageContext& c, const LineEntry* entry = nullptr) {
-  const std::string tc = c.text("TC"), suc = c.text("Sucursal"), num = c.text("Numero"), letra = c.text("Letra");
-  VoucherLinkFields lf;
-  lf.tc = vb::Trim(tc);
-  lf.sucursal = suc;
-  lf.numero = num;
-  lf.letra = letra;
-  lf.cuentaFiltro = c.text("Cuenta");
-  return "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>" + "<TD CLASS=TableRow>" + html(tc) + "</TD>" +
-         "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf, entry) + ">" + html(suc + "-" + num + " " + letra) +
-         "</TD>" + "<TD CLASS=TableRow>" + html(c.text("Detalle")) + "</TD>";
+  const VoucherLinkFields lf = voucherFields(c);
+  return "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>" + "<TD CLASS=TableRow>" + html(c.text("TC")) +
+         "</TD>" + "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf, entry) + ">" +
+         html(lf.sucursal + "-" + lf.numero + " " + lf.letra) + "</TD>" + "<TD CLASS=TableRow>" +
+         html(c.text("Detalle")) + "</TD>";
 }
+
+// The entry lines a row of the split view stands for, told apart only by
+// the fields the row shows: the line's entry is known where every line with
+// those fields belongs to one entry. Read for the whole page in one grouped
+// statement; a row of fields several entries share names none.
+class RowEntries {
+ public:
+  void load(PageContext& c, const std::string& lines) {
+    data::Recordset rs;
+    c.open("Select CUENTA, FECHA, TC, SUCURSAL, NUMERO, LETRA, UNEGOCIO, [DEBE-HABER] AS DEBEHABER, IMPORTE, "
+           "max(PERIODO) as PERIODO, max(MES_OPERATIVO) as MES_OPERATIVO, max([NUMERO ASIENTO]) as NUMEROASIENTO, "
+           "max(CABCUENTA) as CABCUENTA from mv_Asientos  with(nolock) where " +
+               lines +
+               " group by CUENTA, FECHA, TC, SUCURSAL, NUMERO, LETRA, UNEGOCIO, [DEBE-HABER], IMPORTE having "
+               "min(PERIODO) = max(PERIODO) and min(MES_OPERATIVO) = max(MES_OPERATIVO) and min([NUMERO ASIENTO]) "
+               "= max([NUMERO ASIENTO])",
+           rs);
+    c.step([&] {
+      for (; !rs.EOF(); rs.MoveNext())
+        byFields_[key([&](std::string_view f) { return rs[f]; })] =
+            lineEntry(rs["PERIODO"], rs["MES_OPERATIVO"], rs["NUMEROASIENTO"], rs["CABCUENTA"]);
+    });
+  }
+  // The entry of the current row of the page's recordset, if its fields name one.
+  const LineEntry* find(PageContext& c) const {
+    auto it = byFields_.find(key([&](std::string_view f) { return c.value(f); }));
+    return it == byFields_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  // The row's fields as the server groups them (its collation; Null apart).
+  template <class Read>
+  static std::string key(Read read) {
+    std::string k;
+    for (const char* f : {"CUENTA", "FECHA", "TC", "SUCURSAL", "NUMERO", "LETRA", "UNEGOCIO", "DEBEHABER", "IMPORTE"}) {
+      const vb::Variant v = read(f);
+      const std::string part = v.isNull() ? std::string("\x01") : data::collationKey(plainText(v));
+      k += std::to_string(part.size()) + ':' + part;
+    }
+    return k;
+  }
+  std::unordered_map<std::string, LineEntry> byFields_;
+};
 
 void byCentre(PageContext& c) {
   const PageRequest& r = c.r;
@@ -58,7 +104,9 @@ void byCentre(PageContext& c) {
     un = unitFilter(" unegocio ", r, true);
     cc = centreFilter(" ccosto ", r, true);
   });
-  c.open("Select  cuenta,fecha,tc,sucursal,numero,letra, detalle,ccosto,  [DEBE-HABER] AS DEBEHABER, importe, importecc as Importecc, porcentaje as porcentaje from VT_Asientos_CCosto  with(nolock) where cuenta like '" +
+  RowEntries entries;
+  entries.load(c, pageLines(c, un));
+  c.open("Select  cuenta,fecha,tc,sucursal,numero,letra, detalle,ccosto, unegocio,  [DEBE-HABER] AS DEBEHABER, importe, importecc as Importecc, porcentaje as porcentaje from VT_Asientos_CCosto  with(nolock) where cuenta like '" +
          likeCode(r.Cuenta) + "%'  and(" + un + ") and(" + cc + ")  " + periodoFecha(r) + " " + c.filtroCpte +
          " order by FECHA desc, tc,sucursal,numero,letra , ccosto asc");
   if (!c.test([&] { return c.rs.BOF() && c.rs.EOF(); })) {
@@ -67,7 +115,7 @@ void byCentre(PageContext& c) {
       c.line("<TR>");
       std::string row;
       c.step([&] {
-        row = lineStart(c) + "<TD CLASS=TableRow>" + html(c.text("CCosto")) + "</TD>" +
+        row = lineStart(c, entries.find(c)) + "<TD CLASS=TableRow>" + html(c.text("CCosto")) + "</TD>" +
               "<TD CLASS=TableRow align=right> " + c.text("Porcentaje") + "</TD>" +
               "<TD CLASS=TableRow align=right> " + signedFormatted(c.value("Importecc")) + "</TD>" +
               "<TD CLASS=TableRow align=center>(" + html(c.text("DebeHaber")) + ")</TD>" +
@@ -104,8 +152,7 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
                         "%' and " + lengths + periodoSaldo(r, "  ") + "  and (" + cc + ") Group by CCOSTO ",
                  "CCosto")
           .value_or(r.eCentrosCostos);
-  const std::string lines =
-      "cuenta like '" + likeCode(r.Cuenta) + "%' and(" + un + ")" + periodoFecha(r) + " " + c.filtroCpte;
+  const std::string lines = pageLines(c, un);
   CellScope scope;
   scope.centres = codes;
   scope.entryLines = lines;

@@ -46,12 +46,6 @@ std::string html(std::string_view v) { return platform::htmlText(v); }
 
 std::string plainText(const vb::Variant& v) { return data::valorATexto(v); }
 
-LineEntry lineEntry(const vb::Variant& periodo, const vb::Variant& mes, const vb::Variant& numero,
-                    const vb::Variant& cabCuenta) {
-  auto digits = [](const vb::Variant& v) { return data::wholeNumberText(v).value_or(data::valorATexto(v)); };
-  return {{digits(periodo), digits(mes), digits(numero)}, data::valorATexto(cabCuenta)};
-}
-
 vb::Variant absValue(const vb::Variant& v) {
   if (v.isCurrency()) return v.get<vb::Currency>().abs();
   if (v.isDouble()) return std::fabs(v.get<double>());
@@ -438,9 +432,11 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
   } pageEnd{*this, host};
   inPage_ = true;
   pageLayout_.reset();
-  host.recordPage(r.Cuenta, r.Titulo, r.EsHoja);
 
   PageContext c(*this, r, host);
+  // Only a page that reaches the screen (whole or cut short) becomes the one
+  // the refresh rewrites; one declined or dropped for its size leaves the last.
+  auto published = [&] { host.recordPage(r.Cuenta, r.Titulo, r.EsHoja); };
   c.cellSource = cellForm == CellForm::PerCell ? makePerCellSource() : makeBatchedSource();
   try {
     c.step([&] {
@@ -481,16 +477,19 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
     }
     c.line("</body></html>");
     c.step([&] { c.file.close(); });
+    published();
   } catch (const PageCancelled&) {
     platform::Trap ignored(platform::ignoreAll);
     ignored([&] {
       c.file.close();
     });
+    published();
   } catch (const PageLeft&) {
     platform::Trap ignored(platform::ignoreAll);
     ignored([&] {
       c.file.close();
     });
+    published();
   } catch (const PageTooLarge& e) {
     tellPageTooLarge(c, e.bytesWritten);  // the file is dropped: the last page stays
   }

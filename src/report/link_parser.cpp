@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/sql_values.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 
@@ -109,6 +110,12 @@ static void appendEntry(std::string& s, const LineEntry* e) {
   s += linkField(e->asiento.numero);
   s += kCabCta;
   s += linkField(e->cabCuenta);
+}
+
+LineEntry lineEntry(const vb::Variant& periodo, const vb::Variant& mes, const vb::Variant& numero,
+                    const vb::Variant& cabCuenta) {
+  auto digits = [](const vb::Variant& v) { return data::wholeNumberText(v).value_or(data::valorATexto(v)); };
+  return {{digits(periodo), digits(mes), digits(numero)}, data::valorATexto(cabCuenta)};
 }
 
 std::string lineEntryFields(const LineEntry& e) {

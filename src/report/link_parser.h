@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/vb.h"
+
 namespace report {
 
 // Percent-encodes one field value (UTF-8 bytes as "%XX").
@@ -42,6 +44,10 @@ struct LineEntry {
   std::string cabCuenta;
   friend bool operator==(const LineEntry&, const LineEntry&) = default;
 };
+// A movement line's entry and header account as its row reads them: whole
+// numbers as plain digits whatever the regional settings, Null as "".
+LineEntry lineEntry(const vb::Variant& periodo, const vb::Variant& mes, const vb::Variant& numero,
+                    const vb::Variant& cabCuenta);
 // Long form (listing types 0 and 1): ..._CUENTACAB_..._CUENTAFILTRO_...
 // [_ASIENTO_..._MES_..._NRO_..._CABCTA_...](_CONCEPTO_|_CONCEPTODET_)...;
 // the line's entry goes before the concept, which runs to the end.

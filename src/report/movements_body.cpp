@@ -89,16 +89,11 @@ void writeMovementsBody(PageContext& c) {
       c.step([&] { c.progressRs(); });
       std::string row;
       c.step([&] {
-        const std::string tc = f.text("TC"), suc = f.text("Sucursal"), num = f.text("Numero"),
-                          letra = f.text("Letra"), detalle = f.text("Detalle");
-        VoucherLinkFields lf;
-        lf.tc = vb::Trim(tc);
-        lf.sucursal = suc;
-        lf.numero = num;
-        lf.letra = letra;
+        const std::string tc = f.text("TC"), detalle = f.text("Detalle");
+        VoucherLinkFields lf = voucherFields(f);
         lf.cuentaCab = r.Cuenta;
-        lf.cuentaFiltro = f.text("Cuenta");
         lf.concepto = detalle;
+        const std::string &suc = lf.sucursal, &num = lf.numero, &letra = lf.letra;
         const LineEntry entry = lineEntry(f.value("Periodo"), f.value("Mes_Operativo"), f.value("numero asiento"),
                                           f.value("CabCuenta"));
         vb::Variant importe = f.value("Importe");

@@ -99,10 +99,19 @@ std::string likeCode(std::string_view v);    // platform::likeText: a code as th
 std::string html(std::string_view v);        // platform::htmlText
 std::string plainText(const vb::Variant& v); // default text of a number ("1234,5"); Null ""
 vb::Variant absValue(const vb::Variant& v);
-// A movement line's entry and header account, for its voucher link: whole
-// numbers as plain digits whatever the regional settings, Null as "".
-LineEntry lineEntry(const vb::Variant& periodo, const vb::Variant& mes, const vb::Variant& numero,
-                    const vb::Variant& cabCuenta);
+// The voucher link fields of a movement row (a PageContext on its recordset
+// or RowFields): type trimmed, branch, number and letter as stored, and the
+// row's account; the page account and concept are the long form's to add.
+template <class Row>
+VoucherLinkFields voucherFields(Row& row) {
+  VoucherLinkFields f;
+  f.tc = vb::Trim(row.text("TC"));
+  f.sucursal = row.text("Sucursal");
+  f.numero = row.text("Numero");
+  f.letra = row.text("Letra");
+  f.cuentaFiltro = row.text("Cuenta");
+  return f;
+}
 int signOf(const vb::Variant& v);            // -1, 0, 1; Null 0
 std::string marker(int sign);                // "(D) ", "(H) ", ""
 std::string formatted(const vb::Variant& v); // FmtMoneda of the absolute value, -1 decimals

@@ -19,7 +19,7 @@ constexpr double kLineEntryBytes = 27 + 4 + 2 + 10 + 20;
 // unit or centre code 8, amount or percentage 20, side 4.
 constexpr double kMovementRowBytes = 285 + 19 + 22 + 40 + 20 + 8 + 2 * 20 + kLineEntryBytes;  // types 0 and 1
 constexpr double kVatCellBytes = 37 + 1;  // the VAT-book cell of types 0 and 1
-constexpr double kCentreLineBytes = 337 + 19 + 22 + 40 + 20 + 8 + 3 * 20 + 4;  // type 2: a line and centre
+constexpr double kCentreLineBytes = 337 + 19 + 22 + 40 + 20 + 8 + 3 * 20 + 4 + kLineEntryBytes;  // type 2: a line and centre
 constexpr double kSplitRowBytes = 299 + 19 + 22 + 40 + 20 + 8 + 4 + 20 + kLineEntryBytes;  // type 3: the movement's own row
 constexpr double kShareRowBytes = 336 + 2 * 20;  // type 3: a centre's share, without its code and description
 constexpr double kFrameBytes = 1536;             // head, bands, captions and closing note, without the titles

@@ -107,8 +107,9 @@ TEST_F(Drilldown, VoucherLinksOpenTheWindowOfTheirGroup) {
       // Purchases: the account of the voucher's first line whose detail holds the concept.
       {link("FCC"), "voucher FCC|0001|00000003|A|0|1110101001", 1},
       {link("FCC", "211010155"), "voucher FCC|0001|00000003|A|0|211010155", 0},
+      // A page by cost centre's row that names no entry: the one supplier with that number.
       {report::voucherLinkAccount({"FCC", "0001", "00000003", "A", "", "2110101", ""}),
-       "voucher FCC|0001|00000003|A|0|2110101", 0},
+       "voucher FCC|0001|00000003|A|0|1110101001", 1},
       // A concept no line holds (a VAT row): the voucher's supplier line, one more statement.
       {link("FCC", "2110101", "IVA cr\xc3\xa9" "dito fiscal"), "voucher FCC|0001|00000003|A|0|1110101001", 2},
       // % and _ of a concept are its own characters, not wildcards: no line holds them.
@@ -236,16 +237,18 @@ TEST_F(Drilldown, PopUpKeepsItsFiltersAndFollowsTheCaption) {
   EXPECT_FALSE(clickInPopUp("CUENTAPOPUP_11"));
   EXPECT_EQ(popupWriter->requests.size(), 2u);
 
-  // Vouchers: payments as purchases, the header account for purchases, no lookup.
+  // Vouchers: payments as purchases, the header account for purchases, no
+  // lookup but for a row of a page by cost centre that names no entry (no
+  // supplier has that number: the row account).
   const long before = statements();
   clickInPopUp("_TC_OPG_SUCURSAL_0001_NUMERO_9_LETRA_A_CUENTACAB_21_CUENTAFILTRO_2_CONCEPTODET_x");
   clickInPopUp("_TC_FCC_SUCURSAL_0001_NUMERO_00000003_LETRA_A_CUENTACAB_211010_CUENTAFILTRO_2110101_CONCEPTODET_"
                "Pago");
   clickInPopUp("_TC_FCC_SUCURSAL_0001_NUMERO_3_LETRA_A_CUENTAFILTRO_2110101");
-  EXPECT_EQ(statements(), before);
+  EXPECT_EQ(statements(), before + 1);
   EXPECT_EQ(details->calls, (std::vector<std::string>{"receipt OPG|0001|9|A|0|-",
                                                        "voucher FCC|0001|00000003|A|0|211010",
-                                                       "voucher FCC|0001|3|A|0|"}));
+                                                       "voucher FCC|0001|3|A|0|2110101"}));
 
   // A second pop-up link redraws the same window with the main filters of now.
   EXPECT_FALSE(click("CUENTAPOPUP_1"));

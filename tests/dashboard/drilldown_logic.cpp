@@ -133,6 +133,46 @@ TEST(LinkRules, PurchaseLookupOnlyWithConceptAndShortRowAccount) {
   EXPECT_EQ(purchaseLookupCondition(l, false), " sucursal='0''1' and numero='2' and letra='A' AND SECUENCIA=1");
 }
 
+// A row of a page by cost centre that names no entry: the suppliers whose
+// voucher of its number has a supplier line decide what opens.
+TEST(LinkRules, AccountOnlyPurchaseWithoutEntry) {
+  report::Link l;
+  l.tc = "FCC";
+  l.cuentaFiltro = "53010101";
+  struct Case {
+    std::vector<std::string> suppliers;
+    PurchaseChoice choice;
+  } cases[] = {
+      {{}, {"53010101", false}},                                  // no supplier line: the row account
+      {{"21010101001"}, {"21010101001", false}},                   // one supplier
+      {{"21010101001", "21010101002"}, {"", true}},                // several: said, nothing opened
+      {{"21010101001", "53010101"}, {"53010101", false}},          // the row is a supplier's own line
+  };
+  for (const auto& c : cases) {
+    const PurchaseChoice got = choosePurchase(l, c.suppliers);
+    EXPECT_EQ(got.cuenta, c.choice.cuenta) << c.suppliers.size();
+    EXPECT_EQ(got.several, c.choice.several) << c.suppliers.size();
+  }
+  EXPECT_TRUE(isAccountOnlyWithoutEntry(l));
+  l.hasEntry = true;
+  l.entry.cabCuenta = "21010101001";
+  EXPECT_FALSE(isAccountOnlyWithoutEntry(l));
+  l.entry.cabCuenta.clear();  // an entry without header account names no supplier
+  EXPECT_TRUE(isAccountOnlyWithoutEntry(l));
+  l.hasCuentaCab = true;  // the long form (listing types 0 and 1)
+  EXPECT_FALSE(isAccountOnlyWithoutEntry(l));
+
+  // The notice names the voucher as the link holds it; a message box shows
+  // plain text, so signs stay as they are.
+  l.sucursal = "<b>0'1";
+  l.numero = "&2";
+  l.letra = "\"";
+  EXPECT_EQ(severalSuppliersNotice(l),
+            "Varios proveedores tienen un comprobante FCC <b>0'1-&2 \" y esta l\xc3\xadnea no dice de "
+            "cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde el listado Consolidado, donde "
+            "cada l\xc3\xadnea abre el comprobante de su proveedor.");
+}
+
 TEST(VoucherRouting, GroupsOverTheThreeOrigins) {
   using D = DetailKind;
   using A = AccountSource;

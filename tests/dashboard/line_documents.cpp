@@ -21,13 +21,22 @@ namespace {
 // with a supplier line, expenses on an 8- and an 11-character account and a
 // VAT line; a number only the second supplier has; an NCC with no voucher
 // row; 2023 entries with the numbers of 2024's (one of them on the same
-// voucher); the second supplier's FCC 0001-00000122 A entered again in 2023;
-// an entry of its own type ("AS") whose number 2023 also used.
+// voucher and supplier, with another expense account and cost centre); the
+// second supplier's FCC 0001-00000122 A entered again in 2023, each entry
+// with its own history row;
+// an entry of its own type ("AS") whose number 2023 also used; FCC
+// 0001-00000200 A of both suppliers on one day with the same expense and VAT
+// lines (their rows by cost centre cannot tell the two apart); the
+// expense lines of FCC 45 split into two cost centres; a sale with two
+// entries (the sale and its cost); a payment order on the purchase side
+// only, and one in no voucher table whose number 2023 also used.
 const char* kBook = R"SQL(
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
  ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
  ('21010101003', 'Proveedor Tres', 0, 0, 'PR'), ('53010101', 'Gastos generales', 0, 0, NULL),
- ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL);
+ ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL),
+ ('11201001', 'Cliente Uno', 0, 0, 'CL'), ('41010101', 'Ventas', 0, 0, NULL), ('21020101', 'IVA debito fiscal', 0, 0, NULL),
+ ('51010101', 'Costo de ventas', 0, 0, NULL), ('11050101', 'Mercaderias', 0, 0, NULL), ('11010101', 'Caja', 0, 0, NULL);
 INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
   NUMERO, LETRA, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
  (2023, 12, 90, 'CO', 1, '2023-12-29 00:00:00', 'FCC', '0001', '00000122', 'A', '21010101002', '21010101002', 'Factura 122', 'H', 121),
@@ -49,15 +58,45 @@ INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SEC
  (2024, 5, 105, 'CO', 3, '2024-05-10 00:00:00', 'NCC', '0001', '00000009', 'A', '53010101', '21010101001', 'Nota 9', 'H', 10),
  (2024, 5, 104, 'DI', 1, '2024-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '53010101', NULL, 'Ajuste 77', 'D', 77),
  (2024, 5, 104, 'DI', 2, '2024-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '11030101', NULL, 'Ajuste 77', 'H', 77),
- (2023, 3, 101, 'CO', 1, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101003', '21010101003', 'Factura 45', 'H', 99),
- (2023, 3, 101, 'CO', 2, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '53010101', '21010101003', 'Factura 45', 'D', 99),
+ (2023, 3, 101, 'CO', 1, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '21010101001', '21010101001', 'Factura 45', 'H', 99),
+ (2023, 3, 101, 'CO', 2, '2023-03-21 00:00:00', 'FCC', '0001', '00000045', 'A', '54010101008', '21010101001', 'Factura 45', 'D', 99),
  (2023, 5, 104, 'DI', 1, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '54010101008', NULL, 'Ajuste 77', 'D', 7),
- (2023, 5, 104, 'DI', 2, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '21010101003', NULL, 'Ajuste 77', 'H', 7);
+ (2023, 5, 104, 'DI', 2, '2023-05-03 00:00:00', 'AS', '0001', '00000077', 'A', '21010101003', NULL, 'Ajuste 77', 'H', 7),
+ (2024, 6, 110, 'CO', 1, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '21010101001', '21010101001', 'Factura 200', 'H', 122),
+ (2024, 6, 110, 'CO', 2, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '53010101', '21010101001', 'Factura 200', 'D', 100),
+ (2024, 6, 110, 'CO', 3, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '11030101', '21010101001', 'Factura 200', 'D', 22),
+ (2024, 6, 111, 'CO', 1, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '21010101002', '21010101002', 'Factura 200', 'H', 122),
+ (2024, 6, 111, 'CO', 2, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '53010101', '21010101002', 'Factura 200', 'D', 100),
+ (2024, 6, 111, 'CO', 3, '2024-06-14 00:00:00', 'FCC', '0001', '00000200', 'A', '11030101', '21010101002', 'Factura 200', 'D', 22),
+ (2024, 7, 120, 'VE', 1, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '11201001', '11201001', 'Factura 585', 'D', 2308.17),
+ (2024, 7, 120, 'VE', 2, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '41010101', '11201001', 'Factura 585', 'H', 1907.58),
+ (2024, 7, 120, 'VE', 3, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '21020101', '11201001', 'Factura 585', 'H', 400.59),
+ (2024, 7, 121, 'VE', 1, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '51010101', '11201001', 'Costo 585', 'D', 1144.54),
+ (2024, 7, 121, 'VE', 2, '2024-07-05 00:00:00', 'FC', '0002', '00000585', 'A', '11050101', '11201001', 'Costo 585', 'H', 1144.54),
+ (2024, 8, 130, 'CJ', 1, '2024-08-23 00:00:00', 'OPG', '0001', '00000330', 'X', '21010101002', '21010101002', 'Pago 330', 'D', 692.06),
+ (2024, 8, 130, 'CJ', 2, '2024-08-23 00:00:00', 'OPG', '0001', '00000330', 'X', '11010101', '21010101002', 'Pago 330', 'H', 692.06),
+ (2024, 8, 131, 'CJ', 1, '2024-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '21010101001', '21010101001', 'Pago 331', 'D', 50),
+ (2024, 8, 131, 'CJ', 2, '2024-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '11010101', '21010101001', 'Pago 331', 'H', 50),
+ (2023, 8, 131, 'CJ', 1, '2023-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '21010101003', '21010101003', 'Pago 331', 'D', 50),
+ (2023, 8, 131, 'CJ', 2, '2023-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '11010101', '21010101003', 'Pago 331', 'H', 50);
+INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, SUCURSAL, NUMERO, LETRA, CUENTA, NOMBRE, FECHA, IMPORTE) VALUES
+ ('FC', '000200000585A', 1, '0002', '00000585', 'A', '11201001', 'Cliente Uno', '2024-07-05 00:00:00', 2308.17);
+INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CCOSTO, CUENTA,
+  PORCENTAJE, IMPORTE) VALUES
+ (2024, 3, 101, 'CO', 2, 'ADM', '53010101', 60, 600), (2024, 3, 101, 'CO', 2, 'VEN', '53010101', 40, 400),
+ (2024, 3, 102, 'CO', 2, 'ADM', '53010101', 50, 200), (2024, 3, 102, 'CO', 2, 'VEN', '53010101', 50, 200),
+ (2023, 3, 101, 'CO', 2, 'PRD', '54010101008', 100, 99);
+INSERT INTO V_MV_CPTEACCIONES (TC, IDCOMPROBANTE, IDCOMPLEMENTO, NUMEROASIENTO, TIPO_ACCION, FECHAHORA, USUARIO) VALUES
+ ('FCC', '000100000122A', 0, 90, 'A', '2023-12-29 10:00:00', 'ADMIN'),
+ ('FCC', '000100000122A', 0, 103, 'M', '2024-04-02 10:00:00', 'ADMIN');
 INSERT INTO C_MV_CPTE (CUENTA, TC, IDCOMPROBANTE, NOMBRE, FECHA, IMPORTE) VALUES
  ('21010101001', 'FCC', '000100000045A', 'Proveedor Uno', '2024-03-21 00:00:00', 1815),
  ('21010101002', 'FCC', '000100000045A', 'Proveedor Dos', '2024-03-21 00:00:00', 968),
  ('21010101002', 'FCC', '000100000122A', 'Proveedor Dos', '2024-04-02 00:00:00', 302.5),
- ('21010101003', 'FCC', '000100000045A', 'Proveedor Tres', '2023-03-21 00:00:00', 99);
+ ('21010101003', 'FCC', '000100000045A', 'Proveedor Tres', '2023-03-21 00:00:00', 99),
+ ('21010101001', 'FCC', '000100000200A', 'Proveedor Uno', '2024-06-14 00:00:00', 122),
+ ('21010101002', 'FCC', '000100000200A', 'Proveedor Dos', '2024-06-14 00:00:00', 122),
+ ('21010101002', 'OPG', '000100000330X', 'Proveedor Dos', '2024-08-23 00:00:00', 692.06);
 )SQL";
 
 std::string between(const std::string& s, const std::string& from, const std::string& to, size_t at = 0) {
@@ -67,14 +106,37 @@ std::string between(const std::string& s, const std::string& from, const std::st
   return s.substr(a, s.find(to, a) - a);
 }
 
-// "03-00000101 21010101001 53010101 ...": the entry's number and its lines' accounts.
+// The cells numbered `cells` (from 0) of each row of a page's table headed
+// `caption`, joined by ":" (a row) and " " (rows).
+std::string tableRows(const std::string& page, const std::string& caption, std::initializer_list<size_t> cells) {
+  std::string out;
+  const size_t table = page.find(caption);
+  if (table == std::string::npos) return out;
+  const size_t end = page.find("</TABLE>", table);
+  const std::string row = "<TR VALIGN=TOP><TD CLASS=TableRowDetalle>";
+  for (size_t at = page.find(row, table); at < end; at = page.find(row, at + 1)) {
+    std::vector<std::string> texts;
+    for (size_t c = page.find("<TD", at); c < page.find("</TR>", at); c = page.find("<TD", c + 1))
+      texts.push_back(between(page, "<TD CLASS=TableRowDetalle>", "</TD>", c));
+    const char* sep = " ";
+    for (size_t i : cells) {
+      out += sep + (i < texts.size() ? texts[i] : "?");
+      sep = ":";
+    }
+  }
+  return out;
+}
+
+// "03-00000101 21010101001 53010101 ... cc 53010101:ADM:600": the entry's
+// number, its lines' accounts and its cost-centre rows (account, centre, amount).
 std::string entrySummary(const std::string& page) {
   std::string out = between(page, "<B>Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>", "</TD>");
   for (size_t at = page.find("<TD CLASS=TableRowdETALLE>"); at != std::string::npos;
        at = page.find("<TD CLASS=TableRowdETALLE>", page.find("</TR>", at))) {
     out += " " + between(page, "<TD CLASS=TableRowdETALLE>", "</TD>", at);
   }
-  return out;
+  const std::string centres = tableRows(page, "<B>CENTRO DE COSTOS</B>", {0, 2, 5});
+  return centres.empty() ? out : out + " cc" + centres;
 }
 
 std::string folderUrl(const std::string& folder) {
@@ -135,15 +197,22 @@ class LineDocuments : public Window {
       details::GenerarAsiento(c, folder + "e.htm", key, f[5], details->entries.at(0));
       return "entry | " + entrySummary(testpages::readFile(folder + "e.htm"));
     }
+    const bool receipt = call.rfind("receipt ", 0) == 0;
     details::DetailContext v(html);
-    details::GenerarComprobante(v, folder + "v.htm", key, f[4] == "1", f[5], details::ImagePathMap(),
-                                details->entries.at(0));
+    if (receipt)
+      details::GenerarRecibo(v, folder + "v.htm", key, f[4] == "1", details->entries.at(0));
+    else
+      details::GenerarComprobante(v, folder + "v.htm", key, f[4] == "1", f[5], details::ImagePathMap(),
+                                  details->entries.at(0));
     const std::string voucher = testpages::readFile(folder + "v.htm");
-    std::string out = "voucher " + f[5];
+    std::string out = receipt ? "receipt" : "voucher " + f[5];
+    // The voucher's history rows (action word), where it has any.
+    if (const std::string h = tableRows(voucher, "<B>HISTORIAL DE ACCIONES</B>", {0}); !h.empty()) out += " history" + h;
     if (voucher.find("Comprobante no encontrado") != std::string::npos) out += " no encontrado";
     const std::string href = between(voucher, "<A HREF=_VER_ASIENTOTC_", ">");
     if (voucher.find("[VER ASIENTO]") == std::string::npos) return out;
-    details::DetailLinkContext ctx{details::DetailKind::Voucher, folderUrl(folder), folderUrl(folder + "v.htm"), f[5]};
+    details::DetailLinkContext ctx{receipt ? details::DetailKind::Receipt : details::DetailKind::Voucher,
+                                   folderUrl(folder), folderUrl(folder + "v.htm"), receipt ? "" : f[5]};
     details::DetailAction a = details::routeDetailLink(ctx, folderUrl(folder) + "_VER_ASIENTOTC_" + href);
     if (a.type != details::DetailAction::OpenEntry) return out + " | no entry";
     details::DetailContext e(html);
@@ -155,15 +224,20 @@ class LineDocuments : public Window {
 }  // namespace
 
 TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
-  const std::string one = "voucher 21010101001 | entry 03-00000101 21010101001 53010101 54010101008 11030101";
-  const std::string two = "voucher 21010101002 | entry 03-00000102 21010101002 53010101 54010101008 11030101";
+  const std::string one = "voucher 21010101001 | entry 03-00000101 21010101001 53010101 54010101008 11030101 "
+                          "cc 53010101:ADM:600 53010101:VEN:400";
+  const std::string two = "voucher 21010101002 | entry 03-00000102 21010101002 53010101 54010101008 11030101 "
+                          "cc 53010101:ADM:200 53010101:VEN:200";
+  const std::string third = "voucher 21010101002 history MODIFICACION | entry 04-00000103 21010101002 54010101008 "
+                            "11030101";
   struct Case {
     bool popUp;
     int tipoListado;
     const char* cuenta;
     const char* amount;  // picks the row on the account's page
-    std::string opens;
+    std::string opens;   // "several": nothing opens, a notice says why
   };
+  const std::string several = "several";
   const Case cases[] = {
       // FCC 0001-00000045 A of both suppliers, same concept, from every line.
       {false, 0, "21010101001", "1.815,00", one},
@@ -179,12 +253,35 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {true, 0, "11030101", "167,00", two},
       {false, 3, "53010101", "400,00", two},
       {true, 3, "54010101008", "500,00", one},
+      // By cost centre: each row names its line's entry where its own fields
+      // name one, split rows alike; on a supplier's own page too.
+      {false, 2, "53010101", "1.000,00", one},
+      {false, 2, "53010101", "400,00", two},
+      {false, 2, "11030101", "315,00", one},
+      {false, 2, "21010101002", "968,00", two},
+      {true, 2, "11030101", "167,00", two},
+      {true, 2, "53010101", "1.000,00", one},
+      {true, 2, "21010101001", "122,00", "voucher 21010101001 | entry 06-00000110 21010101001 53010101 11030101"},
+      {false, 2, "54010101008", "250,00", third},
+      // A sale's [VER ASIENTO] shows the entry of the line it was opened from.
+      {false, 0, "11201001", "2.308,17", "voucher  | entry 07-00000120 11201001 41010101 21020101"},
+      {false, 0, "51010101", "1.144,54", "voucher  | entry 07-00000121 51010101 11050101"},
+      {true, 2, "51010101", "1.144,54", "voucher  | entry 07-00000121 51010101 11050101"},
+      // Payment orders: the main window reads the sales side, the pop-up the
+      // purchase side; a missing header is said, and the line's entry offered.
+      {false, 0, "11010101", "692,06", "receipt no encontrado | entry 08-00000130 21010101002 11010101"},
+      {true, 0, "11010101", "692,06", "receipt | entry 08-00000130 21010101002 11010101"},
+      {false, 0, "11010101", "50,00", "receipt no encontrado | entry 08-00000131 21010101001 11010101"},
+      {true, 0, "11010101", "50,00", "receipt no encontrado | entry 08-00000131 21010101001 11010101"},
+      // Rows two suppliers' entries share: said so, nothing opened.
+      {false, 2, "53010101", "100,00", several},
+      {true, 2, "11030101", "22,00", several},
       // A number only one supplier has, from an 11-character leaf; the same
       // supplier's voucher is in 2023's entry 90 too: the line's entry opens.
-      {false, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
-      {true, 0, "54010101008", "250,00", "voucher 21010101002 | entry 04-00000103 21010101002 54010101008 11030101"},
-      // No voucher row: said so, and no entry offered.
-      {false, 0, "11030101", "2,10", "voucher 21010101001 no encontrado"},
+      {false, 0, "54010101008", "250,00", third},
+      {true, 0, "54010101008", "250,00", third},
+      // No voucher row: said so, and the line's entry offered.
+      {false, 0, "11030101", "2,10", "voucher 21010101001 no encontrado | entry 05-00000105 21010101001 11030101 53010101"},
       // An entry of its own: that entry alone, not 2023's of the same number.
       {false, 0, "53010101", "77,00", "entry | 05-00000104 53010101 11030101"},
       {true, 0, "11030101", "77,00", "entry | 05-00000104 53010101 11030101"},
@@ -197,9 +294,18 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     ASSERT_FALSE(link.empty()) << what;
     details->calls.clear();
     details->entries.clear();
+    if (c.opens == several)
+      ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+                 .prompt = "Varios proveedores tienen un comprobante FCC 0001-00000200 A y esta "
+                           "l\xc3\xadnea no dice de cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde "
+                           "el listado Consolidado, donde cada l\xc3\xadnea abre el comprobante de su proveedor.",
+                 .style = platform::mb::Information,
+                 .title = "Aviso al operador..."});
     kit::FakeBrowser* b = c.popUp ? popupBrowser : browser;
     EXPECT_FALSE(b->click(win->tempFolder(), link)) << what;
     settle();
-    EXPECT_EQ(follow(), c.opens) << what << "\n" << link;
+    EXPECT_EQ(c.opens == several ? (details->calls.empty() ? several : "opened") : follow(), c.opens)
+        << what << "\n" << link;
+    EXPECT_TRUE(ui.ok()) << what << ui.failures();
   }
 }

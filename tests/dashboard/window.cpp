@@ -26,6 +26,7 @@
 #include "platform/scripted_ui.h"
 #include "platform/terminator.h"
 #include "report/dashboard_book.h"
+#include "report/page_size.h"
 #include "report/whole_chart_request.h"
 #include "platform/ui.h"
 #include "startup/error_report.h"
@@ -170,6 +171,41 @@ TEST_F(Window, StartWritesTheGoldenWholeChartWithTheRealWriter) {
   platform::setClock(nullptr);
   EXPECT_EQ(testpages::readFile(real->pagePath()), testpages::readFile(std::string(DSH60_FIXTURES_DIR) + "/report/dsh60_whole_chart.htm"));
   EXPECT_EQ(testpages::readFile(real->tempFolder() + "Style.css"), testpages::readFile(std::string(DSH60_FIXTURES_DIR) + "/report/Style.css"));
+}
+
+// An account typed in the Cuenta box whose page is not written (answered
+// No, or over the refusal bound) leaves the page on screen, and the box
+// names that page's account again; a page written keeps what was typed.
+TEST_F(Window, CuentaBoxNamesThePageOnScreen) {
+  startup::gParametros.CantidadDecimales = "2";
+  auto real = std::make_unique<dashboard::frmDSH60>(realWriterDeps());
+  real->start();
+  QLineEdit* box = real->field("cuenta");
+  struct Case {
+    double asked, refused;
+    std::optional<int> answer;  // the size question; nullopt: the refusal notice
+    const char* box;
+  } cases[] = {
+      {1, report::kPageBytesRefusedAbove, platform::mb::No, ""},
+      {1, 1, std::nullopt, ""},
+      {report::kPageBytesAskedAbove, report::kPageBytesRefusedAbove, std::nullopt, "1110101001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    real->writer().MaxPageBytes = c.asked;
+    real->writer().RefusedPageBytes = c.refused;
+    if (c.answer)
+      ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+                 .promptContains = "puede tardar mucho",
+                 .answer = *c.answer});
+    else if (c.refused == 1)
+      ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox, .promptContains = "no se generar"});
+    box->setText("1110101001");
+    real->CampoValida(box);
+    EXPECT_EQ(box->text().toStdString(), c.box);
+    EXPECT_EQ(real->FCuenta, c.box);  // what the refresh rewrites
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
 }
 
 TEST_F(Window, CustomerAndSupplierAccountsFollowTheOption) {

@@ -58,8 +58,10 @@ class FakeDetailWindows : public details::IDetailWindows {
     record("voucher", tc, suc, nro, letra, esVenta ? "1" : "0", cuenta);
     entries.push_back(asiento);
   }
-  void showReceipt(std::string tc, std::string suc, std::string nro, std::string letra, bool esVenta) override {
+  void showReceipt(std::string tc, std::string suc, std::string nro, std::string letra, bool esVenta,
+                   report::EntryKey asiento) override {
     record("receipt", tc, suc, nro, letra, esVenta ? "1" : "0", "-");
+    entries.push_back(asiento);
   }
   void showEntry(std::string tc, std::string suc, std::string nro, std::string letra, std::string cuenta,
                  report::EntryKey asiento) override {

@@ -254,10 +254,12 @@ TEST_F(DetailPages, HostileKeyIsQuotedAndEscaped) {
   }
 }
 
-// A voucher without a header says so in one line, whatever its key holds.
+// A voucher or receipt without a header says so in one line, whatever its key holds.
 TEST_F(DetailPages, MissingVoucherSaysSoEscaped) {
-  for (bool esVenta : {true, false}) {
-    write({"", Page::Voucher, {"<script>", "0'1", "\"2\"", "&"}, esVenta, "<script>"});
+  for (auto [p, esVenta] : {std::pair{Page::Voucher, true}, {Page::Voucher, false}, {Page::Receipt, true},
+                            {Page::Receipt, false}}) {
+    SCOPED_TRACE(int(p) * 2 + esVenta);
+    write({"", p, {"<script>", "0'1", "\"2\"", "&"}, esVenta, "<script>"});
     const std::string page = readFile(path());
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_NE(page.find("\r\n<p>Comprobante no encontrado: &lt;script&gt; 0&#39;1-&quot;2&quot; &amp;</p>\r\n"),

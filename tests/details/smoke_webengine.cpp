@@ -38,7 +38,7 @@ TEST(SmokeWebEngine, VoucherPageWithScansAndARelatedVoucher) {
   ASSERT_EQ(rs.rows.size(), 1u);
   const std::string cuenta = vb::CStr(rs.rows[0][0]);
 
-  windows->showVoucher("FCC", "0001", "00000045", "A", false, cuenta);
+  windows->showVoucher("FCC", "0001", "00000045", "A", false, cuenta, {});
   details::DetailWindow* v = windows->currentDefault(details::DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   bool loaded = false;

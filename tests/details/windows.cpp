@@ -72,7 +72,7 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   report::LinkParser account("file:///p/", report::LinkParser::Window::Account);
   report::Link l = account.parse("file:///p/_TC_FC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_1120101_"
                                  "CUENTAFILTRO_1120101_CONCEPTODET_x");
-  windows_->showVoucher(l.tc, l.sucursal, l.numero, l.letra, true, "");
+  windows_->showVoucher(l.tc, l.sucursal, l.numero, l.letra, true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(v->isVisible());
@@ -86,7 +86,7 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   EXPECT_EQ(startups_, 1);
 
   // The same default window is reused for the next document.
-  windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);
   EXPECT_EQ(startups_, 1);
 
@@ -105,27 +105,27 @@ TEST_F(DetailWindowsTest, AccountLinkThenRelatedVoucherLink) {
   settle();
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), nullptr);
   EXPECT_TRUE(v->isVisible());
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   EXPECT_NE(windows_->currentDefault(DetailKind::Voucher), v);
 }
 
 // A default window already open behind another comes forward active when
 // the next document is shown in it, so the keyboard acts on it.
 TEST_F(DetailWindowsTest, ReusedWindowComesForwardActive) {
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_TRUE(QTest::qWaitForWindowActive(v));
   QWidget other;
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), v);
   EXPECT_TRUE(QTest::qWaitForWindowActive(v));
 }
 
 TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
-  windows_->showVoucher("FCC", "0001", "00000045", "A", false, "2110101");
+  windows_->showVoucher("FCC", "0001", "00000045", "A", false, "2110101", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   EXPECT_FALSE(fake(v)->click("_VER_ASIENTOTC_FCC_SUCURSAL_0001_NUMERO_00000045_LETRA_A_CUENTACAB_2110101"));
@@ -154,7 +154,7 @@ TEST_F(DetailWindowsTest, EntryAndArticleLinks) {
 }
 
 TEST_F(DetailWindowsTest, EachWindowOfAKindWritesItsOwnPageFile) {
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   QPointer<DetailWindow> second = windows_->newInstance(DetailKind::Voucher);
@@ -176,7 +176,7 @@ TEST_F(DetailWindowsTest, EachWindowOfAKindWritesItsOwnPageFile) {
 }
 
 TEST_F(DetailWindowsTest, CancelKeyHidesAndForgets) {
-  windows_->showReceipt("CB", "0001", "00000012", "X", true);
+  windows_->showReceipt("CB", "0001", "00000012", "X", true, {});
   QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->windowTitle().toStdString(), "Detalle de CB 000100000012X");
@@ -199,11 +199,11 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   platform::setDoEventsHook([&] {
     if (!asked) {
       asked = true;
-      windows_->showVoucher("FC", "0001", "00000046", "A", true, "");
+      windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
     }
     QCoreApplication::processEvents();
   });
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   // The first page is whole; the second has not started yet.
@@ -218,6 +218,65 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
 }
 
+// "03-00000046 5301010 1110101 ...": an entry page's number and its lines' accounts.
+std::string entryShown(const std::string& page) {
+  auto cell = [&](const std::string& head, size_t at) {
+    size_t a = page.find(head, at);
+    if (a == std::string::npos) return std::string();
+    a += head.size();
+    return page.substr(a, page.find("</TD>", a) - a);
+  };
+  std::string out = cell("<B>Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>", 0);
+  for (size_t at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>"); at != std::string::npos;
+       at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>", at + 1))
+    out += " " + cell("<TD CLASS=TableRowdETALLE>", at);
+  return out;
+}
+
+// The line's entry goes from the account window's call to both pages: the
+// voucher's [VER ASIENTO] names it and the entry page shows it alone, also
+// for requests that waited for another page of their kind. FC 45 has two
+// entries; the second (its cost) is the one asked for.
+TEST_F(DetailWindowsTest, TheLinesEntryReachesBothPages) {
+  const report::EntryKey cost{"2024", "3", "46"};
+  const std::string costShown = "03-00000046 5301010 1110101 1110101 1110101";
+  bool asked = false;
+  platform::setDoEventsHook([&] {
+    if (!asked) {
+      asked = true;
+      windows_->showVoucher("FC", "0001", "00000045", "A", true, "", cost);
+    }
+    QCoreApplication::processEvents();
+  });
+  windows_->showVoucher("FC", "0001", "00000046", "A", true, "", {});
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  settle();
+  DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
+  ASSERT_NE(v, nullptr);
+  const std::string page = detailsbook::readFile(v->pagePath());
+  const size_t at = page.find("<A HREF=_VER_ASIENTOTC_");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_FALSE(fake(v)->click(page.substr(at + 8, page.find('>', at) - at - 8)));
+  settle();
+  DetailWindow* e = windows_->currentDefault(DetailKind::Entry);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(entryShown(detailsbook::readFile(e->pagePath())), costShown);
+
+  // An entry asked for while another entry page is written.
+  asked = false;
+  platform::setDoEventsHook([&] {
+    if (!asked) {
+      asked = true;
+      windows_->showEntry("FC", "0001", "00000045", "A", "", cost);
+    }
+    QCoreApplication::processEvents();
+  });
+  windows_->showEntry("CB", "0001", "00000012", "X", "", {});
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  settle();
+  EXPECT_EQ(entryShown(detailsbook::readFile(e->pagePath())), costShown);
+}
+
 // The main window's close command: the default voucher window is unloaded,
 // the receipt and entry windows and a voucher opened by a link stay; with no
 // voucher window nothing is made.
@@ -226,8 +285,8 @@ TEST_F(DetailWindowsTest, CloseVoucherUnloadsOnlyTheDefaultVoucher) {
   EXPECT_EQ(windows_->currentDefault(DetailKind::Voucher), nullptr);
   EXPECT_EQ(startups_, 0);
 
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
-  windows_->showReceipt("CB", "0001", "00000012", "X", true);
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
+  windows_->showReceipt("CB", "0001", "00000012", "X", true, {});
   windows_->showEntry("FC", "0001", "00000045", "A", "", {});
   QPointer<DetailWindow> v = windows_->currentDefault(DetailKind::Voucher);
   QPointer<DetailWindow> r = windows_->currentDefault(DetailKind::Receipt);
@@ -281,7 +340,7 @@ TEST_F(DetailWindowsTest, ClosedDuringThePageIsNotShownAgain) {
     if (!v && (v = windows_->currentDefault(DetailKind::Voucher))) v->close();
     QCoreApplication::processEvents();
   });
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
   ASSERT_TRUE(v);
   EXPECT_FALSE(v->isVisible());
@@ -293,7 +352,7 @@ TEST_F(DetailWindowsTest, ClosedDuringThePageIsNotShownAgain) {
 // A link's window that fails before its page is written: reported from the
 // event loop, the page it stands on is untouched.
 TEST_F(DetailWindowsTest, FailureOfALinkedWindowIsReported) {
-  windows_->showVoucher("FC", "0001", "00000045", "A", true, "");
+  windows_->showVoucher("FC", "0001", "00000045", "A", true, "", {});
   DetailWindow* v = windows_->currentDefault(DetailKind::Voucher);
   ASSERT_NE(v, nullptr);
   const std::string before = detailsbook::readFile(v->pagePath());

@@ -230,6 +230,25 @@ TEST_F(PageStatements, LineSharesSearchTheSplitKey) {
   }
 }
 
+// The movements page by cost centre reads the entries its rows name in one
+// statement, which reaches the page's lines through the account index.
+TEST_F(PageStatements, RowEntriesSearchTheAccountIndex) {
+  auto r = requests().back();
+  r.eTipoListado = report::ListingType::ByCentre;
+  r.TituloListado = "Abierto por Centro de Costo";
+  report::ClassHTML html;
+  faults_->clearStatements();
+  html.writeHTML(r);
+  int reads = 0;
+  for (const std::string& sql : faults_->statements()) {
+    if (sql.find(" having min(PERIODO) = max(PERIODO)") == std::string::npos) continue;
+    ++reads;
+    const std::string p = plan(sql);
+    EXPECT_NE(p.find("(CUENTA>? AND CUENTA<?)"), std::string::npos) << sql << "\n" << p;
+  }
+  EXPECT_EQ(reads, 1);
+}
+
 // Every voucher filter box reaches SQL as one quoted literal: a box whose
 // text would end the literal early and add a condition of its own still
 // matches only itself, in every statement of the movements pages.

@@ -188,13 +188,14 @@ std::vector<GoldenCase> goldenCases() {
   }
   same("all_levels_type_out_of_range", all("11", "11 - Activo corriente", 4, 6), false, 0);
 
-  // Movements by cost centre: the size estimate first (E), and on a type-3
-  // page with lines the count and names of its centres (C).
-  const long E = 1, C = 1;
+  // Movements by cost centre: the size estimate first (E), on a type-3 page
+  // with lines the count and names of its centres (C), on a type-2 page the
+  // entries its rows name (N).
+  const long E = 1, C = 1, N = 1;
   {
     auto r = typed(leaf, leafTitle, 2);
     r.EsHoja = true;
-    same("movements_leaf_by_centre", r, false, E + 2 + L);
+    same("movements_leaf_by_centre", r, false, E + N + 2 + L);
     r.eTipoListado = report::ListingType::ByUnitAndCentre;
     r.TituloListado = titulo(3);
     // Eight lines, two centres; every share of the page in one statement.
@@ -211,14 +212,14 @@ std::vector<GoldenCase> goldenCases() {
     v.push_back({"movements_title_by_unit_centre_filter", r, false, E + C + 3 + L + 2 + 6 * 2, E + C + 3 + L + 2});
     r.eTipoListado = report::ListingType::ByCentre;
     r.TituloListado = titulo(2);
-    same("movements_title_by_centre_filter", r, false, E + 2 + L);
+    same("movements_title_by_centre_filter", r, false, E + N + 2 + L);
   }
   {
     auto r = typed("", "Plan General de Cuentas", 2);
     r.pTc = "FC";
     r.pImpDesde = "-234,567";  // each bound equals a line's amount: both lines stay
     r.pImpHasta = "1.210";
-    same("movements_whole_chart_by_centre_filter", r, false, E + 1 + L);
+    same("movements_whole_chart_by_centre_filter", r, false, E + N + 1 + L);
   }
 
   // Next level by cost centre.

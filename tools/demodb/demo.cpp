@@ -569,6 +569,10 @@ void writeMonth(Writer& w, Rng& rng, const Chart& c, int scale, int year, int mo
     w.row("C_MV_CPTE", kPurchCols,
           {su, S("OPG"), "0001" + n + "X", S("Proveedor " + su.substr(8)), Val(), Val(), Val(), Val(), f.iso(),
            S("Pago a proveedor"), unit, mt(amount), Val(), Val(), Val()});
+    // The main window opens payments from the sales view, the pop-up from the purchases one.
+    w.row("V_MV_CPTE", kHeadCols,
+          {S("OPG"), "0001" + n + "X", S("0"), S("0001"), n, S("X"), su, S("Proveedor " + su.substr(8)), Val(), Val(),
+           Val(), Val(), f.iso(), S("Pago a proveedor"), unit, mt(amount), Val(), Val(), Val()});
   }
   for (const auto& unit : units) {
     for (int k = 0; k < scale; ++k) {
