@@ -1,7 +1,8 @@
 // A movements page is estimated before it is written, from one count of its
 // lines and concepts; over the writer's first bound the user is asked
 // whether to go on, over the second one told that it is too big. No, or the
-// notice, leaves the last page as it was; Yes writes the page exactly as
+// notice, leaves the last page as it was (and the account the refresh
+// rewrites); Yes writes the page exactly as
 // without the question.
 
 #include <gtest/gtest.h>
@@ -97,9 +98,13 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
     report::ClassHTML html;
     html.MaxPageBytes = c.asked;
     html.RefusedPageBytes = c.refused;
+    report::RecordingPageHost host;
+    host.FCuenta = "11";  // the page on screen
+    html.setHost(&host);
     cn.resetStatementCount();
     EXPECT_TRUE(html.writeHTML(r));
     EXPECT_EQ(testpages::readFile(r.strNombreArchivo), c.written ? golden : "the last page");
+    EXPECT_EQ(host.FCuenta, c.written ? r.Cuenta : "11");  // what the refresh rewrites
     EXPECT_EQ(cn.statementCount(), c.statements);
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "report/class_html.h"
 #include "report/dashboard_book.h"
+#include "report/page_host.h"
 #include "report/whole_chart_request.h"
 #include "startup/params.h"
 
@@ -185,10 +186,15 @@ TEST(PageBound, EveryPageIsHeldToTheByte) {
                  .style = platform::mb::Exclamation,
                  .title = "Aviso al operador..."});
     std::ofstream(r.strNombreArchivo, std::ios::binary) << "the last page";
+    report::RecordingPageHost host;
+    host.FCuenta = "11";  // the page on screen
+    html.setHost(&host);
     html.RefusedPageBytes = c.bound;
     EXPECT_TRUE(html.writeHTML(r));
+    html.setHost(nullptr);
     const std::string shown = testpages::readFile(r.strNombreArchivo);
     EXPECT_TRUE(shown == (c.written ? page : "the last page")) << shown.size() << " bytes in place";
+    EXPECT_EQ(host.FCuenta, c.written ? r.Cuenta : "11");  // what the refresh rewrites
     EXPECT_TRUE(ui.ok()) << ui.failures();
   }
 }
