@@ -44,6 +44,7 @@ void sqliteReadable(std::vector<Token>& v) {
 }
 
 bool isWord(const Token& t, std::string_view w) { return t.kind == Kind::Word && vb::EqualsCI(t.text, w); }
+bool isName(const Token& t) { return t.kind == Kind::Word || t.kind == Kind::Quoted; }
 bool isPunct(const Token& t, std::string_view p) { return t.kind == Kind::Punct && t.text == p; }
 bool significant(const Token& t) { return t.kind != Kind::Space && t.kind != Kind::Comment && !t.text.empty(); }
 
@@ -404,7 +405,7 @@ bool definesColumn(const std::vector<Token>& v, size_t i, bool create, int depth
                                                   "character", "clob"};
   if (v[i].kind != Kind::Word || !textTypes.count(vb::LCase(v[i].text))) return false;
   const long name = prevSig(v, long(i));
-  if (name < 0 || (v[size_t(name)].kind != Kind::Word && v[size_t(name)].kind != Kind::Quoted)) return false;
+  if (name < 0 || !isName(v[size_t(name)])) return false;
   const long lead = prevSig(v, name);
   if (lead < 0) return false;
   const Token& L = v[size_t(lead)];
@@ -643,8 +644,6 @@ bool isOneOf(const Token& t, const std::string_view (&words)[N]) {
   return false;
 }
 
-bool isName(const Token& t) { return t.kind == Kind::Word || t.kind == Kind::Quoted; }
-
 // A derived table or a WITH may give a number the name of a text column:
 // the catalog cannot tell, and a number never falls inside a text range.
 // Names that follow AS, or an expression with no AS, are such names.
@@ -870,7 +869,7 @@ std::string singleSourceTable(std::string_view sql) {
   }
   if (from == std::string::npos) return {};
   size_t nm = nextSig(v, from);
-  if (nm == std::string::npos || (v[nm].kind != Kind::Word && v[nm].kind != Kind::Quoted)) return {};
+  if (nm == std::string::npos || !isName(v[nm])) return {};
   const size_t last = dottedNameEnd(v, nm);
   if (last == std::string::npos) return {};
   static const std::set<std::string> enders = {"where", "order", "group", "limit", "having", ""};

@@ -27,11 +27,15 @@ void headLines(PageContext& c, const std::vector<std::string>& captions) {
   c.line("</TR>");
 }
 
+// The codes one level below the page's account (`largo`: their length).
+std::string childCodes(const PageRequest& r, const std::string& largo) {
+  return "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo;
+}
+
 // Holds when the account has no code at the child length (a leaf above the
 // last level): its own rows then stand for the level below.
 std::string noChildren(const PageRequest& r, const std::string& largo) {
-  return "not exists (Select CODIGO from AC_SALDOSCTA  with(nolock) where CODIGO like '" + likeCode(r.Cuenta) +
-         "%' and len(CODIGO)=" + largo + ")";
+  return "not exists (Select CODIGO from AC_SALDOSCTA  with(nolock) where " + childCodes(r, largo) + ")";
 }
 
 // The page's entry lines (quoted SQL over mv_Asientos) for the unit filter `un`.
@@ -215,7 +219,7 @@ void writeCentreMovementsBody(PageContext& c) {
   } else {
     std::string un;
     c.step([&] { un = unitFilter(" unegocio ", r, true); });
-    const std::string children = "CODIGO like '" + likeCode(r.Cuenta) + "%' and len(CODIGO)=" + largo;
+    const std::string children = childCodes(r, largo);
     const std::string own = largo == std::to_string(vb::Len(r.Cuenta)) ? std::string()
                                                                         : ownBalanceSql(r, un) + " and " + noChildren(r, largo);
     balanceBand(c,
