@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kit/folder_names.h"
 #include "platform/folders.h"
 #include "platform/password_codec.h"
 #include "platform/text.h"
@@ -152,12 +153,8 @@ TEST(Folders, RefusedPrivateFolderIsReplacedOnceAcrossRuns) {
   setTempFolder("");  // as a new run would
   EXPECT_EQ(tempFolder(), first);
   EXPECT_NE(first, usual + "/");
-  int made = 0;
-  if (DIR* d = opendir(base.c_str())) {
-    while (dirent* e = readdir(d)) made += std::string(e->d_name).rfind("dsh60-", 0) == 0;
-    closedir(d);
-  }
-  EXPECT_EQ(made, 2);  // the link and one replacement
+  const auto made = testkit::namesIn(base, [](const std::string& name) { return name.rfind("dsh60-", 0) == 0; });
+  EXPECT_EQ(made.size(), 2u);  // the link and one replacement
   setTempFolder("");
   unsetenv("TMPDIR");
 }

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <fstream>
 
+#include "kit/folder_names.h"
 #include "data/db_dll.h"
 #include "demodb/demodb.h"
 #include "platform/folders.h"
@@ -64,15 +64,7 @@ double namedMB(const std::string& prompt) {
 
 // Files of the folder whose name starts with `stem` other than `stem` itself.
 std::vector<std::string> leftovers(const std::string& folder, const std::string& stem) {
-  std::vector<std::string> found;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != stem && name.rfind(stem, 0) == 0) found.push_back(name);
-    }
-    ::closedir(d);
-  }
-  return found;
+  return testkit::namesIn(folder, [&](const std::string& name) { return name != stem && name.rfind(stem, 0) == 0; });
 }
 
 std::string repeat(const std::string& s, int n) {

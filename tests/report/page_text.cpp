@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "kit/folder_names.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
@@ -123,12 +124,8 @@ TEST(PageFile, ReplacesThePageWholeAndNeverWritesThroughALink) {
   } catch (const vb::Error& e) {
     EXPECT_EQ(e.number, 57);
   }
-  int temps = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) temps += std::string(e->d_name).find(".~") != std::string::npos;
-    closedir(d);
-  }
-  EXPECT_EQ(temps, 0);
+  const auto temps = testkit::namesIn(dir, [](const std::string& name) { return name.find(".~") != std::string::npos; });
+  EXPECT_EQ(temps.size(), 0u);
 }
 
 // A run that died with our pid left its temporary pages behind: their names
@@ -137,13 +134,7 @@ TEST(PageFile, TemporaryNamesOfADeadRunWithOurPidAreLeftAlone) {
   const std::string dir = platform::tempFolder();
   const std::string path = dir + "DSH60.htm";
   auto temps = [&] {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d))
-        if (std::string(e->d_name).rfind("DSH60.htm.~", 0) == 0) names.push_back(e->d_name);
-      closedir(d);
-    }
-    return names;
+    return testkit::namesIn(dir, [](const std::string& name) { return name.rfind("DSH60.htm.~", 0) == 0; });
   };
   report::PageFile probe;
   probe.open(path);
