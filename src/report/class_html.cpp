@@ -434,9 +434,6 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
   pageLayout_.reset();
 
   PageContext c(*this, r, host);
-  // Only a page that reaches the screen (whole or cut short) becomes the one
-  // the refresh rewrites; one declined or dropped for its size leaves the last.
-  auto published = [&] { host.recordPage(r.Cuenta, r.Titulo, r.EsHoja); };
   c.cellSource = cellForm == CellForm::PerCell ? makePerCellSource() : makeBatchedSource();
   try {
     c.step([&] {
@@ -477,22 +474,22 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
     }
     c.line("</body></html>");
     c.step([&] { c.file.close(); });
-    published();
   } catch (const PageCancelled&) {
     platform::Trap ignored(platform::ignoreAll);
     ignored([&] {
       c.file.close();
     });
-    published();
   } catch (const PageLeft&) {
     platform::Trap ignored(platform::ignoreAll);
     ignored([&] {
       c.file.close();
     });
-    published();
   } catch (const PageTooLarge& e) {
     tellPageTooLarge(c, e.bytesWritten);  // the file is dropped: the last page stays
   }
+  // Only a page put in place (whole, or cut short) becomes the one the
+  // refresh rewrites; one declined, dropped or never made leaves the last.
+  if (c.file.placed()) host.recordPage(r.Cuenta, r.Titulo, r.EsHoja);
   return true;
 }
 

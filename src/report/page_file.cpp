@@ -26,6 +26,7 @@ PageFile::~PageFile() {
 
 void PageFile::open(const std::string& path) {
   close();
+  placed_ = false;
   path_ = path;
   bytes_ = 0;
   buf_.clear();
@@ -104,6 +105,7 @@ void PageFile::close() {
   // A failed write leaves the previous page in place.
   if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp_.c_str());
+  placed_ = ok;
   temp_.clear();
   if (!ok) vb::raise(57, "Device I/O error", "PageFile");
 }

@@ -42,6 +42,9 @@ class PageFile {
   const std::string& path() const { return path_; }
   // Bytes written since open (after conversion, CR LF included).
   uint64_t bytesWritten() const { return bytes_; }
+  // The last open's file was put in place of the page (by a close that
+  // succeeded); false while open, after a failure or a drop.
+  bool placed() const { return placed_; }
 
  private:
   void flush();
@@ -52,6 +55,7 @@ class PageFile {
   std::string buf_;
   uint64_t bytes_ = 0;
   uint64_t limit_ = 0;
+  bool placed_ = false;
 };
 
 }  // namespace report

@@ -109,6 +109,22 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
   }
 }
 
+// A page whose file cannot be made (the error dialog answered Abort) is not
+// the one on screen: the refresh keeps the last page's account.
+TEST_F(MovementCount, APageNeverMadeLeavesTheRefreshOnThePageOnScreen) {
+  auto r = leaf();
+  r.strNombreArchivo = platform::tempFolder() + "missing/DSH60.htm";
+  ui.expect({.promptContains = "Rutina: Generar", .answer = platform::mb::Abort});
+  report::ClassHTML html;
+  html.MaxPageBytes = 0;
+  html.RefusedPageBytes = 0;
+  report::RecordingPageHost host;
+  host.FCuenta = "11";  // the page on screen
+  html.setHost(&host);
+  EXPECT_TRUE(html.writeHTML(r));
+  EXPECT_EQ(host.FCuenta, "11");
+}
+
 // The estimate is above the bytes written, for every listing type: a page
 // is asked about under a bound one byte below its size.
 TEST_F(MovementCount, TheEstimateIsAboveTheWrittenPage) {
