@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -121,11 +122,6 @@ class WebBrowser : public IBrowser {
     view_->setObjectName("wbExplorer");
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     view_->setPage(newPage());
-    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
-      // A load stopped before the file was read shows what it has.
-      if (held_) release();
-      if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
-    });
   }
   ~WebBrowser() override {
     if (!view_) return;
@@ -138,24 +134,17 @@ class WebBrowser : public IBrowser {
     const QString file = QString::fromStdString(path);
     // A big page shown before is dropped first, so two never share the
     // renderer's memory.
-    if (lastBytes_ >= kBigPageBytes) {
-      QWebEnginePage* old = view_->page();
-      view_->setPage(newPage());
-      if (old) {
-        QObject::disconnect(old, nullptr, nullptr, nullptr);
-        old->deleteLater();
-      }
-    }
+    if (lastBytes_ >= kBigPageBytes) freshPage();
     lastBytes_ = QFileInfo(file).size();
     held_ = lastBytes_ >= kBigPageBytes;
     holdLayout(view_->page(), held_);
-    // Each display is a new address (a counter in the query), so the
-    // browser never treats it as a reload that restores the old scroll.
-    QUrl url = QUrl::fromLocalFile(file);
-    url.setQuery(QString::number(++loads_));
-    view_->load(url);
+    file_ = QUrl::fromLocalFile(file);
+    addresses_.clear();
+    stopped_ = rendererLost_ = false;
+    load();
   }
   void stop() override {
+    stopped_ = true;
     view_->stop();
     if (held_) release();
   }
@@ -168,6 +157,26 @@ class WebBrowser : public IBrowser {
   }
 
  private:
+  // Each load is a new address (a counter in the query), so the browser
+  // never treats it as a reload that restores the old scroll.
+  void load() {
+    QUrl url = file_;
+    url.setQuery(QString::number(++loads_));
+    addresses_.append(url);
+    view_->load(url);
+  }
+
+  // A new page object in place of the one shown: what the old one still
+  // reports is no longer heard.
+  void freshPage() {
+    QWebEnginePage* old = view_->page();
+    view_->setPage(newPage());
+    if (old) {
+      QObject::disconnect(old, nullptr, nullptr, nullptr);
+      old->deleteLater();
+    }
+  }
+
   QWebEnginePage* newPage() {
     auto* page = new DashPage(this, view_);
     page->settings()->setDefaultTextEncoding("windows-1252");
@@ -180,17 +189,44 @@ class WebBrowser : public IBrowser {
     page->settings()->setFontFamily(QWebEngineSettings::SansSerifFont, sans);
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
                      [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                       if (status == QWebEnginePage::NormalTerminationStatus || !onRendererTerminated) return;
+                       if (status == QWebEnginePage::NormalTerminationStatus) return;
+                       rendererLost_ = true;
+                       if (!onRendererTerminated) return;
                        startup::guardSlot("wbExplorer_RendererTerminated", [&] { onRendererTerminated(); });
                      });
-    QObject::connect(page, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
-      constexpr int kAborted = -3;  // replaced by another load
-      if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == kAborted ||
-          !info.url().isLocalFile() || !onLoadFailed)
-        return;
-      startup::guardSlot("wbExplorer_LoadFailed", [&] { onLoadFailed(); });
-    });
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view_,
+                     [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
     return page;
+  }
+
+  // The browser reports the end of a run of loads, not of each load, with
+  // the run's last address and the outcome of whatever ended last in it.
+  // A page that starts loading while a refused link's navigation is still
+  // ending (the window's work for the link runs from the event loop, which
+  // a busy machine can reach first) is so reported failed with no error,
+  // or stopped, or never reported at all, whether it shows or not. An end
+  // without success of the page being shown, which nobody stopped and whose
+  // renderer lives, loads it again in a new page object, a few times at
+  // most, before that end is reported.
+  void loadingChanged(const QWebEngineLoadingInfo& info) {
+    const QWebEngineLoadingInfo::LoadStatus status = info.status();
+    if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    const bool ok = status == QWebEngineLoadingInfo::LoadSucceededStatus;
+    const bool ours = addresses_.contains(info.url());
+    if (ours && !ok && !stopped_ && !rendererLost_ && addresses_.size() <= kLoadTries) {
+      freshPage();
+      holdLayout(view_->page(), held_);
+      load();
+      return;
+    }
+    // A load stopped before the file was read shows what it has.
+    if (held_) release();
+    if (onLoadFinished) startup::guardSlot("wbExplorer_DownloadComplete", [&] { onLoadFinished(ok); });
+    // Only the page being shown failing is a failure to show it (not a
+    // refused link, nor a load stopped or replaced by another).
+    constexpr int kAborted = -3;
+    if (ours && status == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != kAborted && onLoadFailed)
+      startup::guardSlot("wbExplorer_LoadFailed", [&] { onLoadFailed(); });
   }
 
   void release() { view_->page()->runJavaScript(QString::fromLatin1(kReleaseCode), QWebEngineScript::ApplicationWorld); }
@@ -199,6 +235,12 @@ class WebBrowser : public IBrowser {
   qint64 lastBytes_ = 0;
   bool held_ = false;  // the page being shown is laid out once read
   unsigned loads_ = 0;
+  // Loads of one page after the first that ended without success.
+  static constexpr int kLoadTries = 3;
+  QUrl file_;                  // the page file being shown
+  QList<QUrl> addresses_;      // its addresses loaded so far
+  bool stopped_ = false;       // stop() since it was shown
+  bool rendererLost_ = false;  // its renderer ended since it was shown
 };
 
 }  // namespace

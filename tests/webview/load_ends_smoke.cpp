@@ -1,0 +1,76 @@
+// The real embedded browser: a page asked for while a refused link's
+// navigation is still ending is shown and reported loaded, never lost or
+// reported as failed; a page that truly cannot be read is reported failed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QUrl>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QWidget>
+#include <fstream>
+
+#include "kit/smoke.h"
+#include "platform/folders.h"
+#include "webview/browser.h"
+
+using smoke::pageText;
+using smoke::waitFor;
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+}  // namespace
+
+TEST(LoadEndsSmoke, PageAskedForByARefusedLinkIsShownAndOnlyATrueFailureIsReported) {
+  smoke::prepareWebEngine();
+  static int argc = 1;
+  static char name[] = "dsh60";
+  static char* argv[] = {name};
+  QApplication app(argc, argv);
+
+  QWidget host;
+  auto browser = webview::makeWebBrowser(&host);
+  const std::string folder = platform::pageFolder();
+  const std::string first = folder + "DSH60.htm", second = folder + "DSH60-2.htm";
+  writeFile(first, "<HTML><BODY>FIRST <a href=\"CUENTA_1\">1</a></BODY></HTML>");
+  writeFile(second, "<HTML><BODY>SECOND</BODY></HTML>");
+  int loaded = 0, failed = 0;
+  browser->onLoadFinished = [&](bool ok) { loaded += ok; };
+  browser->onLoadFailed = [&] { ++failed; };
+  // The window takes the link and shows its page while the link's own
+  // navigation is still being refused: what a busy machine gives the work
+  // the window queues for the event loop, here asked for at once.
+  browser->onNavigate = [&](const QUrl& u, bool) {
+    if (!u.toString().endsWith(QStringLiteral("/CUENTA_1"))) return true;
+    browser->show(second);
+    return false;
+  };
+  host.resize(400, 300);
+  host.show();
+  browser->show(first);
+  ASSERT_TRUE(waitFor([&] { return loaded == 1; })) << "the first page never loaded";
+  auto* view = qobject_cast<QWebEngineView*>(browser->widget());
+  ASSERT_NE(view, nullptr);
+
+  // Unmended, about one round in ten lost the second page's load for good.
+  for (int round = 0; round < 100; ++round) {
+    const int before = loaded;
+    view->page()->runJavaScript(QStringLiteral("location.href = 'CUENTA_1'"), QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(waitFor([&] { return loaded > before; })) << "round " << round << ": the page never loaded";
+    ASSERT_EQ(pageText(browser.get()), "SECOND") << "round " << round;
+    browser->show(first);
+    ASSERT_TRUE(waitFor([&] { return loaded > before + 1; })) << "round " << round;
+  }
+  EXPECT_EQ(failed, 0);
+
+  // A page file that cannot be read: one failure, reported once.
+  int ended = 0;
+  browser->onLoadFinished = [&](bool ok) { ended += !ok; };
+  browser->show(folder + "missing.htm");
+  ASSERT_TRUE(waitFor([&] { return failed > 0; })) << "the missing page was never reported";
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(ended, 1);
+}
