@@ -71,7 +71,7 @@ struct Entry {
   std::string tc4;
   std::string paddedKey;  // "TC='..' and SUCURSAL='..' and NUMERO='..' and LETRA='.." (quote left open)
   std::optional<Key> key;  // the one entry shown; none for the whole voucher
-  long others = 0;         // entries of the voucher not shown (opened without an entry or account)
+  long others = 0;         // entries of the voucher (of the account, when given) not shown: opened without an entry
   data::Recordset hdr;
   EntrySums sums;
 
@@ -96,12 +96,13 @@ bool Entry::openHeader() {
   if (named()) {
     key = keyOf(vb::Variant(asiento.periodo), vb::Variant(asiento.mes), vb::Variant(asiento.numero));
     if (!key) return false;  // names no entry: nothing to show
-  } else if (vb::Trim(cuenta).empty()) {
-    // Nothing says which entry: the voucher's first, never its entries as one.
+  } else {
+    // Nothing says which entry: the voucher's first (of those carrying the
+    // account, when one is given), never its entries as one.
     data::Recordset entries;
     c.open(entries, "SELECT PERIODO, MES_OPERATIVO, [NUMERO ASIENTO] FROM MV_ASIENTOS  with(nolock) WHERE TC='" +
                         q(tc4) + "' and sucursal='" + q(k.sucursal) + "' and numero='" + q(k.numero) +
-                        "' and letra='" + q(k.letra) +
+                        "' and letra='" + q(k.letra) + (vb::Trim(cuenta).empty() ? "" : "' and CUENTA='" + q(cuenta)) +
                         "' GROUP BY PERIODO, MES_OPERATIVO, [NUMERO ASIENTO] ORDER BY PERIODO, MES_OPERATIVO, "
                         "[NUMERO ASIENTO]");
     c.step([&] {
@@ -139,8 +140,8 @@ void Entry::header() {
   c.line("</TABLE>");
 }
 
-// Every line of the voucher, or of one entry (the one named, or the one of
-// the given account); the debit and credit sums gather on the way.
+// Every line of the one entry shown (of the whole voucher when its key is no
+// whole number); the debit and credit sums gather on the way.
 void Entry::lines() {
   const std::string select =
       "SELECT CUENTA, MA_CUENTAS.DESCRIPCION,NROCOMPROBANTEBANCARIO,V_TA_BANCOS.IDBANCO, V_TA_BANCOS.DESCRIPCION AS "
@@ -148,15 +149,6 @@ void Entry::lines() {
       "MA_CUENTAS.Codigo = MV_ASIENTOS.Cuenta left join V_TA_BANCOS on V_TA_BANCOS.IdBanco = MV_ASIENTOS.IdBanco "
       "Where " + paddedKey;
   data::Recordset rs;
-  if (!key && !vb::Trim(cuenta).empty()) {
-    data::Recordset first;
-    c.open(first, "SELECT * FROM MV_ASIENTOS  with(nolock) Where " + paddedKey + "' and CUENTA='" + q(cuenta) +
-                      "' ORDER BY SECUENCIA");
-    // Without a whole key the lines of the whole voucher are shown, as the
-    // VAT book and cost centres do, rather than a broken statement.
-    if (c.test([&] { return !first.EOF(); }))
-      c.step([&] { key = keyOf(first["Periodo"], first["Mes_Operativo"], first["numero asiento"]); });
-  }
   c.open(rs, key ? select + key->condition() + " ORDER BY SECUENCIA" : select + "' ORDER BY SECUENCIA");
   if (!c.hasRows(rs)) return;
   c.step([&] { rs.MoveFirst(); });
@@ -311,8 +303,10 @@ void GenerarAsiento(DetailContext& c, const std::string& path, const DetailKey& 
     if (e.openHeader()) {
       e.header();
       if (e.others > 0)
-        c.line("<p>Se muestra el primero de los " + std::to_string(e.others + 1) +
-               " asientos de este comprobante.</p>");
+        c.line("<p>" +
+               h("Se muestra el primero de los " + std::to_string(e.others + 1) + " asientos de este comprobante" +
+                 (vb::Trim(cuenta).empty() ? "" : " con la cuenta " + cuenta) + ".") +
+               "</p>");
       e.lines();
       e.totals();
       e.vatBook();

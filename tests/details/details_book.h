@@ -1,6 +1,7 @@
 #pragma once
 // The fixture book of tests/fixtures/details.sql opened as the shared
-// connection, the scan files it points to, and byte-exact file reading.
+// connection, the scan files it points to, byte-exact file reading, and what
+// an entry page shows.
 
 #include <QUrl>
 #include <cstdio>
@@ -53,6 +54,21 @@ inline details::ImagePathMap scanMap() {
   writeFile(dir + "marzo/FCC 2 & OTRO.JPG", kJpegHead);
   writeFile(dir + "nota.txt", "txt");
   return details::ImagePathMap({{"\\\\servidor\\escaneos", dir}, {"C:\\Escaneos\\", dir}});
+}
+
+// "03-00000046 5301010 1110101 ...": an entry page's number and its lines' accounts.
+inline std::string entryShown(const std::string& page) {
+  auto cell = [&](const std::string& head, size_t at) {
+    size_t a = page.find(head, at);
+    if (a == std::string::npos) return std::string();
+    a += head.size();
+    return page.substr(a, page.find("</TD>", a) - a);
+  };
+  std::string out = cell("<B>Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>", 0);
+  for (size_t at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>"); at != std::string::npos;
+       at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>", at + 1))
+    out += " " + cell("<TD CLASS=TableRowdETALLE>", at);
+  return out;
 }
 
 // The data folder's URL, as it stands in the goldens' <img src> ("@DATA@").

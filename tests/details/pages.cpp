@@ -165,8 +165,10 @@ TEST_F(DetailPages, StatementsAsWritten) {
                            "MV_ASIENTOS  with(nolock) left join MA_CUENTAS on MA_CUENTAS.Codigo = MV_ASIENTOS.Cuenta "
                            "left join V_TA_BANCOS on V_TA_BANCOS.IdBanco = MV_ASIENTOS.IdBanco Where TC='CB  ' and "
                            "SUCURSAL='0001' and NUMERO='00000012' and LETRA='X   'and cuenta <> '1120101'"));
-  EXPECT_TRUE(has(entry, "SELECT * FROM MV_ASIENTOS  with(nolock) Where TC='FC  ' and SUCURSAL='0001' and "
-                         "NUMERO='00000045' and LETRA='A   ' and CUENTA='4110101' ORDER BY SECUENCIA"));
+  EXPECT_TRUE(has(entry, "SELECT PERIODO, MES_OPERATIVO, [NUMERO ASIENTO] FROM MV_ASIENTOS  with(nolock) WHERE "
+                         "TC='FC  ' and sucursal='0001' and numero='00000045' and letra='A' and CUENTA='4110101' "
+                         "GROUP BY PERIODO, MES_OPERATIVO, [NUMERO ASIENTO] ORDER BY PERIODO, MES_OPERATIVO, "
+                         "[NUMERO ASIENTO]"));
   EXPECT_TRUE(has(entry, "SELECT * FROM MV_ASIENTOSCCOSTO  with(nolock) WHERE PERIODO='2024' AND MES_OPERATIVO=3 "
                          "AND [NUMERO ASIENTO]=45 AND TIPO_REG='VT' ORDER BY SECUENCIA"));
   // A sales header without complement sends none of the three line statements.
@@ -339,4 +341,62 @@ TEST_F(DetailPages, HostileEntryKeyIsQuotedOrRefused) {
               !c.header.empty());
     EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
   }
+}
+
+// Which entry an entry page shows, and what it says of the others: with no
+// entry named, the voucher's first (of those carrying the account, when one
+// is given) in the order of period, month and number, and how many there are
+// when more than one; a named entry alone, even where the account has lines
+// in an earlier one. FC 0003-00000077 A has three entries, written out of
+// that order, two of them with the same number in other months; the account
+// with a quote and brackets is on the first and the last, and is the last
+// one's first line (an order by line alone would pick the last). The same
+// voucher with letter B has an entry before all of them.
+TEST_F(DetailPages, WhichEntryAndHowManyThereAre) {
+  detailsbook::openBook(
+      "INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, "
+      "SUCURSAL, NUMERO, LETRA, CUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES "
+      "(2024, 5, 10, 'VT', 1, '2024-05-20 00:00:00', 'FC', '0003', '00000077', 'A', '4110''<01>', 'Tercero', 'D', 20), "
+      "(2024, 5, 10, 'VT', 2, '2024-05-20 00:00:00', 'FC', '0003', '00000077', 'A', '1110101', 'Tercero', 'H', 20), "
+      "(2024, 4, 2, 'VT', 1, '2024-04-20 00:00:00', 'FC', '0003', '00000077', 'A', '1120101', 'Segundo', 'D', 30), "
+      "(2024, 4, 2, 'VT', 2, '2024-04-20 00:00:00', 'FC', '0003', '00000077', 'A', '1110101', 'Segundo', 'H', 30), "
+      "(2024, 3, 10, 'VT', 1, '2024-03-20 00:00:00', 'FC', '0003', '00000077', 'A', '1130101', 'Primero', 'D', 10), "
+      "(2024, 3, 10, 'VT', 2, '2024-03-20 00:00:00', 'FC', '0003', '00000077', 'A', '4110''<01>', 'Primero', 'H', 10), "
+      "(2023, 12, 1, 'VT', 1, '2023-12-20 00:00:00', 'FC', '0003', '00000077', 'B', '4110''<01>', 'Otra letra', 'D', 5), "
+      "(2023, 12, 1, 'VT', 2, '2023-12-20 00:00:00', 'FC', '0003', '00000077', 'B', '1110101', 'Otra letra', 'H', 5)");
+  const DetailKey k{"FC", "0003", "00000077", "A"};
+  const std::string odd = "4110'<01>";
+  const std::string first = "03-00000010 1130101 4110&#39;&lt;01&gt;";
+  struct C {
+    const char* name;
+    std::string cuenta;
+    report::EntryKey asiento;
+    std::string shown;  // number and lines' accounts
+    std::string note;   // the sentence on the others, "" for none
+  } cases[] = {
+      {"neither entry nor account", "", {}, first, "Se muestra el primero de los 3 asientos de este comprobante."},
+      {"account in two entries", odd, {}, first,
+       "Se muestra el primero de los 2 asientos de este comprobante con la cuenta 4110&#39;&lt;01&gt;."},
+      {"account in one entry", "1120101", {}, "04-00000002 1120101 1110101", ""},
+      {"account and a later entry of it", odd, {"2024", "5", "10"}, "05-00000010 4110&#39;&lt;01&gt; 1110101", ""},
+      {"the entry without the account", "", {"2024", "4", "2"}, "04-00000002 1120101 1110101", ""},
+  };
+  const std::pair<const char*, vb::Locale> regions[] = {
+      {"es-AR", vb::Locale::esAR()}, {"en-US", vb::Locale::enUS()}, {"de-DE", deDE()}};
+  for (const auto& [region, loc] : regions)
+    for (const C& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + region);
+      vb::Locale::setCurrent(loc);
+      report::ClassHTML html;
+      details::DetailContext ctx(html);
+      details::GenerarAsiento(ctx, path(), k, c.cuenta, c.asiento);
+      vb::Locale::setCurrent(vb::Locale::esAR());
+      const std::string page = readFile(path());
+      EXPECT_EQ(detailsbook::entryShown(page), c.shown);
+      std::string note;
+      if (size_t at = page.find("\r\n<p>Se muestra "); at != std::string::npos)
+        note = page.substr(at + 5, page.find("</p>\r\n", at) - at - 5);
+      EXPECT_EQ(note, c.note);
+      EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+    }
 }

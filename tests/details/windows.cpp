@@ -218,26 +218,16 @@ TEST_F(DetailWindowsTest, SecondPageOfAKindWaits) {
   EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
 }
 
-// "03-00000046 5301010 1110101 ...": an entry page's number and its lines' accounts.
-std::string entryShown(const std::string& page) {
-  auto cell = [&](const std::string& head, size_t at) {
-    size_t a = page.find(head, at);
-    if (a == std::string::npos) return std::string();
-    a += head.size();
-    return page.substr(a, page.find("</TD>", a) - a);
-  };
-  std::string out = cell("<B>Asiento N\xb0:</B></TD><TD class=TableCabeceraValor>", 0);
-  for (size_t at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>"); at != std::string::npos;
-       at = page.find("<TR VALIGN=TOP><TD CLASS=TableRowdETALLE>", at + 1))
-    out += " " + cell("<TD CLASS=TableRowdETALLE>", at);
-  return out;
-}
-
 // The line's entry goes from the account window's call to both pages: the
-// voucher's [VER ASIENTO] names it and the entry page shows it alone, also
-// for requests that waited for another page of their kind. FC 45 has two
-// entries; the second (its cost) is the one asked for.
+// voucher's or receipt's [VER ASIENTO] names it and the entry page shows it
+// alone, also for requests that waited for another page of their kind. FC 45
+// has two entries, and so has CB 12 here; the second is the one asked for.
 TEST_F(DetailWindowsTest, TheLinesEntryReachesBothPages) {
+  detailsbook::openBook(
+      "INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, "
+      "SUCURSAL, NUMERO, LETRA, CUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES "
+      "(2024, 4, 13, 'CJ', 1, '2024-04-03 00:00:00', 'CB', '0001', '00000012', 'X', '1120101', 'Ajuste', 'H', 10), "
+      "(2024, 4, 13, 'CJ', 2, '2024-04-03 00:00:00', 'CB', '0001', '00000012', 'X', '1110101', 'Ajuste', 'D', 10)");
   const report::EntryKey cost{"2024", "3", "46"};
   const std::string costShown = "03-00000046 5301010 1110101 1110101 1110101";
   bool asked = false;
@@ -260,7 +250,7 @@ TEST_F(DetailWindowsTest, TheLinesEntryReachesBothPages) {
   settle();
   DetailWindow* e = windows_->currentDefault(DetailKind::Entry);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(entryShown(detailsbook::readFile(e->pagePath())), costShown);
+  EXPECT_EQ(detailsbook::entryShown(detailsbook::readFile(e->pagePath())), costShown);
 
   // An entry asked for while another entry page is written.
   asked = false;
@@ -274,7 +264,30 @@ TEST_F(DetailWindowsTest, TheLinesEntryReachesBothPages) {
   windows_->showEntry("CB", "0001", "00000012", "X", "", {});
   platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
   settle();
-  EXPECT_EQ(entryShown(detailsbook::readFile(e->pagePath())), costShown);
+  EXPECT_EQ(detailsbook::entryShown(detailsbook::readFile(e->pagePath())), costShown);
+
+  // A receipt asked for while another receipt page is written.
+  asked = false;
+  platform::setDoEventsHook([&] {
+    if (!asked) {
+      asked = true;
+      windows_->showReceipt("CB", "0001", "00000012", "X", true, {"2024", "4", "13"});
+    }
+    QCoreApplication::processEvents();
+  });
+  windows_->showReceipt("OPG", "0001", "00000007", "X", true, {});
+  platform::setDoEventsHook([] { QCoreApplication::processEvents(); });
+  settle();
+  DetailWindow* r = windows_->currentDefault(DetailKind::Receipt);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->windowTitle().toStdString(), "Detalle de CB 000100000012X");
+  const std::string receipt = detailsbook::readFile(r->pagePath());
+  const size_t link = receipt.find("<A HREF=_VER_ASIENTOTC_");
+  ASSERT_NE(link, std::string::npos);
+  EXPECT_FALSE(fake(r)->click(receipt.substr(link + 8, receipt.find('>', link) - link - 8)));
+  settle();
+  ASSERT_EQ(windows_->currentDefault(DetailKind::Entry), e);
+  EXPECT_EQ(detailsbook::entryShown(detailsbook::readFile(e->pagePath())), "04-00000013 1120101 1110101");
 }
 
 // The main window's close command: the default voucher window is unloaded,
