@@ -170,8 +170,9 @@ void removePlainFiles(int folder) {
 
 // Removes the page folders whose lock can be taken: their runs have ended,
 // whatever their pid (a run in another pid namespace may share this folder
-// and our pid). A folder without a lock file, someone else's, a link or one
-// holding folders is left alone.
+// and our pid). A folder without a lock file, someone else's or a link is
+// left alone. From one holding folders (no run makes any) the ended run's
+// files and lock go; the folder stays, with the folders in it untouched.
 void removeStalePageFolders(const std::string& base) {
   const int at = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (at < 0) return;

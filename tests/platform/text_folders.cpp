@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "kit/folder_names.h"
+#include "kit/offscreen_app.h"
 #include "platform/folders.h"
 #include "platform/password_codec.h"
+#include "platform/process_launcher.h"
 #include "platform/text.h"
 
 using namespace platform;
@@ -30,6 +33,18 @@ void touch(const std::string& path) { std::ofstream(path) << "x"; }
 bool isDir(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Folders and files "of someone else" are ours given away, which only root
+// can do; elsewhere the cases that need them are left out.
+constexpr uid_t kSomeoneElse = 65534;
+bool canGiveAway() { return geteuid() == 0; }
+
+// The name of the lock file a run keeps in its page folder: the only entry
+// of a page folder just taken.
+std::string lockFileName(const std::string& pages) {
+  const auto names = testkit::namesIn(pages, [](const std::string&) { return true; });
+  return names.size() == 1 ? names[0] : std::string();
 }
 
 }  // namespace
@@ -141,21 +156,41 @@ TEST(Folders, PrivateTempFolder) {
   unsetenv("TMPDIR");
 }
 
+// Our usual name held by a link or by someone else's folder: a replacement
+// of our own is made, and taken again by later runs; one someone else made
+// in our name is never taken.
 TEST(Folders, RefusedPrivateFolderIsReplacedOnceAcrossRuns) {
   const std::string root = std::getenv("HOME");
-  const std::string base = root + "/t3";
-  mkdir(base.c_str(), 0755);
   mkdir((root + "/elsewhere").c_str(), 0755);
-  const std::string usual = base + "/dsh60-" + std::to_string(geteuid());
-  ASSERT_EQ(symlink((root + "/elsewhere").c_str(), usual.c_str()), 0);
-  setenv("TMPDIR", base.c_str(), 1);
-  const std::string first = tempFolder();
-  setTempFolder("");  // as a new run would
-  EXPECT_EQ(tempFolder(), first);
-  EXPECT_NE(first, usual + "/");
-  const auto made = testkit::namesIn(base, [](const std::string& name) { return name.rfind("dsh60-", 0) == 0; });
-  EXPECT_EQ(made.size(), 2u);  // the link and one replacement
-  setTempFolder("");
+  struct Case {
+    const char* base;
+    bool link;  // else a folder of someone else's, and a replacement of theirs beside it
+  };
+  for (const Case& c : {Case{"t3", true}, Case{"t4", false}}) {
+    SCOPED_TRACE(c.base);
+    if (!c.link && !canGiveAway()) continue;
+    const std::string base = root + "/" + c.base;
+    mkdir(base.c_str(), 0755);
+    const std::string usual = base + "/dsh60-" + std::to_string(geteuid());
+    const std::string planted = usual + "-abcdef";
+    if (c.link) {
+      ASSERT_EQ(symlink((root + "/elsewhere").c_str(), usual.c_str()), 0);
+    } else {
+      for (const std::string& f : {usual, planted}) {
+        ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
+        ASSERT_EQ(chown(f.c_str(), kSomeoneElse, kSomeoneElse), 0);
+      }
+    }
+    setenv("TMPDIR", base.c_str(), 1);
+    const std::string first = tempFolder();
+    setTempFolder("");  // as a new run would
+    EXPECT_EQ(tempFolder(), first);
+    EXPECT_NE(first, usual + "/");
+    EXPECT_NE(first, planted + "/");
+    const auto made = testkit::namesIn(base, [](const std::string& name) { return name.rfind("dsh60-", 0) == 0; });
+    EXPECT_EQ(made.size(), c.link ? 2u : 3u);  // what was planted and one replacement
+    setTempFolder("");
+  }
   unsetenv("TMPDIR");
 }
 
@@ -206,24 +241,45 @@ TEST(Folders, PageFolderIsStaleOnlyWhenItsLockCanBeTaken) {
     close(r.toChild[1]);
     waitpid(r.pid, nullptr, 0);
   };
-  Run ended = start(root + "/pt-ended", false), linked = start(root + "/pt-linked", false);
-  const std::string endedFolder = folderOf(ended), linkedFolder = folderOf(linked);
-  end(ended);
-  end(linked);
+  // The folder a run that has ended left, and its pid.
+  auto endedRun = [&](const std::string& base) {
+    Run r = start(base, false);
+    const std::string f = folderOf(r);
+    end(r);
+    return std::make_pair(r.pid, f);
+  };
+  const auto [endedPid, endedFolder] = endedRun(root + "/pt-ended");
+  const auto [linkedPid, linkedFolder] = endedRun(root + "/pt-linked");
+  const auto [numberedPid, numberedFolder] = endedRun(root + "/pt-numbered");
+  const auto [othersPid, othersFolder] = endedRun(root + "/pt-others");
+  const auto [othersLockPid, othersLockFolder] = endedRun(root + "/pt-others-lock");
+  const auto [nestedPid, nestedFolder] = endedRun(root + "/pt-nested");
   Run ours = start(root + "/pt-a", true), deadHere = start(root + "/pt-b", true);
   const std::string oursFolder = folderOf(ours), deadFolder = folderOf(deadHere);
 
+  enum class Also { Nothing, FolderOthers, FilesOthers, SubFolder };
   struct Case {
     std::string name, from;  // a run's folder moved to `name`; none: a bare folder
-    bool survives;
+    bool survives;           // its page is kept
+    Also also = Also::Nothing;
   };
   const std::string me = std::to_string(getpid());
-  const Case cases[] = {
-      {"pages-" + me, oursFolder, true},                          // a live run with our pid
-      {"pages-" + std::to_string(ended.pid), deadFolder, true},   // a live run, its pid dead here
-      {"pages-1", endedFolder, false},                            // a run that ended; pid 1 runs
-      {"pages-" + std::to_string(ended.pid) + "-3", "", true},    // no lock to judge by
+  const std::string dead = std::to_string(endedPid);
+  std::vector<Case> cases = {
+      {"pages-" + me, oursFolder, true},                // a live run with our pid
+      {"pages-" + dead, deadFolder, true},              // a live run, its pid dead here
+      {"pages-1", endedFolder, false},                  // a run that ended; pid 1 runs
+      {"pages-" + dead + "-3", "", true},               // no lock to judge by
+      {"pages-" + dead + "-4", numberedFolder, false},  // a run that ended under a taken name
+      // Ended runs' folders, but someone else's, or holding someone else's lock file.
+      {"pages-" + std::to_string(othersPid), othersFolder, true, Also::FolderOthers},
+      {"pages-" + std::to_string(othersLockPid), othersLockFolder, true, Also::FilesOthers},
+      // The run's files go; a folder in it, which no run makes, stays, and so does the folder.
+      {"pages-" + std::to_string(nestedPid), nestedFolder, false, Also::SubFolder},
   };
+  std::erase_if(cases, [](const Case& c) {
+    return (c.also == Also::FolderOthers || c.also == Also::FilesOthers) && !canGiveAway();
+  });
   for (const Case& c : cases) {
     const std::string path = t + c.name;
     if (c.from.empty()) {
@@ -232,16 +288,32 @@ TEST(Folders, PageFolderIsStaleOnlyWhenItsLockCanBeTaken) {
       ASSERT_EQ(rename(c.from.c_str(), path.c_str()), 0) << c.from;
     }
     touch(path + "/DSH60.htm");
+    if (c.also == Also::FolderOthers) {
+      ASSERT_EQ(chown(path.c_str(), kSomeoneElse, kSomeoneElse), 0);
+    }
+    if (c.also == Also::FilesOthers) {
+      for (const std::string& f : testkit::namesIn(path, [](const std::string&) { return true; })) {
+        ASSERT_EQ(chown((path + "/" + f).c_str(), kSomeoneElse, kSomeoneElse), 0) << f;
+      }
+    }
+    if (c.also == Also::SubFolder) {
+      ASSERT_EQ(mkdir((path + "/kept").c_str(), 0700), 0);
+      touch(path + "/kept/DSH60.htm");
+    }
   }
   // A link planted in the name of an ended run, to that run's folder: never followed.
-  const std::string link = t + "pages-" + std::to_string(linked.pid);
+  const std::string link = t + "pages-" + std::to_string(linkedPid);
   ASSERT_EQ(symlink(linkedFolder.c_str(), link.c_str()), 0);
   touch(linkedFolder + "DSH60.htm");
 
   setTempFolder(t);
   const std::string pages = pageFolder();
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(slurp(t + c.name + "/DSH60.htm") == "x", c.survives) << c.name;
+    if (c.also == Also::SubFolder) {
+      EXPECT_EQ(slurp(t + c.name + "/kept/DSH60.htm"), "x") << c.name;
+    }
+  }
   EXPECT_EQ(slurp(linkedFolder + "DSH60.htm"), "x");
   EXPECT_EQ(pages, t + "pages-" + me + "-1/");  // its own name is a live run's
   struct stat st;
@@ -275,6 +347,33 @@ TEST(Folders, OwnPidPageFolderAtStartIsADeadRuns) {
   setTempFolder(root + "/pt-own");
   EXPECT_EQ(pageFolder(), own + "/");
   EXPECT_EQ(slurp(page), "x");
+  setTempFolder("");
+}
+
+// The lock a run holds on its page folder is its own: a program it starts
+// does not hold it on, and a link planted where the lock file goes is never
+// followed (nor is the file it names made).
+TEST(Folders, PageFolderLockIsThisRunsOwnFile) {
+  kit::ensureApp();
+  const std::string root = std::getenv("HOME");
+  setTempFolder(root + "/pt-lock");
+  const std::string pages = pageFolder();
+  const std::string lock = lockFileName(pages);
+  ASSERT_FALSE(lock.empty());
+  const std::string listing = root + "/started-fds";
+  EXPECT_EQ(launcher().runAndWait("/bin/sh -c \"ls -l /proc/self/fd/ > '" + listing + "'\""), 0);
+  const std::string fds = slurp(listing);
+  EXPECT_NE(fds.find(listing), std::string::npos) << fds;  // the program listed its files
+  EXPECT_EQ(fds.find("/" + lock), std::string::npos) << fds;
+
+  setTempFolder(root + "/pt-lock-link");
+  const std::string t = tempFolder();
+  const std::string own = t + "pages-" + std::to_string(getpid());
+  const std::string target = t + "planted";
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(target.c_str(), (own + "/" + lock).c_str()), 0);
+  EXPECT_EQ(pageFolder(), own + "-1/");
+  EXPECT_NE(access(target.c_str(), F_OK), 0);
   setTempFolder("");
 }
 
