@@ -1,7 +1,11 @@
 #pragma once
 // What a window does with a navigation its browser is about to make, and which
-// document window a voucher link opens. No widgets here: the windows apply
-// the decision, tests read it.
+// document window a voucher link opens. The decisions (LinkRules, the routing
+// table, choosePurchase) are plain values: the windows apply them, tests read
+// them. What carries a decision out lives here too and reaches beyond this
+// file: voucherSuppliers queries the database, accountOnlyPurchase says
+// through the message box that several suppliers have a voucher, and
+// openDocument opens the document windows.
 
 #include <optional>
 #include <string>
