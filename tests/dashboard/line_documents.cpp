@@ -5,7 +5,9 @@
 // suppliers share a purchase number and its concept; entry numbers repeat
 // across years.
 
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QUrl>
 
 #include "dashboard/frm_dsh60_popup.h"
@@ -35,9 +37,10 @@ namespace {
 // tell its two entries apart, but both name the first supplier). Freight
 // lines (53010102) of FCC 0001-00000400 A of the first supplier and, each
 // differing from it in one field the rows by cost centre show or group by
-// (unit, side, amount, date, letter, number, branch, type), of the second
-// supplier: each row opens its own supplier's entry only where every such
-// field tells them apart.
+// (unit, side, amount, date, letter, number, branch, type; the account:
+// insurance, 53010103, listed beside it under their title account by the
+// voucher filter), of the second supplier: each row opens its own supplier's
+// entry only where every such field tells them apart.
 const char* kBook = R"SQL(
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
  ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
@@ -45,7 +48,7 @@ INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VA
  ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL),
  ('11201001', 'Cliente Uno', 0, 0, 'CL'), ('41010101', 'Ventas', 0, 0, NULL), ('21020101', 'IVA debito fiscal', 0, 0, NULL),
  ('51010101', 'Costo de ventas', 0, 0, NULL), ('11050101', 'Mercaderias', 0, 0, NULL), ('11010101', 'Caja', 0, 0, NULL),
- ('53010102', 'Fletes', 0, 0, NULL);
+ ('53010102', 'Fletes', 0, 0, NULL), ('53010103', 'Seguros', 0, 0, NULL), ('5301010', 'Gastos varios', 1, 0, NULL);
 INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
   NUMERO, LETRA, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
  (2023, 12, 90, 'CO', 1, '2023-12-29 00:00:00', 'FCC', '0001', '00000122', 'A', '21010101002', '21010101002', 'Factura 122', 'H', 121),
@@ -113,7 +116,9 @@ INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SEC
  (2024, 10, 155, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0002', '00000400', 'A', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 100),
  (2024, 10, 155, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0002', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete sucursal', 'D', 100),
  (2024, 10, 156, 'CO', 1, '2024-10-01 00:00:00', 'NCC', '0001', '00000400', 'A', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 100),
- (2024, 10, 156, 'CO', 2, '2024-10-01 00:00:00', 'NCC', '0001', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete tipo', 'D', 100);
+ (2024, 10, 156, 'CO', 2, '2024-10-01 00:00:00', 'NCC', '0001', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete tipo', 'D', 100),
+ (2024, 10, 157, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '21010101002', '21010101002', 'Seguro Dos', 'H', 100),
+ (2024, 10, 157, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '53010103', '21010101002', 'Seguro cuenta', 'D', 100);
 INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, SUCURSAL, NUMERO, LETRA, CUENTA, NOMBRE, FECHA, IMPORTE) VALUES
  ('FC', '000200000585A', 1, '0002', '00000585', 'A', '11201001', 'Cliente Uno', '2024-07-05 00:00:00', 2308.17);
 INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CCOSTO, CUENTA,
@@ -197,8 +202,9 @@ class LineDocuments : public Window {
   }
 
   // The voucher link of the first row of `cuenta`'s page that shows `pick`
-  // as its amount, else as its concept.
-  std::string rowLink(bool popUp, const std::string& cuenta, const std::string& pick) {
+  // as its amount, else as its concept; the main window's page refreshed
+  // with the voucher number filter `numero` when given.
+  std::string rowLink(bool popUp, const std::string& cuenta, const std::string& pick, const std::string& numero) {
     kit::FakeBrowser* b = browser;
     std::string page;
     if (popUp) {
@@ -209,6 +215,12 @@ class LineDocuments : public Window {
     } else {
       browser->click(win->tempFolder(), "CUENTA_" + cuenta);
       settle();
+      if (!numero.empty()) {
+        win->field("NUMERO")->setText(QString::fromStdString(numero));
+        win->CmdActualizar->click();
+        settle();
+        win->field("NUMERO")->setText("");
+      }
       page = testpages::readFile(win->pagePath());
     }
     size_t row = page.find("> " + pick + "</TD>");
@@ -275,6 +287,7 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     const char* cuenta;
     const char* amount;  // picks the row on the account's page (or its concept)
     std::string opens;   // "several": nothing opens, a notice says why
+    const char* numero = "";  // the main window's voucher number filter
   };
   const std::string several = "several";
   const std::string fcc300 = "voucher 21010101001 | entry 09-00000140 21010101001 53010101 11030101";
@@ -341,6 +354,9 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {false, 2, "53010102", "Flete numero", freight2("10-00000154")},
       {false, 2, "53010102", "Flete sucursal", freight2("10-00000155")},
       {false, 2, "53010102", "Flete tipo", freight2("10-00000156")},
+      {false, 2, "5301010", "Flete base", freight1, "00000400"},
+      {false, 2, "5301010", "Seguro cuenta",
+       "voucher 21010101002 no encontrado | entry 10-00000157 21010101002 53010103", "00000400"},
       // A number only one supplier has, from an 11-character leaf; the same
       // supplier's voucher is in 2023's entry 90 too: the line's entry opens.
       {false, 0, "54010101008", "250,00", third},
@@ -356,7 +372,7 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     const std::string what = std::string(c.popUp ? "pop-up " : "main ") + std::to_string(c.tipoListado) + " " +
                              c.cuenta + " " + c.amount;
     win->OptTipoListado[size_t(c.tipoListado)]->setChecked(true);
-    const std::string link = rowLink(c.popUp, c.cuenta, c.amount);
+    const std::string link = rowLink(c.popUp, c.cuenta, c.amount, c.numero);
     ASSERT_FALSE(link.empty()) << what;
     details->calls.clear();
     details->entries.clear();
