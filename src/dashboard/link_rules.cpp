@@ -97,9 +97,11 @@ LinkDecision LinkRules::decide(std::string_view encodedUrl) const {
 }
 
 namespace {
-// A line whose entry has no header account (a Null CABCUENTA) names no
-// supplier: its link is read as one without the entry.
-bool namesSupplier(const report::Link& l) { return l.hasEntry && !l.entry.cabCuenta.empty(); }
+// The supplier a link names: its line's entry's header account, or the one
+// header account of every entry its row may stand for. A line whose entry has
+// no header account (a Null CABCUENTA) names none: its link is read as one
+// without the entry.
+bool namesSupplier(const report::Link& l) { return !l.entry.cabCuenta.empty(); }
 }  // namespace
 
 std::string LinkRules::linkAccount(const report::Link& l, Origin origin) {
@@ -156,7 +158,7 @@ void openDocument(details::IDetailWindows& w, const VoucherRoute& route, const r
       // The line's entry goes along with a sale, and with a purchase only to
       // the voucher of its own supplier.
       w.showVoucher(l.tc, l.sucursal, l.numero, l.letra, route.esVenta, cuenta,
-                    (route.esVenta ? l.hasEntry : namesSupplier(l) && cuenta == l.entry.cabCuenta)
+                    (route.esVenta ? l.hasEntry : l.hasEntry && namesSupplier(l) && cuenta == l.entry.cabCuenta)
                         ? l.entry.asiento
                         : report::EntryKey{});
       break;

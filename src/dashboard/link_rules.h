@@ -1,7 +1,11 @@
 #pragma once
 // What a window does with a navigation its browser is about to make, and which
-// document window a voucher link opens. No widgets here: the windows apply
-// the decision, tests read it.
+// document window a voucher link opens. The decisions (LinkRules, the routing
+// table, choosePurchase) are plain values: the windows apply them, tests read
+// them. What carries a decision out lives here too and reaches beyond this
+// file: voucherSuppliers queries the database, accountOnlyPurchase says
+// through the message box that several suppliers have a voucher, and
+// openDocument opens the document windows.
 
 #include <optional>
 #include <string>
@@ -64,7 +68,7 @@ class LinkRules {
   LinkDecision decide(std::string_view encodedUrl) const;
 
   // The account a purchase voucher link names before any lookup: the header
-  // account of the line's entry when the link carries it (the supplier of
+  // account the link carries, of the line's entry or alone (the supplier of
   // that line's own voucher, in both windows); else the row account
   // ("_CUENTAFILTRO_") in the main window, the page's account
   // ("_CUENTACAB_", "" when absent) in the pop-up.
@@ -78,12 +82,12 @@ class LinkRules {
   Origin origin_;
 };
 
-// What a purchase link of the account-only form that names no entry (a row
-// of a page by cost centre whose fields several entries share) opens, given
-// the suppliers whose voucher of its number has a supplier line: the row's
-// own account when it is one of them (the line is that supplier's), else
-// the one supplier there is; with several, none (`several`: the window says
-// so); with none, the row account.
+// What a purchase link of the account-only form that names no supplier (a
+// row of a page by cost centre whose fields several suppliers' entries
+// share) opens, given the suppliers whose voucher of its number has a
+// supplier line: the row's own account when it is one of them (the line is
+// that supplier's), else the one supplier there is; with several, none
+// (`several`: the window says so); with none, the row account.
 struct PurchaseChoice {
   std::string cuenta;
   bool several = false;

@@ -43,40 +43,57 @@ std::string pageLines(const PageContext& c, const std::string& un) {
   return "cuenta like '" + likeCode(c.r.Cuenta) + "%' and(" + un + ")" + periodoFecha(c.r) + " " + c.filtroCpte;
 }
 
+// What a row's link names: its line's entry, or (`supplierOnly`) only the
+// header account every entry the row may stand for carries.
+struct RowEntry {
+  LineEntry line;
+  bool supplierOnly = false;
+};
+
 // Date, voucher type, voucher link and concept: the first four cells of both
-// types; the link names the line's entry where the query reads it.
-std::string lineStart(PageContext& c, const LineEntry* entry = nullptr) {
+// types; the link names the line's entry, or its supplier, where the query
+// reads it.
+std::string lineStart(PageContext& c, const RowEntry* entry = nullptr) {
   const VoucherLinkFields lf = voucherFields(c);
+  const std::string link = !entry                ? voucherLinkAccount(lf)
+                           : entry->supplierOnly ? voucherLinkSupplier(lf, entry->line.cabCuenta)
+                                                 : voucherLinkAccount(lf, &entry->line);
   return "<TD CLASS=TableRow>" + html(c.text("fecha")) + "</TD>" + "<TD CLASS=TableRow>" + html(c.text("TC")) +
-         "</TD>" + "<TD CLASS=TableRow><A HREF=" + voucherLinkAccount(lf, entry) + ">" +
-         html(lf.sucursal + "-" + lf.numero + " " + lf.letra) + "</TD>" + "<TD CLASS=TableRow>" +
-         html(c.text("Detalle")) + "</TD>";
+         "</TD>" + "<TD CLASS=TableRow><A HREF=" + link + ">" + html(lf.sucursal + "-" + lf.numero + " " + lf.letra) +
+         "</TD>" + "<TD CLASS=TableRow>" + html(c.text("Detalle")) + "</TD>";
 }
 
 // The entry lines a row of the split view stands for, told apart only by
 // the fields the row shows: the line's entry is known where every line with
-// those fields belongs to one entry. Read for the whole page in one grouped
-// statement; a row of fields several entries share names none.
+// those fields belongs to one entry, and its supplier where they belong to
+// several entries that all carry one header account. Read for the whole page
+// in one grouped statement; a row of fields several suppliers' entries (or an
+// entry without a header account among others) share names neither.
 class RowEntries {
  public:
   void load(PageContext& c, const std::string& lines) {
     data::Recordset rs;
-    c.open("Select CUENTA, FECHA, TC, SUCURSAL, NUMERO, LETRA, UNEGOCIO, [DEBE-HABER] AS DEBEHABER, IMPORTE, "
-           "max(PERIODO) as PERIODO, max(MES_OPERATIVO) as MES_OPERATIVO, max([NUMERO ASIENTO]) as NUMEROASIENTO, "
-           "max(CABCUENTA) as CABCUENTA from mv_Asientos  with(nolock) where " +
-               lines +
-               " group by CUENTA, FECHA, TC, SUCURSAL, NUMERO, LETRA, UNEGOCIO, [DEBE-HABER], IMPORTE having "
-               "min(PERIODO) = max(PERIODO) and min(MES_OPERATIVO) = max(MES_OPERATIVO) and min([NUMERO ASIENTO]) "
-               "= max([NUMERO ASIENTO])",
-           rs);
+    const std::string oneEntry =
+        "min(PERIODO) = max(PERIODO) and min(MES_OPERATIVO) = max(MES_OPERATIVO) and "
+        "min([NUMERO ASIENTO]) = max([NUMERO ASIENTO])";
+    c.open(
+        "Select CUENTA, FECHA, TC, SUCURSAL, NUMERO, LETRA, UNEGOCIO, [DEBE-HABER] AS DEBEHABER, IMPORTE, "
+        "max(PERIODO) as PERIODO, max(MES_OPERATIVO) as MES_OPERATIVO, max([NUMERO ASIENTO]) as NUMEROASIENTO, "
+        "max(CABCUENTA) as CABCUENTA, case when " +
+            oneEntry + " then 1 else 0 end as UNASIENTO from mv_Asientos  with(nolock) where " + lines +
+            " group by CUENTA, FECHA, TC, SUCURSAL, NUMERO, LETRA, UNEGOCIO, [DEBE-HABER], IMPORTE having (" +
+            oneEntry + ") or (count(CABCUENTA) = count(*) and min(CABCUENTA) = max(CABCUENTA))",
+        rs);
     c.step([&] {
-      for (; !rs.EOF(); rs.MoveNext())
-        byFields_[key([&](std::string_view f) { return rs[f]; })] =
-            lineEntry(rs["PERIODO"], rs["MES_OPERATIVO"], rs["NUMEROASIENTO"], rs["CABCUENTA"]);
+      for (; !rs.EOF(); rs.MoveNext()) {
+        const RowEntry e{lineEntry(rs["PERIODO"], rs["MES_OPERATIVO"], rs["NUMEROASIENTO"], rs["CABCUENTA"]),
+                         vb::CLng(rs["UNASIENTO"]) == 0};
+        if (!e.supplierOnly || !e.line.cabCuenta.empty()) byFields_[key([&](std::string_view f) { return rs[f]; })] = e;
+      }
     });
   }
-  // The entry of the current row of the page's recordset, if its fields name one.
-  const LineEntry* find(PageContext& c) const {
+  // The entry (or supplier) of the current row of the page's recordset, if its fields name one.
+  const RowEntry* find(PageContext& c) const {
     auto it = byFields_.find(key([&](std::string_view f) { return c.value(f); }));
     return it == byFields_.end() ? nullptr : &it->second;
   }
@@ -93,7 +110,7 @@ class RowEntries {
     }
     return k;
   }
-  std::unordered_map<std::string, LineEntry> byFields_;
+  std::unordered_map<std::string, RowEntry> byFields_;
 };
 
 void byCentre(PageContext& c) {
@@ -174,9 +191,9 @@ void byUnitAndCentre(PageContext& c, const std::string& largo) {
       LineKey key;
       c.step([&] {
         const vb::Variant importe = c.value("Importe");
-        const LineEntry line = lineEntry(c.value("PERIODO"), c.value("MES_OPERATIVO"), c.value("NUMERO ASIENTO"),
-                                         c.value("CABCUENTA"));
-        row = lineStart(c, &line) + "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>" +
+        const RowEntry rowEntry{
+            lineEntry(c.value("PERIODO"), c.value("MES_OPERATIVO"), c.value("NUMERO ASIENTO"), c.value("CABCUENTA"))};
+        row = lineStart(c, &rowEntry) + "<TD CLASS=TableRow>" + html(c.text("unidadnegocio")) + "</TD>" +
               "<TD CLASS=TableRow align=right></TD>" + "<TD CLASS=TableRow align=center>" +
               (signOf(importe) != 0 ? "(" + html(c.text("DebeHaber")) + ")" : std::string()) + "</TD>" +
               "<TD CLASS=TableRow align=right> " + formatted(importe) + "</TD>";

@@ -144,6 +144,13 @@ std::string voucherLinkAccount(const VoucherLinkFields& f, const LineEntry* entr
   return s;
 }
 
+std::string voucherLinkSupplier(const VoucherLinkFields& f, std::string_view cabCuenta) {
+  std::string s = voucherLinkAccount(f);
+  s += kCabCta;
+  s += linkField(cabCuenta);
+  return s;
+}
+
 LinkParser::LinkParser(std::string folderUrl, Window w) : folder_(std::move(folderUrl)), window_(w) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
 }
@@ -218,7 +225,7 @@ Link LinkParser::parse(std::string_view url) const {
   if (account) letra = vb::Left(letra, 1);
   l.letra = letra;
   l.cuentaCab = next(s, kCab, {kFiltro, kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaCab);
-  l.cuentaFiltro = next(s, kFiltro, {kAsiento, kConcepto, kConceptoDet}, &l.hasCuentaFiltro);
+  l.cuentaFiltro = next(s, kFiltro, {kAsiento, kCabCta, kConcepto, kConceptoDet}, &l.hasCuentaFiltro);
 
   // The concept runs to the end, so the entry's markers count only before it.
   size_t pc = findNoCase(s, kConcepto, pos), pd = findNoCase(s, kConceptoDet, pos);
@@ -228,8 +235,9 @@ Link LinkParser::parse(std::string_view url) const {
   if (l.hasEntry) {
     l.entry.asiento.mes = next(fields, kMes, {kNro, kCabCta});
     l.entry.asiento.numero = next(fields, kNro, {kCabCta});
-    l.entry.cabCuenta = next(fields, kCabCta, {});
   }
+  // After the entry, or alone: the supplier of a row that names no entry.
+  l.entry.cabCuenta = next(fields, kCabCta, {});
   if (conceptAt != std::string_view::npos) {
     l.hasConcepto = true;
     l.conceptoIva = pc < pd;

@@ -55,6 +55,9 @@ std::string voucherLinkLong(const VoucherLinkFields& f, bool colIva, const LineE
 // Account-only form (listing types 2 and 3): ends after the row account, or
 // after the line's entry when given.
 std::string voucherLinkAccount(const VoucherLinkFields& f, const LineEntry* entry = nullptr);
+// Account-only form naming the supplier without an entry: "..._CABCTA_" and
+// the header account every entry the row may stand for carries.
+std::string voucherLinkSupplier(const VoucherLinkFields& f, std::string_view cabCuenta);
 // The line's entry alone: "_ASIENTO_..._MES_..._NRO_..._CABCTA_...".
 std::string lineEntryFields(const LineEntry& e);
 
@@ -77,6 +80,8 @@ struct Link {
   bool hasConcepto = false;
   bool conceptoIva = false;  // "_CONCEPTO_" (VAT column on) rather than "_CONCEPTODET_"
   bool hasEntry = false;     // the line's entry ("_ASIENTO_" before any concept)
+  // The entry and its header account; the header account alone where the
+  // link names the supplier without an entry ("_CABCTA_" with no "_ASIENTO_").
   LineEntry entry;
   std::string articulo;
   friend bool operator==(const Link&, const Link&) = default;

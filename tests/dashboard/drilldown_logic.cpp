@@ -70,6 +70,8 @@ TEST(LinkRules, AddressToActionAndFields) {
       {v + "%C3%91_CUENTAFILTRO_2", Origin::Main, "voucher", "FCC|0001|00000003|Ñ||2||0"},
       // Account-only form: no header account, no concept.
       {v + "A_CUENTAFILTRO_211010155", Origin::PopUp, "voucher", "FCC|0001|00000003|A||211010155||0"},
+      // ... naming the supplier alone: the row account ends before it.
+      {v + "A_CUENTAFILTRO_53010101_CABCTA_21010101001", Origin::Main, "voucher", "FCC|0001|00000003|A||53010101||0"},
       // A cut link: the missing fields are empty.
       {kFolder + "_TC_FC_SUCURSAL_0001", Origin::Main, "voucher", "FC|0001||||||0"},
       {kFolder + "_tc_fc%20", Origin::Main, "voucher", "fc |||||||0"},
@@ -159,6 +161,12 @@ TEST(LinkRules, AccountOnlyPurchaseWithoutEntry) {
   EXPECT_FALSE(isAccountOnlyWithoutEntry(l));
   l.entry.cabCuenta.clear();  // an entry without header account names no supplier
   EXPECT_TRUE(isAccountOnlyWithoutEntry(l));
+  l.hasEntry = false;  // the supplier alone: no choice to make, that supplier's voucher
+  l.entry.cabCuenta = "21010101001";
+  EXPECT_FALSE(isAccountOnlyWithoutEntry(l));
+  EXPECT_EQ(LinkRules::linkAccount(l, Origin::Main), "21010101001");
+  EXPECT_EQ(LinkRules::linkAccount(l, Origin::PopUp), "21010101001");
+  l.entry.cabCuenta.clear();
   l.hasCuentaCab = true;  // the long form (listing types 0 and 1)
   EXPECT_FALSE(isAccountOnlyWithoutEntry(l));
 

@@ -5,7 +5,9 @@
 // suppliers share a purchase number and its concept; entry numbers repeat
 // across years.
 
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QUrl>
 
 #include "dashboard/frm_dsh60_popup.h"
@@ -29,14 +31,24 @@ namespace {
 // lines (their rows by cost centre cannot tell the two apart); the
 // expense lines of FCC 45 split into two cost centres; a sale with two
 // entries (the sale and its cost); a payment order on the purchase side
-// only, and one in no voucher table whose number 2023 also used.
+// only, and one in no voucher table whose number 2023 also used; FCC
+// 0001-00000300 A of the first supplier in two entries with the same lines,
+// whose number the third supplier used in 2023 (rows by cost centre cannot
+// tell its two entries apart, but both name the first supplier). Freight
+// lines (53010102) of FCC 0001-00000400 A of the first supplier and, each
+// differing from it in one field the rows by cost centre show or group by
+// (unit, side, amount, date, letter, number, branch, type; the account:
+// insurance, 53010103, listed beside it under their title account by the
+// voucher filter), of the second supplier: each row opens its own supplier's
+// entry only where every such field tells them apart.
 const char* kBook = R"SQL(
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
  ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
  ('21010101003', 'Proveedor Tres', 0, 0, 'PR'), ('53010101', 'Gastos generales', 0, 0, NULL),
  ('54010101008', 'Servicios informaticos', 0, 0, NULL), ('11030101', 'IVA credito fiscal', 0, 0, NULL),
  ('11201001', 'Cliente Uno', 0, 0, 'CL'), ('41010101', 'Ventas', 0, 0, NULL), ('21020101', 'IVA debito fiscal', 0, 0, NULL),
- ('51010101', 'Costo de ventas', 0, 0, NULL), ('11050101', 'Mercaderias', 0, 0, NULL), ('11010101', 'Caja', 0, 0, NULL);
+ ('51010101', 'Costo de ventas', 0, 0, NULL), ('11050101', 'Mercaderias', 0, 0, NULL), ('11010101', 'Caja', 0, 0, NULL),
+ ('53010102', 'Fletes', 0, 0, NULL), ('53010103', 'Seguros', 0, 0, NULL), ('5301010', 'Gastos varios', 1, 0, NULL);
 INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
   NUMERO, LETRA, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
  (2023, 12, 90, 'CO', 1, '2023-12-29 00:00:00', 'FCC', '0001', '00000122', 'A', '21010101002', '21010101002', 'Factura 122', 'H', 121),
@@ -78,7 +90,35 @@ INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SEC
  (2024, 8, 131, 'CJ', 1, '2024-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '21010101001', '21010101001', 'Pago 331', 'D', 50),
  (2024, 8, 131, 'CJ', 2, '2024-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '11010101', '21010101001', 'Pago 331', 'H', 50),
  (2023, 8, 131, 'CJ', 1, '2023-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '21010101003', '21010101003', 'Pago 331', 'D', 50),
- (2023, 8, 131, 'CJ', 2, '2023-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '11010101', '21010101003', 'Pago 331', 'H', 50);
+ (2023, 8, 131, 'CJ', 2, '2023-08-24 00:00:00', 'OPG', '0001', '00000331', 'X', '11010101', '21010101003', 'Pago 331', 'H', 50),
+ (2024, 9, 140, 'CO', 1, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '21010101001', '21010101001', 'Factura 300', 'H', 363),
+ (2024, 9, 140, 'CO', 2, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '53010101', '21010101001', 'Factura 300', 'D', 300),
+ (2024, 9, 140, 'CO', 3, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '11030101', '21010101001', 'Factura 300', 'D', 63),
+ (2024, 9, 141, 'CO', 1, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '21010101001', '21010101001', 'Factura 300', 'H', 363),
+ (2024, 9, 141, 'CO', 2, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '53010101', '21010101001', 'Factura 300', 'D', 300),
+ (2024, 9, 141, 'CO', 3, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '11030101', '21010101001', 'Factura 300', 'D', 63),
+ (2023, 9, 140, 'CO', 1, '2023-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '21010101003', '21010101003', 'Factura 300', 'H', 50),
+ (2023, 9, 140, 'CO', 2, '2023-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '54010101008', '21010101003', 'Factura 300', 'D', 50);
+INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
+  NUMERO, LETRA, UNEGOCIO, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
+ (2024, 10, 150, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '21010101001', '21010101001', 'Flete Uno', 'H', 100),
+ (2024, 10, 150, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '53010102', '21010101001', 'Flete base', 'D', 100),
+ (2024, 10, 151, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 201),
+ (2024, 10, 151, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0002', '53010102', '21010101002', 'Flete unidad', 'D', 100),
+ (2024, 10, 151, 'CO', 3, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete lado', 'H', 100),
+ (2024, 10, 151, 'CO', 4, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete importe', 'D', 101),
+ (2024, 10, 152, 'CO', 1, '2024-10-02 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 100),
+ (2024, 10, 152, 'CO', 2, '2024-10-02 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete fecha', 'D', 100),
+ (2024, 10, 153, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'B', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 100),
+ (2024, 10, 153, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'B', '0001', '53010102', '21010101002', 'Flete letra', 'D', 100),
+ (2024, 10, 154, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0001', '00000401', 'A', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 100),
+ (2024, 10, 154, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0001', '00000401', 'A', '0001', '53010102', '21010101002', 'Flete numero', 'D', 100),
+ (2024, 10, 155, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0002', '00000400', 'A', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 100),
+ (2024, 10, 155, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0002', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete sucursal', 'D', 100),
+ (2024, 10, 156, 'CO', 1, '2024-10-01 00:00:00', 'NCC', '0001', '00000400', 'A', '0001', '21010101002', '21010101002', 'Flete Dos', 'H', 100),
+ (2024, 10, 156, 'CO', 2, '2024-10-01 00:00:00', 'NCC', '0001', '00000400', 'A', '0001', '53010102', '21010101002', 'Flete tipo', 'D', 100),
+ (2024, 10, 157, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '21010101002', '21010101002', 'Seguro Dos', 'H', 100),
+ (2024, 10, 157, 'CO', 2, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '53010103', '21010101002', 'Seguro cuenta', 'D', 100);
 INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, SUCURSAL, NUMERO, LETRA, CUENTA, NOMBRE, FECHA, IMPORTE) VALUES
  ('FC', '000200000585A', 1, '0002', '00000585', 'A', '11201001', 'Cliente Uno', '2024-07-05 00:00:00', 2308.17);
 INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, CCOSTO, CUENTA,
@@ -96,7 +136,9 @@ INSERT INTO C_MV_CPTE (CUENTA, TC, IDCOMPROBANTE, NOMBRE, FECHA, IMPORTE) VALUES
  ('21010101003', 'FCC', '000100000045A', 'Proveedor Tres', '2023-03-21 00:00:00', 99),
  ('21010101001', 'FCC', '000100000200A', 'Proveedor Uno', '2024-06-14 00:00:00', 122),
  ('21010101002', 'FCC', '000100000200A', 'Proveedor Dos', '2024-06-14 00:00:00', 122),
- ('21010101002', 'OPG', '000100000330X', 'Proveedor Dos', '2024-08-23 00:00:00', 692.06);
+ ('21010101002', 'OPG', '000100000330X', 'Proveedor Dos', '2024-08-23 00:00:00', 692.06),
+ ('21010101001', 'FCC', '000100000300A', 'Proveedor Uno', '2024-09-10 00:00:00', 363),
+ ('21010101003', 'FCC', '000100000300A', 'Proveedor Tres', '2023-09-10 00:00:00', 50);
 )SQL";
 
 std::string between(const std::string& s, const std::string& from, const std::string& to, size_t at = 0) {
@@ -159,8 +201,10 @@ class LineDocuments : public Window {
     browser->finish(true);
   }
 
-  // The voucher link of the row of `cuenta`'s page that shows `amount`.
-  std::string rowLink(bool popUp, const std::string& cuenta, const std::string& amount) {
+  // The voucher link of the first row of `cuenta`'s page that shows `pick`
+  // as its amount, else as its concept; the main window's page refreshed
+  // with the voucher number filter `numero` when given.
+  std::string rowLink(bool popUp, const std::string& cuenta, const std::string& pick, const std::string& numero) {
     kit::FakeBrowser* b = browser;
     std::string page;
     if (popUp) {
@@ -171,9 +215,16 @@ class LineDocuments : public Window {
     } else {
       browser->click(win->tempFolder(), "CUENTA_" + cuenta);
       settle();
+      if (!numero.empty()) {
+        win->field("NUMERO")->setText(QString::fromStdString(numero));
+        win->CmdActualizar->click();
+        settle();
+        win->field("NUMERO")->setText("");
+      }
       page = testpages::readFile(win->pagePath());
     }
-    size_t row = page.find("> " + amount + "</TD>");
+    size_t row = page.find("> " + pick + "</TD>");
+    if (row == std::string::npos) row = page.find(">" + pick + "</TD>");
     if (row == std::string::npos || !b) return "";
     size_t start = page.rfind("<TR>", row);
     return between(page, "<A HREF=", ">", start);
@@ -234,10 +285,19 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     bool popUp;
     int tipoListado;
     const char* cuenta;
-    const char* amount;  // picks the row on the account's page
+    const char* amount;  // picks the row on the account's page (or its concept)
     std::string opens;   // "several": nothing opens, a notice says why
+    const char* numero = "";  // the main window's voucher number filter
   };
   const std::string several = "several";
+  const std::string fcc300 = "voucher 21010101001 | entry 09-00000140 21010101001 53010101 11030101";
+  const std::string freight1 = "voucher 21010101001 no encontrado | entry 10-00000150 21010101001 53010102";
+  const std::string freight151 =
+      "voucher 21010101002 no encontrado | entry 10-00000151 21010101002 53010102 "
+      "53010102 53010102";
+  auto freight2 = [](const std::string& entry) {
+    return "voucher 21010101002 no encontrado | entry " + entry + " 21010101002 53010102";
+  };
   const Case cases[] = {
       // FCC 0001-00000045 A of both suppliers, same concept, from every line.
       {false, 0, "21010101001", "1.815,00", one},
@@ -276,12 +336,34 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       // Rows two suppliers' entries share: said so, nothing opened.
       {false, 2, "53010101", "100,00", several},
       {true, 2, "11030101", "22,00", several},
+      // Rows two entries of one supplier share: that supplier's voucher,
+      // though another supplier used the number in another year.
+      {false, 2, "53010101", "300,00", fcc300},
+      {true, 2, "11030101", "63,00", fcc300},
+      {false, 2, "21010101001", "363,00", fcc300},
+      // Rows told apart from the first supplier's by one field each.
+      {false, 2, "53010102", "Flete base", freight1},
+      {true, 2, "53010102", "Flete base", freight1},
+      {false, 2, "53010102", "Flete unidad", freight151},
+      {true, 2, "53010102", "Flete unidad", freight151},
+      {false, 2, "53010102", "Flete lado", freight151},
+      {false, 2, "53010102", "Flete importe", freight151},
+      {false, 2, "53010102", "Flete fecha", freight2("10-00000152")},
+      {true, 2, "53010102", "Flete fecha", freight2("10-00000152")},
+      {false, 2, "53010102", "Flete letra", freight2("10-00000153")},
+      {false, 2, "53010102", "Flete numero", freight2("10-00000154")},
+      {false, 2, "53010102", "Flete sucursal", freight2("10-00000155")},
+      {false, 2, "53010102", "Flete tipo", freight2("10-00000156")},
+      {false, 2, "5301010", "Flete base", freight1, "00000400"},
+      {false, 2, "5301010", "Seguro cuenta",
+       "voucher 21010101002 no encontrado | entry 10-00000157 21010101002 53010103", "00000400"},
       // A number only one supplier has, from an 11-character leaf; the same
       // supplier's voucher is in 2023's entry 90 too: the line's entry opens.
       {false, 0, "54010101008", "250,00", third},
       {true, 0, "54010101008", "250,00", third},
       // No voucher row: said so, and the line's entry offered.
-      {false, 0, "11030101", "2,10", "voucher 21010101001 no encontrado | entry 05-00000105 21010101001 11030101 53010101"},
+      {false, 0, "11030101", "2,10",
+       "voucher 21010101001 no encontrado | entry 05-00000105 21010101001 11030101 53010101"},
       // An entry of its own: that entry alone, not 2023's of the same number.
       {false, 0, "53010101", "77,00", "entry | 05-00000104 53010101 11030101"},
       {true, 0, "11030101", "77,00", "entry | 05-00000104 53010101 11030101"},
@@ -290,7 +372,7 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     const std::string what = std::string(c.popUp ? "pop-up " : "main ") + std::to_string(c.tipoListado) + " " +
                              c.cuenta + " " + c.amount;
     win->OptTipoListado[size_t(c.tipoListado)]->setChecked(true);
-    const std::string link = rowLink(c.popUp, c.cuenta, c.amount);
+    const std::string link = rowLink(c.popUp, c.cuenta, c.amount, c.numero);
     ASSERT_FALSE(link.empty()) << what;
     details->calls.clear();
     details->entries.clear();

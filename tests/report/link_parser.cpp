@@ -165,7 +165,7 @@ TEST(LinkParser, FormsAndTraps) {
 
 // The line's entry rides before the concept: each field comes back whole,
 // whatever it holds, and a concept that reads like the entry's markers stays
-// the concept of a link without them.
+// the concept of a link without them. The supplier alone comes back alone.
 TEST(LinkParser, LineEntryBeforeTheConcept) {
   struct Case {
     const char* concepto;
@@ -190,5 +190,13 @@ TEST(LinkParser, LineEntryBeforeTheConcept) {
       EXPECT_EQ(l.cuentaFiltro, "1110101001") << address;
       EXPECT_EQ(l.concepto, l.hasConcepto ? c.concepto : "") << address;
     }
+    // The supplier alone (a row by cost centre whose entries all carry it).
+    if (c.entry.cabCuenta.empty()) continue;
+    const std::string address = report::voucherLinkSupplier(f, c.entry.cabCuenta);
+    EXPECT_EQ(address.find_first_of(" <>\"'&"), std::string::npos) << address;
+    Link l = p.parse(resolve(address));
+    EXPECT_FALSE(l.hasEntry) << address;
+    EXPECT_EQ(l.entry, (report::LineEntry{{}, c.entry.cabCuenta})) << address;
+    EXPECT_EQ(l.cuentaFiltro, "1110101001") << address;
   }
 }

@@ -241,7 +241,7 @@ TEST_F(PageStatements, RowEntriesSearchTheAccountIndex) {
   html.writeHTML(r);
   int reads = 0;
   for (const std::string& sql : faults_->statements()) {
-    if (sql.find(" having min(PERIODO) = max(PERIODO)") == std::string::npos) continue;
+    if (sql.find(" as UNASIENTO from mv_Asientos") == std::string::npos) continue;
     ++reads;
     const std::string p = plan(sql);
     EXPECT_NE(p.find("(CUENTA>? AND CUENTA<?)"), std::string::npos) << sql << "\n" << p;
