@@ -67,6 +67,13 @@ std::vector<std::string> leftovers(const std::string& folder, const std::string&
   return testkit::namesIn(folder, [&](const std::string& name) { return name != stem && name.rfind(stem, 0) == 0; });
 }
 
+// Every ASCII control character but NUL, which a statement cannot hold.
+std::string controls() {
+  std::string s;
+  for (char c = 1; c < 0x20; ++c) s += c;
+  return s + '\x7f';
+}
+
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -93,6 +100,10 @@ TEST(PageBound, NoPageOverTheBoundReachesTheBrowser) {
       {"letters outside ASCII", Consolidated, repeat("ñ", 250), 300, true},
       {"quotes, by centre", ByCentre, repeat("\"", 200), 450, true},
       {"letters outside Windows-1252", Consolidated, repeat("ő", 200), 230, false},
+      // Shown as they are, percent-encoded in the voucher link.
+      {"tabs", Consolidated, repeat("\t", 200), 500, true},
+      {"line ends, VAT column", ByUnit, repeat("\r\n", 100), 500, true},
+      {"every control character", Consolidated, repeat(controls(), 6), 500, true},
   };
   const std::string folder = platform::pageFolder();
   for (const auto& c : cases) {
