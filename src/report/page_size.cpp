@@ -128,11 +128,15 @@ std::string pageSizeQuestion(double bytes, long lines) {
          "¿Desea continuar?";
 }
 
-std::string pageTooLargeNotice(double bytes, long lines) {
+std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo) {
+  // Only a movements page has the voucher and amount filter; only the types
+  // split by cost centre read the centres chosen.
+  const bool movements = lines >= 0;
   return sizeHead(bytes, lines) +
          "es demasiado grande para el visor y no se generará.\r"
-         "Para una página más chica, acorte el período (Fecha desde / Fecha hasta), filtre por comprobante o "
-         "importe, o elija menos unidades de negocio o centros de costo.";
+         "Para una página más chica, acorte el período (Fecha desde / Fecha hasta)" +
+         (movements ? ", filtre por comprobante o importe, o" : " o") + " elija menos unidades de negocio" +
+         (splitsByCentre(tipo) ? " o centros de costo." : ".");
 }
 
 }  // namespace report

@@ -67,7 +67,9 @@ std::string pageSizeQuestion(double bytes, long lines);
 
 // The notice in place of a page over kPageBytesRefusedAbove: its size and
 // movements (left out when `lines` is negative: a page of balances), and
-// what to narrow.
-std::string pageTooLargeNotice(double bytes, long lines);
+// what to narrow among the filters such a page has: the period and the
+// units always, the voucher and amount filter on a movements page only, the
+// cost centres on a page of a type split by them only.
+std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo);
 
 }  // namespace report

@@ -112,7 +112,7 @@ bool confirmPageSize(PageContext& c) {
   const double bytes = estimatedPageBytes(in);
   c.estimatedBytes = bytes;
   if (refused > 0 && bytes > refused) {
-    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines), platform::mb::Exclamation, "Aviso al operador...");
+    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines, r.eTipoListado), platform::mb::Exclamation, "Aviso al operador...");
     return false;
   }
   if (asked <= 0 || bytes <= asked) return true;
@@ -126,7 +126,8 @@ void tellPageTooLarge(PageContext& c, uint64_t held) {
   double bytes = double(held);
   if (c.lastPercent > 0 && c.lastPercent < 100) bytes = bytes * 100 / c.lastPercent;
   bytes = std::max(bytes, c.estimatedBytes);
-  platform::ui().msgBox(pageTooLargeNotice(bytes, c.countedLines), platform::mb::Exclamation, "Aviso al operador...");
+  platform::ui().msgBox(pageTooLargeNotice(bytes, c.countedLines, c.r.eTipoListado), platform::mb::Exclamation,
+                        "Aviso al operador...");
 }
 
 }  // namespace report
