@@ -6,6 +6,7 @@
 // without the question.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -109,20 +110,28 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
   }
 }
 
-// A page whose file cannot be made (the error dialog answered Abort) is not
-// the one on screen: the refresh keeps the last page's account.
+// A page whose file cannot be made, or cannot be put in place of the last
+// (the error dialog answered Abort), is not the one on screen: the refresh
+// keeps the last page's account.
 TEST_F(MovementCount, APageNeverMadeLeavesTheRefreshOnThePageOnScreen) {
-  auto r = leaf();
-  r.strNombreArchivo = platform::tempFolder() + "missing/DSH60.htm";
-  ui.expect({.promptContains = "Rutina: Generar", .answer = platform::mb::Abort});
-  report::ClassHTML html;
-  html.MaxPageBytes = 0;
-  html.RefusedPageBytes = 0;
-  report::RecordingPageHost host;
-  host.FCuenta = "11";  // the page on screen
-  html.setHost(&host);
-  EXPECT_TRUE(html.writeHTML(r));
-  EXPECT_EQ(host.FCuenta, "11");
+  const std::string folder = platform::tempFolder();
+  // A folder that is not empty at the page's path: the rename fails.
+  ASSERT_EQ(mkdir((folder + "taken.htm").c_str(), 0700), 0);
+  std::ofstream(folder + "taken.htm/x", std::ios::binary) << "x";
+  for (const std::string& path : {folder + "missing/DSH60.htm", folder + "taken.htm"}) {
+    SCOPED_TRACE(path);
+    auto r = leaf();
+    r.strNombreArchivo = path;
+    ui.expect({.promptContains = "Rutina: Generar", .answer = platform::mb::Abort});
+    report::ClassHTML html;
+    html.MaxPageBytes = 0;
+    html.RefusedPageBytes = 0;
+    report::RecordingPageHost host;
+    host.FCuenta = "11";  // the page on screen
+    html.setHost(&host);
+    EXPECT_TRUE(html.writeHTML(r));
+    EXPECT_EQ(host.FCuenta, "11");
+  }
 }
 
 // The estimate is above the bytes written, for every listing type: a page
