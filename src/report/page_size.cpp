@@ -1,9 +1,12 @@
 #include "report/page_size.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "platform/text.h"
 #include "platform/vb.h"
+#include "report/link_parser.h"
 #include "startup/formatting.h"
 
 namespace report {
@@ -25,30 +28,67 @@ constexpr double kShareRowBytes = 336 + 2 * 20;  // type 3: a centre's share, wi
 constexpr double kFrameBytes = 1536;             // head, bands, captions and closing note, without the titles
 constexpr double kTextBytes = 6;                 // a title character at its widest escape ("&quot;")
 
-// A concept in types 0 and 1 is shown, then percent-encoded in the voucher
-// link: a plain character is 1 + 1 bytes; each sign below adds to that.
-constexpr double kLinkedCharBytes = 2;
-constexpr double kLinkedExtraByteBytes = 5;  // per byte past a letter's first: "ñ" is 1 + "%C3%B1", 2 + 5
-constexpr double kLinkSignBytes = 2;         // " " is 1 + "%20"
-constexpr double kLinkedQuoteBytes = 7;      // "&quot;" + "%22", 2 + 7
-constexpr double kLinkedEscapedBytes = 6;    // "&amp;" or "&#39;" + "%26", 2 + 6; "<" and ">" one less
-// Shown only (types 2 and 3): a Windows-1252 character is one byte.
-constexpr double kShownQuoteBytes = 5;       // "&quot;", 1 + 5
-constexpr double kShownEscapedBytes = 4;     // "&amp;" or "&#39;", 1 + 4
+// The bytes of one ASCII byte of a concept where the page shows it
+// (escaped, then through the file's code page) and in the voucher link.
+size_t shownBytes(unsigned char c) {
+  return platform::toCp1252Html(platform::htmlText(std::string(1, char(c)))).size();
+}
+size_t linkedBytes(unsigned char c) { return linkField(std::string(1, char(c))).size(); }
 
-double linkedConcepts(const PageSizeInput& in) {
-  return kLinkedCharBytes * double(in.detailChars) +
-         kLinkedExtraByteBytes * double(std::max(0L, in.detailBytes - in.detailChars)) +
-         kLinkSignBytes * double(in.linkSigns) + kLinkedQuoteBytes * double(in.quotes) +
-         kLinkedEscapedBytes * double(in.escapedSigns);
+constexpr size_t kQuoteBytes = 6;  // "&quot;", the widest escape
+
+// The most bytes one sign of each kind takes: shown and in the link (types
+// 0 and 1), shown only (types 2 and 3).
+struct SignWeight {
+  double linked = 0, shown = 0;
+};
+
+const std::array<SignWeight, 4>& signWeights() {
+  static const std::array<SignWeight, 4> weights = [] {
+    std::array<SignWeight, 4> w{};
+    for (unsigned c = 0; c < 0x80; ++c) {
+      SignWeight& k = w[size_t(conceptSign((unsigned char)c))];
+      k.linked = std::max(k.linked, double(shownBytes((unsigned char)c) + linkedBytes((unsigned char)c)));
+      k.shown = std::max(k.shown, double(shownBytes((unsigned char)c)));
+    }
+    return w;
+  }();
+  return weights;
 }
 
+const SignWeight& weightOf(ConceptSign kind) { return signWeights()[size_t(kind)]; }
+
+// Per byte past a letter's first, in types 0 and 1: "ñ" is shown as one
+// byte and linked as "%C3%B1", 2 + 5.
+constexpr double kLinkedExtraByteBytes = 5;
+
+// Every character counts as a plain one; the signs add what they take beyond it.
+double linkedConcepts(const PageSizeInput& in) {
+  const double plain = weightOf(ConceptSign::Plain).linked;
+  return plain * double(in.detailChars) +
+         kLinkedExtraByteBytes * double(std::max(0L, in.detailBytes - in.detailChars)) +
+         (weightOf(ConceptSign::Linked).linked - plain) * double(in.linkSigns) +
+         (weightOf(ConceptSign::Quote).linked - plain) * double(in.quotes) +
+         (weightOf(ConceptSign::Escaped).linked - plain) * double(in.escapedSigns);
+}
+
+// Shown only (types 2 and 3): a Windows-1252 character is one byte.
 double shownConcepts(const PageSizeInput& in) {
-  return double(in.detailChars) + kShownQuoteBytes * double(in.quotes) +
-         kShownEscapedBytes * double(in.escapedSigns);
+  const double plain = weightOf(ConceptSign::Plain).shown;
+  return plain * double(in.detailChars) + (weightOf(ConceptSign::Linked).shown - plain) * double(in.linkSigns) +
+         (weightOf(ConceptSign::Quote).shown - plain) * double(in.quotes) +
+         (weightOf(ConceptSign::Escaped).shown - plain) * double(in.escapedSigns);
 }
 
 }  // namespace
+
+ConceptSign conceptSign(unsigned char c) {
+  const size_t shown = shownBytes(c);
+  if (shown >= kQuoteBytes) return ConceptSign::Quote;
+  if (shown > 1) return ConceptSign::Escaped;
+  if (linkedBytes(c) > 1) return ConceptSign::Linked;
+  return ConceptSign::Plain;
+}
 
 double estimatedPageBytes(const PageSizeInput& in) {
   const double lines = double(in.lines);
@@ -88,11 +128,15 @@ std::string pageSizeQuestion(double bytes, long lines) {
          "¿Desea continuar?";
 }
 
-std::string pageTooLargeNotice(double bytes, long lines) {
+std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo) {
+  // Only a movements page has the voucher and amount filter; only the types
+  // split by cost centre read the centres chosen.
+  const bool movements = lines >= 0;
   return sizeHead(bytes, lines) +
          "es demasiado grande para el visor y no se generará.\r"
-         "Para una página más chica, acorte el período (Fecha desde / Fecha hasta), filtre por comprobante o "
-         "importe, o elija menos unidades de negocio o centros de costo.";
+         "Para una página más chica, acorte el período (Fecha desde / Fecha hasta)" +
+         (movements ? ", filtre por comprobante o importe, o" : " o") + " elija menos unidades de negocio" +
+         (splitsByCentre(tipo) ? " o centros de costo." : ".");
 }
 
 }  // namespace report

@@ -30,17 +30,26 @@ struct PageSizeInput {
   long lines = 0;       // movement lines the page lists
   // Their concepts, summed: bytes as the database keeps them (a letter
   // outside ASCII is more than one), characters with trailing blanks, and
-  // the signs the writer expands.
+  // the signs the writer expands, by their ConceptSign.
   long detailBytes = 0;
   long detailChars = 0;
-  long linkSigns = 0;     // blanks and % # ? / \ (percent-encoded in a link)
-  long quotes = 0;        // '"'
-  long escapedSigns = 0;  // & ' < >
+  long linkSigns = 0;     // ConceptSign::Linked: blanks, % # ? / \ and control characters
+  long quotes = 0;        // ConceptSign::Quote: '"'
+  long escapedSigns = 0;  // ConceptSign::Escaped: & ' < >
   long centres = 0;     // cost centres each movement is split into (type 3)
   long centreChars = 0; // characters of those centres' codes and descriptions, summed
-  long accountChars = 0; // characters of the page's account code (in every link of types 0 and 1)
+  long accountChars = 0; // bytes of the page's account code as a link writes it (in every row of types 0 and 1)
   long titleChars = 0;  // characters of the page's two titles
 };
+
+// What the writer makes of an ASCII byte of a concept, read off the
+// escaper and the link encoder themselves so that the count cannot miss a
+// sign they expand: a plain character; one only the voucher link expands
+// (percent-encoded: blanks, control characters, % # ? / \); one the escaper
+// expands as well, the quote apart as the widest. A byte past ASCII belongs
+// to a letter and is weighed by the letter's bytes.
+enum class ConceptSign { Plain, Linked, Escaped, Quote };
+ConceptSign conceptSign(unsigned char c);
 
 // Estimated bytes of the page, a forecast meant to be above what is
 // written: the frame, then rows (a type-3 movement brings one row per cost
@@ -58,7 +67,9 @@ std::string pageSizeQuestion(double bytes, long lines);
 
 // The notice in place of a page over kPageBytesRefusedAbove: its size and
 // movements (left out when `lines` is negative: a page of balances), and
-// what to narrow.
-std::string pageTooLargeNotice(double bytes, long lines);
+// what to narrow among the filters such a page has: the period and the
+// units always, the voucher and amount filter on a movements page only, the
+// cost centres on a page of a type split by them only.
+std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo);
 
 }  // namespace report

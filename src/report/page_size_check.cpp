@@ -4,8 +4,10 @@
 // bound is dropped with the same notice.
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui.h"
+#include "report/link_parser.h"
 #include "report/page_context.h"
 #include "report/page_size.h"
 
@@ -13,16 +15,42 @@ namespace report {
 
 namespace {
 
+// A sign as SQL text: a printable one quoted, a control character by its code.
+std::string sqlSign(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return "CHAR(" + std::to_string(c) + ")";
+  return "'" + sqlText(std::string(1, char(c))) + "'";
+}
+
+// The bytes of the concepts that are signs of `kind`, summed: what REPLACE
+// takes out of each concept, in runs of a few signs so that no expression
+// nests deep. NUL is left out: SQLite's REPLACE takes a NUL pattern for an
+// empty one, and so does SQL Server under a Windows collation.
+std::string signCount(ConceptSign kind) {
+  constexpr size_t kRun = 8;
+  std::vector<unsigned char> signs;
+  for (unsigned c = 1; c < 0x80; ++c)
+    if (conceptSign((unsigned char)c) == kind) signs.push_back((unsigned char)c);
+  if (signs.empty()) return "0";
+  std::string sum;
+  for (size_t i = 0; i < signs.size(); i += kRun) {
+    std::string rest = "detalle";
+    for (size_t k = i; k < std::min(signs.size(), i + kRun); ++k)
+      rest = "REPLACE(" + rest + ", " + sqlSign(signs[k]) + ", '')";
+    sum += (sum.empty() ? "" : " + ") + std::string("DATALENGTH(detalle) - DATALENGTH(") + rest + ")";
+  }
+  return "ISNULL(sum(" + sum + "),0)";
+}
+
 // The concepts as the estimate weighs them, per line: bytes, characters with
-// trailing blanks (LEN drops them), signs the link encodes, quotes, and the
-// other signs the escaper expands; each count is the bytes REPLACE takes out.
-constexpr const char* kConceptCounts =
-    "ISNULL(sum(DATALENGTH(detalle)),0) as b, ISNULL(sum(len(detalle + '.') - 1),0) as t, "
-    "ISNULL(sum(DATALENGTH(detalle) - DATALENGTH(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(detalle, ' ', ''), "
-    "'%', ''), '#', ''), '?', ''), '/', ''), '\\', ''))),0) as s, "
-    "ISNULL(sum(DATALENGTH(detalle) - DATALENGTH(REPLACE(detalle, '\"', ''))),0) as q, "
-    "ISNULL(sum(DATALENGTH(detalle) - DATALENGTH(REPLACE(REPLACE(REPLACE(REPLACE(detalle, '&', ''), '''', ''), "
-    "'<', ''), '>', ''))),0) as e";
+// trailing blanks (LEN drops them), and the signs the writer expands, by
+// kind as the escaper and the link encoder expand them.
+const std::string& conceptCounts() {
+  static const std::string counts =
+      "ISNULL(sum(DATALENGTH(detalle)),0) as b, ISNULL(sum(len(detalle + '.') - 1),0) as t, " +
+      signCount(ConceptSign::Linked) + " as s, " + signCount(ConceptSign::Quote) + " as q, " +
+      signCount(ConceptSign::Escaped) + " as e";
+  return counts;
+}
 
 }  // namespace
 
@@ -46,9 +74,9 @@ bool confirmPageSize(PageContext& c) {
   PageSizeInput in;
   in.tipoListado = r.eTipoListado;
   in.colIva = c.html.ColIVA;
-  in.accountChars = long(vb::Len(r.Cuenta));
+  in.accountChars = long(linkField(r.Cuenta).size());
   in.titleChars = long(vb::Len(r.Titulo) + vb::Len(r.TituloListado));
-  c.open(std::string("Select count(*) as n, ") + kConceptCounts + " from " + from + " " + c.filtroCpte);
+  c.open("Select count(*) as n, " + conceptCounts() + " from " + from + " " + c.filtroCpte);
   c.step([&] {
     if (c.rs.EOF()) return;
     in.lines = vb::CLng(c.value("n"));
@@ -84,7 +112,7 @@ bool confirmPageSize(PageContext& c) {
   const double bytes = estimatedPageBytes(in);
   c.estimatedBytes = bytes;
   if (refused > 0 && bytes > refused) {
-    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines), platform::mb::Exclamation, "Aviso al operador...");
+    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines, r.eTipoListado), platform::mb::Exclamation, "Aviso al operador...");
     return false;
   }
   if (asked <= 0 || bytes <= asked) return true;
@@ -98,7 +126,8 @@ void tellPageTooLarge(PageContext& c, uint64_t held) {
   double bytes = double(held);
   if (c.lastPercent > 0 && c.lastPercent < 100) bytes = bytes * 100 / c.lastPercent;
   bytes = std::max(bytes, c.estimatedBytes);
-  platform::ui().msgBox(pageTooLargeNotice(bytes, c.countedLines), platform::mb::Exclamation, "Aviso al operador...");
+  platform::ui().msgBox(pageTooLargeNotice(bytes, c.countedLines, c.r.eTipoListado), platform::mb::Exclamation,
+                        "Aviso al operador...");
 }
 
 }  // namespace report

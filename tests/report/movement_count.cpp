@@ -6,6 +6,7 @@
 // without the question.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -92,7 +93,7 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
       ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
                  .prompt = "La página tendría unos 0,0 MB (8 movimientos): es demasiado grande para el visor y no "
                            "se generará.\rPara una página más chica, acorte el período (Fecha desde / Fecha hasta), "
-                           "filtre por comprobante o importe, o elija menos unidades de negocio o centros de costo.",
+                           "filtre por comprobante o importe, o elija menos unidades de negocio.",
                  .style = platform::mb::Exclamation,
                  .title = "Aviso al operador..."});
     report::ClassHTML html;
@@ -109,20 +110,28 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
   }
 }
 
-// A page whose file cannot be made (the error dialog answered Abort) is not
-// the one on screen: the refresh keeps the last page's account.
+// A page whose file cannot be made, or cannot be put in place of the last
+// (the error dialog answered Abort), is not the one on screen: the refresh
+// keeps the last page's account.
 TEST_F(MovementCount, APageNeverMadeLeavesTheRefreshOnThePageOnScreen) {
-  auto r = leaf();
-  r.strNombreArchivo = platform::tempFolder() + "missing/DSH60.htm";
-  ui.expect({.promptContains = "Rutina: Generar", .answer = platform::mb::Abort});
-  report::ClassHTML html;
-  html.MaxPageBytes = 0;
-  html.RefusedPageBytes = 0;
-  report::RecordingPageHost host;
-  host.FCuenta = "11";  // the page on screen
-  html.setHost(&host);
-  EXPECT_TRUE(html.writeHTML(r));
-  EXPECT_EQ(host.FCuenta, "11");
+  const std::string folder = platform::tempFolder();
+  // A folder that is not empty at the page's path: the rename fails.
+  ASSERT_EQ(mkdir((folder + "taken.htm").c_str(), 0700), 0);
+  std::ofstream(folder + "taken.htm/x", std::ios::binary) << "x";
+  for (const std::string& path : {folder + "missing/DSH60.htm", folder + "taken.htm"}) {
+    SCOPED_TRACE(path);
+    auto r = leaf();
+    r.strNombreArchivo = path;
+    ui.expect({.promptContains = "Rutina: Generar", .answer = platform::mb::Abort});
+    report::ClassHTML html;
+    html.MaxPageBytes = 0;
+    html.RefusedPageBytes = 0;
+    report::RecordingPageHost host;
+    host.FCuenta = "11";  // the page on screen
+    html.setHost(&host);
+    EXPECT_TRUE(html.writeHTML(r));
+    EXPECT_EQ(host.FCuenta, "11");
+  }
 }
 
 // The estimate is above the bytes written, for every listing type: a page
@@ -220,6 +229,38 @@ TEST(PageSize, WhatAPageWritesMoreOfWeighsMore) {
     }
 }
 
+// The notice advises only the filters the refused page has: a voucher or
+// amount filter on a movements page, cost centres on the types split by them.
+TEST(PageSize, TheNoticeAdvisesOnlyTheFiltersOfThePage) {
+  using enum report::ListingType;
+  vb::Locale::setCurrent(vb::Locale::esAR());
+  const std::string head = "es demasiado grande para el visor y no se generará.\rPara una página más chica, "
+                           "acorte el período (Fecha desde / Fecha hasta)";
+  struct Case {
+    long lines;  // negative: a page of balances
+    report::ListingType tipo;
+    std::string text;
+  } cases[] = {
+      {42500, Consolidated, "La página tendría unos 40,0 MB (42.500 movimientos): " + head +
+                                ", filtre por comprobante o importe, o elija menos unidades de negocio."},
+      {42500, ByUnit, "La página tendría unos 40,0 MB (42.500 movimientos): " + head +
+                          ", filtre por comprobante o importe, o elija menos unidades de negocio."},
+      {42500, ByCentre, "La página tendría unos 40,0 MB (42.500 movimientos): " + head +
+                            ", filtre por comprobante o importe, o elija menos unidades de negocio o centros de costo."},
+      {0, ByUnitAndCentre, "La página tendría unos 40,0 MB (0 movimientos): " + head +
+                               ", filtre por comprobante o importe, o elija menos unidades de negocio o centros de costo."},
+      {-1, Consolidated, "La página tendría unos 40,0 MB: " + head + " o elija menos unidades de negocio."},
+      {-1, ByUnit, "La página tendría unos 40,0 MB: " + head + " o elija menos unidades de negocio."},
+      {-1, ByCentre, "La página tendría unos 40,0 MB: " + head + " o elija menos unidades de negocio o centros de costo."},
+      {-1, ByUnitAndCentre,
+       "La página tendría unos 40,0 MB: " + head + " o elija menos unidades de negocio o centros de costo."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + ", type " + std::to_string(int(c.tipo)));
+    EXPECT_EQ(report::pageTooLargeNotice(40.0 * 1024 * 1024, c.lines, c.tipo), c.text);
+  }
+}
+
 TEST(PageSize, QuestionShowsSizeAndCountInTheUserSettings) {
   struct Case {
     vb::Locale loc;
@@ -234,7 +275,8 @@ TEST(PageSize, QuestionShowsSizeAndCountInTheUserSettings) {
     const std::string q = report::pageSizeQuestion(1234.46 * 1024 * 1024, 42500);
     EXPECT_EQ(q.substr(0, std::string(c.head).size()), c.head);
     EXPECT_EQ(q.substr(q.size() - 19), "\r\xc2\xbf" "Desea continuar?");
-    EXPECT_EQ(report::pageTooLargeNotice(1234.46 * 1024 * 1024, 42500).substr(0, std::string(c.head).size()),
+    EXPECT_EQ(report::pageTooLargeNotice(1234.46 * 1024 * 1024, 42500, report::ListingType::Consolidated)
+                  .substr(0, std::string(c.head).size()),
               c.head);
   }
   vb::Locale::setCurrent(vb::Locale::esAR());

@@ -67,6 +67,20 @@ std::vector<std::string> leftovers(const std::string& folder, const std::string&
   return testkit::namesIn(folder, [&](const std::string& name) { return name != stem && name.rfind(stem, 0) == 0; });
 }
 
+// The advice of the notice on a movements page of the type.
+std::string movementsAdvice(report::ListingType tipo) {
+  return "Para una página más chica, acorte el período (Fecha desde / Fecha hasta), filtre por comprobante o "
+         "importe, o elija menos unidades de negocio" +
+         std::string(report::splitsByCentre(tipo) ? " o centros de costo." : ".");
+}
+
+// Every ASCII control character but NUL, which a statement cannot hold.
+std::string controls() {
+  std::string s;
+  for (char c = 1; c < 0x20; ++c) s += c;
+  return s + '\x7f';
+}
+
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -93,6 +107,10 @@ TEST(PageBound, NoPageOverTheBoundReachesTheBrowser) {
       {"letters outside ASCII", Consolidated, repeat("ñ", 250), 300, true},
       {"quotes, by centre", ByCentre, repeat("\"", 200), 450, true},
       {"letters outside Windows-1252", Consolidated, repeat("ő", 200), 230, false},
+      // Shown as they are, percent-encoded in the voucher link.
+      {"tabs", Consolidated, repeat("\t", 200), 500, true},
+      {"line ends, VAT column", ByUnit, repeat("\r\n", 100), 500, true},
+      {"every control character", Consolidated, repeat(controls(), 6), 500, true},
   };
   const std::string folder = platform::pageFolder();
   for (const auto& c : cases) {
@@ -119,7 +137,8 @@ TEST(PageBound, NoPageOverTheBoundReachesTheBrowser) {
       platform::ScriptedUi ui;
       platform::ScopedUi scoped(ui);
       ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-                 .promptContains = " movimientos): es demasiado grande para el visor y no se generará.",
+                 .promptContains = " movimientos): es demasiado grande para el visor y no se generará.\r" +
+                                   movementsAdvice(c.tipo),
                  .style = platform::mb::Exclamation,
                  .title = "Aviso al operador..."});
       std::ofstream(r.strNombreArchivo, std::ios::binary) << "the last page";
@@ -150,43 +169,58 @@ TEST(PageBound, NoPageOverTheBoundReachesTheBrowser) {
 }
 
 // The bound holds for every page, to the byte; a page of balances has no
-// count of movements to name.
+// count of movements to name, nor a voucher or amount filter to advise, and
+// only the types split by cost centre have centres to choose.
 TEST(PageBound, EveryPageIsHeldToTheByte) {
   vb::Locale::setCurrent(vb::Locale::esAR());
   startup::gParametros.CantidadDecimales = "2";
   if (data::gBase().gCnn().State() != data::ado::adStateClosed) data::gBase().gCnn().Close();
   testpages::openDashboardBook("COTA2");
-  const auto r = testpages::startupWholeChartRequest(platform::pageFolder() + "DSH60.htm");
-  report::ClassHTML html;
-  html.RefusedPageBytes = 0;
-  ASSERT_TRUE(html.writeHTML(r));
-  const std::string page = testpages::readFile(r.strNombreArchivo);
-  ASSERT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
-  struct Case {
-    double bound;
-    bool written;
-  } cases[] = {{double(page.size()), true}, {double(page.size()) - 1, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bound);
-    platform::ScriptedUi ui;
-    platform::ScopedUi scoped(ui);
-    if (!c.written)
-      ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-                 .prompt = "La página tendría unos 0,0 MB: es demasiado grande para el visor y no se generará.\r"
-                           "Para una página más chica, acorte el período (Fecha desde / Fecha hasta), filtre por "
-                           "comprobante o importe, o elija menos unidades de negocio o centros de costo.",
-                 .style = platform::mb::Exclamation,
-                 .title = "Aviso al operador..."});
-    std::ofstream(r.strNombreArchivo, std::ios::binary) << "the last page";
-    report::RecordingPageHost host;
-    host.FCuenta = "11";  // the page on screen
-    html.setHost(&host);
-    html.RefusedPageBytes = c.bound;
-    EXPECT_TRUE(html.writeHTML(r));
-    html.setHost(nullptr);
-    const std::string shown = testpages::readFile(r.strNombreArchivo);
-    EXPECT_TRUE(shown == (c.written ? page : "the last page")) << shown.size() << " bytes in place";
-    EXPECT_EQ(host.FCuenta, c.written ? r.Cuenta : "11");  // what the refresh rewrites
-    EXPECT_TRUE(ui.ok()) << ui.failures();
+  using enum report::ListingType;
+  const struct {
+    report::ListingType tipo;
+    const char* advice;
+  } pages[] = {
+      {Consolidated, "Para una página más chica, acorte el período (Fecha desde / Fecha hasta) o elija menos unidades "
+                     "de negocio."},
+      {ByCentre, "Para una página más chica, acorte el período (Fecha desde / Fecha hasta) o elija menos unidades de "
+                 "negocio o centros de costo."},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(int(p.tipo));
+    auto r = testpages::startupWholeChartRequest(platform::pageFolder() + "DSH60.htm");
+    r.eTipoListado = p.tipo;
+    report::ClassHTML html;
+    html.RefusedPageBytes = 0;
+    ASSERT_TRUE(html.writeHTML(r));
+    const std::string page = testpages::readFile(r.strNombreArchivo);
+    ASSERT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+    struct Case {
+      double bound;
+      bool written;
+    } cases[] = {{double(page.size()), true}, {double(page.size()) - 1, false}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.bound);
+      platform::ScriptedUi ui;
+      platform::ScopedUi scoped(ui);
+      if (!c.written)
+        ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+                   .prompt = std::string("La página tendría unos 0,0 MB: es demasiado grande para el visor y no se "
+                                         "generará.\r") +
+                             p.advice,
+                   .style = platform::mb::Exclamation,
+                   .title = "Aviso al operador..."});
+      std::ofstream(r.strNombreArchivo, std::ios::binary) << "the last page";
+      report::RecordingPageHost host;
+      host.FCuenta = "11";  // the page on screen
+      html.setHost(&host);
+      html.RefusedPageBytes = c.bound;
+      EXPECT_TRUE(html.writeHTML(r));
+      html.setHost(nullptr);
+      const std::string shown = testpages::readFile(r.strNombreArchivo);
+      EXPECT_TRUE(shown == (c.written ? page : "the last page")) << shown.size() << " bytes in place";
+      EXPECT_EQ(host.FCuenta, c.written ? r.Cuenta : "11");  // what the refresh rewrites
+      EXPECT_TRUE(ui.ok()) << ui.failures();
+    }
   }
 }

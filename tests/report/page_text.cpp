@@ -102,14 +102,17 @@ TEST(PageFile, ReplacesThePageWholeAndNeverWritesThroughALink) {
   f.open(path);
   f.writeLine("new");
   EXPECT_EQ(readFile(path), "keep") << "nothing of the new page shows before close";
+  EXPECT_FALSE(f.placed());
   f.close();
+  EXPECT_TRUE(f.placed());
   EXPECT_EQ(readFile(target), "keep");
   EXPECT_EQ(readFile(path), "new\r\n");
   struct stat st {};
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
 
-  // A page that cannot be put in place raises 57 and leaves no temporary file.
+  // A page that cannot be put in place raises 57, is not the one in place
+  // (the refresh would rewrite a page not on screen) and leaves no temporary file.
   const std::string blocked = dir + "blocked.htm";
   ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
   {
@@ -124,6 +127,7 @@ TEST(PageFile, ReplacesThePageWholeAndNeverWritesThroughALink) {
   } catch (const vb::Error& e) {
     EXPECT_EQ(e.number, 57);
   }
+  EXPECT_FALSE(g.placed());
   const auto temps = testkit::namesIn(dir, [](const std::string& name) { return name.find(".~") != std::string::npos; });
   EXPECT_EQ(temps.size(), 0u);
 }
