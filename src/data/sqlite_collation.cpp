@@ -320,9 +320,9 @@ bool upgradeFileOrder(sqlite3* db) {
   if (!turn.take()) return readInFileOrder(db);
   sqlite3_busy_timeout(db, 0);  // another program's lock: tried again at the next login rather than waited for
   // The rebuilt indexes stay in memory until the commit, so that other
-  // copies go on reading the file (in its older order) meanwhile, also in
-  // the rollback journal; set before the transaction, as inside one it does
-  // not take.
+  // copies go on reading the file (in its older order) meanwhile, as they
+  // do anyway in the write-ahead log; set before the transaction, as inside
+  // one it does not take.
   sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
     // Read again under the lock: another copy may have rebuilt it meanwhile.
