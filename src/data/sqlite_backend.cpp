@@ -388,6 +388,7 @@ class SqliteBackend final : public Backend {
     bool lost = false;
     for (const std::string& piece : splitBatch(sql)) {
       bool inTransaction = !sqlite3_get_autocommit(db_);
+      const bool opensTransaction = startsWithWord(piece, "begin");
       try {
         std::string text = rewriteForSqlite(piece, schemaInfo());
         runPiece(text, results, affected, rowids);
@@ -395,8 +396,10 @@ class SqliteBackend final : public Backend {
         entries.insert(entries.end(), f.entries.begin(), f.entries.end());
         lost = f.number == vb::err::E_FAIL;
         if (lost) break;
-        // SQLite ended the transaction itself: nothing after it may run outside one.
-        if (inTransaction && sqlite3_get_autocommit(db_)) break;
+        // SQLite ended the transaction itself, or one did not begin (another
+        // connection's write outlasted the wait): nothing after it may run
+        // outside one.
+        if ((inTransaction || opensTransaction) && sqlite3_get_autocommit(db_)) break;
       }
     }
     if (!entries.empty()) {
