@@ -36,7 +36,8 @@ bool lockedByOther(const Connection& cn) {
   return errs.Count() > 0 && errs.Item(0).nativeError == 1222;
 }
 
-// The wait for a lock is short; the user decides whether to wait again.
+}  // namespace
+
 bool askRetryOnLock() {
   const std::string CRLF = "\r\n";
   int a = platform::ui().msgBox("La base de datos " + gBase().gDBName +
@@ -45,7 +46,6 @@ bool askRetryOnLock() {
                                 platform::mb::RetryCancel + platform::mb::Exclamation, "AVISO AL OPERADOR");
   return a == platform::mb::Retry;
 }
-}  // namespace
 
 DB_Dll::Recuperacion DB_Dll::RecuperarConexion(int& contador, Variante v) {
   auto counted = [&] { return ++contador < 3 ? Recuperacion::Reintentar : Recuperacion::Abandonar; };

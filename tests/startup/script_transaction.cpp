@@ -135,6 +135,40 @@ TEST_F(Script, InformationalEntryAlsoRollsBack) {
   EXPECT_EQ(svc::rows("SELECT Error FROM AUX_ERR").size(), 1u);
 }
 
+// Another connection's write outlasted the wait: the user is asked whether
+// to wait again. Retry runs the script again and commits it with no notice;
+// Cancel leaves it rolled back, with its error row and no second notice.
+TEST_F(Script, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
+  data::releaseGlobals();
+  kit::FaultScope scope;
+  svc::openFixture("scr3",
+                   "CREATE TABLE T (A INTEGER);\n"
+                   "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, "
+                   "Error INTEGER, Descripcion TEXT, SQL TEXT, PC TEXT, Usuario TEXT);\n");
+  struct LockCase {
+    int answer;
+    int32_t cod;
+    const char* rows;       // of T afterwards
+    const char* errorRows;  // of AUX_ERR afterwards
+  };
+  const LockCase cases[] = {{platform::mb::Retry, 0, "1", "0"}, {platform::mb::Cancel, 1222, "1", "1"}};
+  int a = 0;
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ui.expectMsgBox(c.answer, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
+                    std::string("AVISO AL OPERADOR"));
+    scope.faults->setCallFailureNative(1222);
+    scope.faults->failNextCalls(1);
+    Out o = run({"INSERT INTO T (A) VALUES (" + std::to_string(++a) + ")"});
+    EXPECT_EQ(o.hubo, c.cod != 0);
+    EXPECT_EQ(o.cod, c.cod);
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], c.rows);
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], c.errorRows);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
+  EXPECT_EQ(ui.shown.size(), 2u);
+}
+
 TEST(ScriptText, ErrorLines) {
   data::Errors e;
   e.Add({0, "uno", "", "", 2627});
