@@ -666,7 +666,7 @@ class SqliteBackend final : public Backend {
     // statement and reports the lock the same way: no statement is rewritten
     // without it.
     const bool known = catalogRead_;
-    if (known) sqlite3_busy_timeout(db_, 0);
+    sqlite3_busy_timeout(db_, known ? 0 : timeoutMs_);
     struct Restore {
       SqliteBackend* b;
       ~Restore() { sqlite3_busy_timeout(b->db_, b->timeoutMs_); }

@@ -1,4 +1,7 @@
 // The transactional script on SQLite: commit, quiet and loud rollbacks.
+#include <sqlite3.h>
+
+#include "kit/wait_spy.h"
 #include "services_support.h"
 #include "startup/script.h"
 
@@ -167,6 +170,31 @@ TEST_F(Script, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
     EXPECT_TRUE(ui.ok()) << ui.failures();
   }
   EXPECT_EQ(ui.shown.size(), 2u);
+
+  // The same at the COMMIT: another connection reads a file in the rollback
+  // journal past the commit's wait, and ends its read while the script,
+  // run again, waits.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("scr3").c_str(), &other), SQLITE_OK);
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  {
+    kit::WaitSpy spy(45000, [reading] { sqlite3_reset(reading); });
+    data::releaseGlobals();
+    kit::openBase("scr3", true);  // through the spy
+    ui.expectMsgBox(platform::mb::Retry, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
+                    std::string("AVISO AL OPERADOR"));
+    Out o = run({"INSERT INTO T (A) VALUES (3)"});
+    EXPECT_TRUE(kit::WaitSpy::released());
+    EXPECT_FALSE(o.hubo);
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], "2");
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], "1");
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    data::releaseGlobals();
+  }
+  sqlite3_finalize(reading);
+  sqlite3_close(other);
 }
 
 TEST(ScriptText, ErrorLines) {
