@@ -219,7 +219,7 @@ class IndexesOfAnOlderOrder : public ::testing::Test {
   void build(int version, const std::string& config = kOurConfig) {
     version_ = version;
     path_ = kit::sqliteDbPath("Older");
-    std::remove(path_.c_str());
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
     sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, version == 2 ? latin1LetterOrder : codePointOrder);
@@ -343,12 +343,17 @@ TEST_F(IndexesOfAnOlderOrder, KeepTheirOrderUntilTheFileCanBeRebuilt) {
 // Copies take turns to rebuild: a second copy that finds the file in an
 // older order while another holds the turn (a lock on the file's folder, in
 // either mode) waits for it, neither rebuilding nor returning meanwhile, and
-// then finds the file rebuilt by the other and leaves it as it is.
+// then finds the file rebuilt by the other and leaves it as it is; in the
+// rollback journal as in the write-ahead log.
 TEST_F(IndexesOfAnOlderOrder, ASecondCopyWaitsForTheTurnAndFindsTheFileRebuilt) {
   const std::string folder = path_.substr(0, path_.rfind('/'));
-  for (int mode : {LOCK_EX, LOCK_SH}) {
-    SCOPED_TRACE(mode == LOCK_EX ? "turn held exclusively" : "turn held shared");
+  // The file as it lies, with its log.
+  const auto written = [&] { return fileBytes(path_) + fileBytes(path_ + "-wal"); };
+  for (const auto& [mode, wal] : {std::pair{LOCK_EX, false}, {LOCK_SH, false}, {LOCK_EX, true}, {LOCK_SH, true}}) {
+    SCOPED_TRACE(std::string(mode == LOCK_EX ? "turn held exclusively" : "turn held shared") +
+                 (wal ? ", write-ahead log" : ""));
     build(0);
+    if (wal) kit::runSql("Older", "PRAGMA journal_mode = WAL");
     const int turn = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(turn, 0);
     ASSERT_EQ(flock(turn, mode), 0);
@@ -380,12 +385,12 @@ TEST_F(IndexesOfAnOlderOrder, ASecondCopyWaitsForTheTurnAndFindsTheFileRebuilt) 
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(first);
-    const std::string rebuilt = fileBytes(path_);
+    const std::string rebuilt = written();
     close(turn);
     copy.join();
     EXPECT_EQ(scalar(second, "PRAGMA user_version"), "3");
     expectExactReads(second, true);
-    EXPECT_TRUE(fileBytes(path_) == rebuilt) << "the second copy rebuilt the file again";
+    EXPECT_TRUE(written() == rebuilt) << "the second copy rebuilt the file again";
   }
 }
 
