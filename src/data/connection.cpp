@@ -255,6 +255,10 @@ void Connection::upgradeFileOrder() {
   if (isOpen()) backend_->upgradeFileOrder();
 }
 
+void Connection::useWriteAheadLog() {
+  if (isOpen()) backend_->useWriteAheadLog();
+}
+
 // ---------------------------------------------------------------- Recordset
 void Recordset::requireOpen() const {
   if (!open_) raiseState(vb::err::ObjectClosed, kRsSource);

@@ -131,6 +131,9 @@ class Backend {
   // An embedded file of ours whose indexes were built in an older order of
   // the collation has them rebuilt; nothing on a server.
   virtual void upgradeFileOrder() {}
+  // An embedded file of ours goes over to SQLite's write-ahead log, where
+  // reads never block another connection's commit; nothing on a server.
+  virtual void useWriteAheadLog() {}
   // Warnings of the last call that succeeded (ODBC's success with info, such
   // as SQL Server's truncation notice 8152); handed over once.
   virtual std::vector<ErrorEntry> takeWarnings() { return {}; }
@@ -169,6 +172,9 @@ class Connection {
   // Rebuilds the indexes of an embedded file of ours that were built in an
   // older order of the collation; only once the user is known, as it writes.
   void upgradeFileOrder();
+  // Switches an embedded file of ours to the write-ahead log (left beside
+  // it: <file>-wal and <file>-shm while open); only once the user is known.
+  void useWriteAheadLog();
 
   Errors& errors() { return errors_; }
   const Errors& errors() const { return errors_; }

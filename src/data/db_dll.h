@@ -171,4 +171,8 @@ DB_Dll& gBaseEstadisticas();
 DB_Dll& gBaseR();          // read only by EjecutaConsultaRSQL; nothing opens it
 void releaseGlobals();
 
+// Another connection's lock outlasted the wait: asks the user whether to
+// wait again (Retry) or leave the statement (Cancel); true for Retry.
+bool askRetryOnLock();
+
 }  // namespace data

@@ -36,7 +36,8 @@ bool lockedByOther(const Connection& cn) {
   return errs.Count() > 0 && errs.Item(0).nativeError == 1222;
 }
 
-// The wait for a lock is short; the user decides whether to wait again.
+}  // namespace
+
 bool askRetryOnLock() {
   const std::string CRLF = "\r\n";
   int a = platform::ui().msgBox("La base de datos " + gBase().gDBName +
@@ -45,7 +46,6 @@ bool askRetryOnLock() {
                                 platform::mb::RetryCancel + platform::mb::Exclamation, "AVISO AL OPERADOR");
   return a == platform::mb::Retry;
 }
-}  // namespace
 
 DB_Dll::Recuperacion DB_Dll::RecuperarConexion(int& contador, Variante v) {
   auto counted = [&] { return ++contador < 3 ? Recuperacion::Reintentar : Recuperacion::Abandonar; };
@@ -145,7 +145,8 @@ bool DB_Dll::EjecutaConsultaSQL(std::string& SentenciaSQL, long& RecordsAffected
       clearTruncationWarning(gBase().gCnn(), SentenciaSQL);
       return true;
     } catch (const vb::Error&) {
-      // Silent by design: the caller (the transactional script) reads Errors.
+      // Silent by design (but for a lock the user may wait for again): the
+      // caller (the transactional script) reads Errors.
       Errors& errs = gBase().gCnn().errors();
       if (errs.Count() == 0 || hasTrans(SentenciaSQL)) return false;
       int native = errs.Item(0).nativeError;
@@ -154,6 +155,9 @@ bool DB_Dll::EjecutaConsultaSQL(std::string& SentenciaSQL, long& RecordsAffected
         return false;
       }
       if (native == 8152) errs.Clear();
+      // Another connection's write outlasted the wait: the user decides
+      // whether the statement waits again.
+      if (native == 1222 && askRetryOnLock()) continue;
       return false;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -245,6 +246,42 @@ bool textAffinity(std::string decl) {
          decl.find("text") != std::string::npos;
 }
 
+// SQLite's write-ahead log keeps its index in memory that the connections
+// of one machine share: a file on a network folder, which copies on other
+// machines may open, or on a file system in user space (which a network
+// share may be mounted as) keeps the rollback journal, as does a file whose
+// folder cannot be told.
+bool onSharedFolder(const char* path) {
+  struct statfs fs {};
+  if (!path || ::statfs(path, &fs) != 0) return true;
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x5346414F:  // AFS
+    case 0x73757245:  // Coda
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x65735546:  // FUSE
+      return true;
+    default:
+      return false;
+  }
+}
+
+// `path` as a URI that opens the file read-only and unchanging.
+std::string immutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%') uri += "%25";
+    else if (c == '?') uri += "%3F";
+    else if (c == '#') uri += "%23";
+    else uri += c;
+  }
+  return uri + "?immutable=1";
+}
+
 // ---------------------------------------------------------------- back end
 class SqliteBackend final : public Backend {
  public:
@@ -260,20 +297,34 @@ class SqliteBackend final : public Backend {
                         target.jet ? "Could not find file '" + target.path + "'."
                                  : "Database file not found: " + target.path,
                         target.jet ? 3024 : 0);
-    int flags = SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(target.path.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-      std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
-      sqlite3_close_v2(db);
-      throw failureOpen(target.jet ? "3024" : "08001", "Cannot open database: " + msg, target.jet ? 3024 : 0);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    registerSqliteFunctions(db);
-    sqlite3_busy_timeout(db, timeoutMs_);
-    // Reading the schema is what shows a file that is no database.
     char* err = nullptr;
-    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+    const auto openAs = [&](const std::string& name, int flags) {
+      int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+      if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        throw failureOpen(target.jet ? "3024" : "08001", "Cannot open database: " + msg, target.jet ? 3024 : 0);
+      }
+      sqlite3_extended_result_codes(db, 1);
+      registerSqliteFunctions(db);
+      sqlite3_busy_timeout(db, timeoutMs_);
+      // Reading the schema is what shows a file that is no database.
+      return sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+    };
+    int rc = openAs(target.path, SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE));
+    // A file in the write-ahead log that this user may only read, in a folder
+    // where the log's shared index cannot be made, is read as it lies: its
+    // last writer left it whole, or its log (or journal) would lie beside it.
+    const auto beside = [&](const char* suffix) { return ::stat((target.path + suffix).c_str(), &st) == 0; };
+    if ((rc & 0xFF) == SQLITE_READONLY && sqlite3_db_readonly(db, "main") == 1 && !beside("-wal") &&
+        !beside("-journal")) {
+      sqlite3_free(err);
+      err = nullptr;
+      sqlite3_close_v2(db);
+      db = nullptr;
+      rc = openAs(immutableUri(target.path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    }
     if (rc != SQLITE_OK) {
       std::string msg = err ? err : sqlite3_errstr(rc);
       sqlite3_free(err);
@@ -291,6 +342,17 @@ class SqliteBackend final : public Backend {
     sqlite3_busy_timeout(db_, timeoutMs_);
   }
 
+  // Readers of a file in the write-ahead log never hold up a commit, nor a
+  // commit them. The switch waits for other connections' reads as a read
+  // waits; a file it cannot switch now is switched at a later login.
+  void useWriteAheadLog() override {
+    if (!db_ || sqlite3_db_readonly(db_, "main") == 1 || !isOurFile(db_) ||
+        onSharedFolder(sqlite3_db_filename(db_, "main")))
+      return;
+    sqlite3_busy_timeout(db_, timeoutMs_);
+    sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  }
+
   void close() override {
     if (schemaVersion_) sqlite3_finalize(schemaVersion_);
     schemaVersion_ = nullptr;
@@ -304,8 +366,9 @@ class SqliteBackend final : public Backend {
   bool isOpen() const override { return db_ != nullptr; }
 
   void setCommandTimeout(int seconds) override {
-    // The wait for another program's lock runs on the window's thread: it
-    // stays short, and the data layer asks the user whether to try again.
+    // A read's wait for another program's lock runs on the window's thread:
+    // it stays short, and the data layer asks the user whether to try again
+    // (a write waits longer: see waitForLocks).
     timeoutMs_ = std::min(seconds <= 0 ? 600000 : seconds * 1000, kLockWaitMs);
     if (db_) sqlite3_busy_timeout(db_, timeoutMs_);
   }
@@ -325,6 +388,7 @@ class SqliteBackend final : public Backend {
     bool lost = false;
     for (const std::string& piece : splitBatch(sql)) {
       bool inTransaction = !sqlite3_get_autocommit(db_);
+      const bool opensTransaction = startsWithWord(piece, "begin");
       try {
         std::string text = rewriteForSqlite(piece, schemaInfo());
         runPiece(text, results, affected, rowids);
@@ -332,8 +396,10 @@ class SqliteBackend final : public Backend {
         entries.insert(entries.end(), f.entries.begin(), f.entries.end());
         lost = f.number == vb::err::E_FAIL;
         if (lost) break;
-        // SQLite ended the transaction itself: nothing after it may run outside one.
-        if (inTransaction && sqlite3_get_autocommit(db_)) break;
+        // SQLite ended the transaction itself, or one did not begin (another
+        // connection's write outlasted the wait): nothing after it may run
+        // outside one.
+        if ((inTransaction || opensTransaction) && sqlite3_get_autocommit(db_)) break;
       }
     }
     if (!entries.empty()) {
@@ -451,6 +517,16 @@ class SqliteBackend final : public Backend {
     ~Stmt() { sqlite3_finalize(p); }
   };
 
+  // How long `st` waits for another connection's lock. A write, or any
+  // statement inside a transaction, waits for another writer to end (the
+  // rebuild of the 40-times demo's indexes holds its file about 4 s); a read
+  // waits briefly, as the window waits on it, and on a file in the
+  // write-ahead log meets no writer.
+  void waitForLocks(sqlite3_stmt* st) {
+    const bool writes = !sqlite3_stmt_readonly(st) || !sqlite3_get_autocommit(db_);
+    sqlite3_busy_timeout(db_, writes ? kWriteWaitMs : timeoutMs_);
+  }
+
   // Runs every ";"-separated statement of one piece; the first failure ends it.
   // `rowids`: one-table results also carry each row's rowid (for Update).
   void runPiece(const std::string& text, std::vector<ResultSet>& results, long& affected, bool rowids = false) {
@@ -464,9 +540,19 @@ class SqliteBackend final : public Backend {
       std::string one(tail, size_t(next - tail));
       tail = next;
       if (!st.p) continue;  // blanks or comments
+      // Our transactions write: one takes the write lock as it begins, and
+      // waits there for another writer, as a statement inside it could not
+      // (SQLite does not let a reader wait to write).
+      if (startsWithWord(one, "begin") && sqlite3_stmt_readonly(st.p) && sqlite3_db_readonly(db_, "main") != 1) {
+        sqlite3_finalize(st.p);
+        st.p = nullptr;
+        rc = prepare(db_, "BEGIN IMMEDIATE", -1, &st.p);
+        if (rc != SQLITE_OK) throw failure(rc);
+      }
       if (sqlite3_column_count(st.p) > 0) {
         results.push_back(read(st, one, true, rowids));
       } else {
+        waitForLocks(st.p);
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) throw failure(rc);
         if (startsWithWord(one, "insert") || startsWithWord(one, "update") || startsWithWord(one, "delete") ||
@@ -510,6 +596,7 @@ class SqliteBackend final : public Backend {
       types.push_back(ti);
       rs.columns.push_back(c);
     }
+    waitForLocks(st.p);
     int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
       std::vector<vb::Variant> row;
@@ -556,6 +643,7 @@ class SqliteBackend final : public Backend {
     int rc = prepare(db_, sql.c_str(), int(sql.size()), &st.p);
     if (rc != SQLITE_OK) throw failure(rc);
     for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
+    waitForLocks(st.p);
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) throw failure(rc);
   }
@@ -578,7 +666,7 @@ class SqliteBackend final : public Backend {
     // statement and reports the lock the same way: no statement is rewritten
     // without it.
     const bool known = catalogRead_;
-    if (known) sqlite3_busy_timeout(db_, 0);
+    sqlite3_busy_timeout(db_, known ? 0 : timeoutMs_);
     struct Restore {
       SqliteBackend* b;
       ~Restore() { sqlite3_busy_timeout(b->db_, b->timeoutMs_); }
@@ -696,6 +784,8 @@ class SqliteBackend final : public Backend {
   BackendTarget target_;
   static constexpr int kLockWaitMs = 2000;
   int timeoutMs_ = kLockWaitMs;
+  // A write waits this long for another connection's write to end.
+  static constexpr int kWriteWaitMs = 30000;
 };
 
 }  // namespace

@@ -222,7 +222,9 @@ int collateCodePoints(void*, int n1, const void* p1, int n2, const void* p2) noe
 // folded code points, 2 base letters first, 3 also Œ, Š, Ž and Ÿ folded
 // (Š and Ž beside S and Z).
 constexpr int64_t kCollationVersion = 3;
-// How long the commit of a rebuild waits for other connections' reads.
+// How long the commit of a rebuild waits for other connections' reads (on
+// a file in the rollback journal: in the write-ahead log a commit waits for
+// no reader, which goes on reading the file as it was).
 constexpr int kCommitWaitMs = 2000;
 
 bool knownOlderVersion(int64_t v) { return v >= 0 && v < kCollationVersion; }
@@ -237,6 +239,8 @@ int64_t fileVersion(sqlite3* db) {
   return version;
 }
 
+}  // namespace
+
 // Another program's file may carry any user version: ours declares the
 // key of the suite's configuration table in our collation (a text that only
 // names it, in a default or a comment, is not a declaration).
@@ -246,8 +250,6 @@ bool isOurFile(sqlite3* db) {
                                        nullptr, nullptr) == SQLITE_OK &&
          collation && sqlite3_stricmp(collation, "TSQL_CI") == 0;
 }
-
-}  // namespace
 
 void registerTsqlCollation(sqlite3* db) {
   sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, collateTsqlCi);
@@ -318,8 +320,9 @@ bool upgradeFileOrder(sqlite3* db) {
   if (!turn.take()) return readInFileOrder(db);
   sqlite3_busy_timeout(db, 0);  // another program's lock: tried again at the next login rather than waited for
   // The rebuilt indexes stay in memory until the commit, so that other
-  // copies go on reading the file (in its older order) meanwhile; set
-  // before the transaction, as inside one it does not take.
+  // copies go on reading the file (in its older order) meanwhile, as they
+  // do anyway in the write-ahead log; set before the transaction, as inside
+  // one it does not take.
   sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
     // Read again under the lock: another copy may have rebuilt it meanwhile.

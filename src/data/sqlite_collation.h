@@ -52,6 +52,9 @@ void stampNewFile(sqlite3* db);
 bool upgradeFileOrder(sqlite3* db);
 // Whether the file open on `db` is stamped with the current order.
 bool collationIsCurrent(sqlite3* db);
+// Whether the file open on `db` is one of ours: its configuration table's
+// key declared TSQL_CI.
+bool isOurFile(sqlite3* db);
 
 // UTF-8 text as the collation, LIKE and the string functions read it.
 namespace codepoints {

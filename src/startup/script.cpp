@@ -62,11 +62,6 @@ void GActualizarDatoScript(std::vector<std::string>& pSentencias, bool& pHuboErr
   ignorado([&] { pScript = script; });
   // The log takes a copy made before the batch: the Oracle path consumes its argument.
   ignorado([&] { aLoguear = script; });
-  ignorado([&] {
-    transaccionAbierta = true;
-    ejecuta(script);
-  });
-
   // Reads the connection's errors into the code, the text and pMensaje.
   auto recogeErrores = [&]() -> bool {
     data::Errors& errores = base.gCnn().errors();
@@ -82,8 +77,8 @@ void GActualizarDatoScript(std::vector<std::string>& pSentencias, bool& pHuboErr
     errores.Clear();
     return true;
   };
-  if (!trap(recogeErrores)) return salir();
 
+  bool avisado = false;  // the user has been asked about the failure already
   auto registraFallo = [&]() -> bool {
     rollback();
     if (!trap([&] {
@@ -92,28 +87,56 @@ void GActualizarDatoScript(std::vector<std::string>& pSentencias, bool& pHuboErr
         }))
       return false;
     return trap([&] {
-      if (!vb::Trim(texto).empty() && pMostrarMensaje)
+      if (!vb::Trim(texto).empty() && pMostrarMensaje && !avisado)
         platform::ui().msgBox(texto, platform::mb::OKOnly | platform::mb::Critical, "Aviso al Operador!");
     });
   };
 
-  if (pHuboError) {
-    if (!registraFallo()) return salir();
-  } else {
-    if (!trap([&] {
-          ejecuta("COMMIT TRANSACTION");
-          transaccionAbierta = false;
-        }))
-      return salir();
-    // A COMMIT that reports an error did not commit: treat it as a failure.
-    if (!trap([&] {
-          if (base.gCnn().errors().Count() > 0) transaccionAbierta = true;
-        }))
-      return salir();
-    if (transaccionAbierta) {
-      if (!trap(recogeErrores)) return salir();
+  // Another connection's lock outlasted the wait: rolled back, and run
+  // again from the start when the user chooses to wait again.
+  auto esperaDeNuevo = [&]() -> bool {
+    if (codigo != 1222 || !pMostrarMensaje) return false;
+    rollback();
+    avisado = true;
+    bool otraVez = false;
+    ignorado([&] { otraVez = data::askRetryOnLock(); });
+    if (!otraVez) return false;
+    pHuboError = false;
+    codigo = 0;
+    texto.clear();
+    pMensaje.clear();
+    avisado = false;
+    return true;
+  };
+
+  for (;;) {
+    ignorado([&] {
+      transaccionAbierta = true;
+      ejecuta(script);
+    });
+    if (!trap(recogeErrores)) return salir();
+
+    if (pHuboError) {
+      if (esperaDeNuevo()) continue;
       if (!registraFallo()) return salir();
+    } else {
+      if (!trap([&] {
+            ejecuta("COMMIT TRANSACTION");
+            transaccionAbierta = false;
+          }))
+        return salir();
+      // A COMMIT that reports an error did not commit: treat it as a failure.
+      if (!trap([&] {
+            if (base.gCnn().errors().Count() > 0) transaccionAbierta = true;
+          }))
+        return salir();
+      if (transaccionAbierta) {
+        if (!trap(recogeErrores)) return salir();
+        if (esperaDeNuevo()) continue;
+        if (!registraFallo()) return salir();
+      }
     }
+    break;
   }
   pCodError = codigo;
 }

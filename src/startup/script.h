@@ -2,7 +2,9 @@
 // Runs a statement list as one transaction on the shared connection: one
 // batch that opens the transaction and holds every statement, then COMMIT or
 // ROLLBACK. A failure is rolled back, written to AUX_ERR and, when asked,
-// shown. The transaction is never left open.
+// shown; when another connection's lock outlasted the wait, the user is
+// asked instead whether to wait again, and Retry runs the script again. The
+// transaction is never left open.
 
 #include <cstdint>
 #include <string>

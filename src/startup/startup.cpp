@@ -283,10 +283,15 @@ void cambiarDestino(const LoginOutcome& r, Destino& d, std::string& pCadenaConex
   });
 }
 
-// Both connections' embedded files, when in an older order of the collation.
-void actualizarOrdenArchivos() {
-  for (data::DB_Dll* db : {&data::gBase(), &data::gBaseEstadisticas()})
-    if (db->gOpenFlag) db->gCnn().upgradeFileOrder();
+// Both connections' embedded files of ours: in the write-ahead log, so that
+// no reader holds up this or another copy's writes (the access row below
+// first), then rebuilt when in an older order of the collation.
+void prepararArchivos() {
+  for (data::DB_Dll* db : {&data::gBase(), &data::gBaseEstadisticas()}) {
+    if (!db->gOpenFlag) continue;
+    db->gCnn().useWriteAheadLog();
+    db->gCnn().upgradeFileOrder();
+  }
 }
 
 }  // namespace
@@ -335,11 +340,12 @@ void IniciarAplicacion(bool& pUsarIni, std::string& pParametros, std::string& pC
     }
     cambiarDestino(r, destino, pCadenaConexion, t);
   }
-  // The user is known: files of ours in an older order of the collation
-  // may now be rebuilt; one that cannot be is read in its own order.
+  // The user is known: files of ours go over to the write-ahead log, and
+  // those in an older order of the collation may now be rebuilt; one that
+  // cannot be is read in its own order.
   {
     platform::Trap ignored(platform::ignoreAll);
-    ignored([&] { actualizarOrdenArchivos(); });
+    ignored([&] { prepararArchivos(); });
   }
 
   // Access-log row of this window.

@@ -178,6 +178,42 @@ TEST(Statements, MarkerSecurityViewsAndSilentErrors) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// Another connection's write that outlasts the wait: the user is asked
+// whether to wait again, and Retry runs the statement again; a script's
+// statement is left to its runner, which reads the error.
+TEST(Statements, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
+  kit::FaultScope scope;
+  kit::makeSqliteDb("lk", "CREATE TABLE ma_cuentas (codigo TEXT); INSERT INTO ma_cuentas VALUES ('1');");
+  platform::ScriptedUi ui;
+  platform::ScopedUi scoped{ui};
+  kit::openBase("lk");
+  struct LockCase {
+    const char* sql;
+    int answer;  // 0: no question
+    bool ran;
+  };
+  const LockCase cases[] = {
+      {"UPDATE ma_cuentas SET codigo = 'retry'", platform::mb::Retry, true},
+      {"UPDATE ma_cuentas SET codigo = 'cancel'", platform::mb::Cancel, false},
+      {"BEGIN TRANSACTION\r\nUPDATE ma_cuentas SET codigo = 'script'\r\nCOMMIT TRANSACTION", 0, false},
+  };
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    if (c.answer)
+      ui.expectMsgBox(c.answer, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
+                      std::string(kLostTitle));
+    scope.faults->setCallFailureNative(1222);
+    scope.faults->failNextCalls(1);
+    std::string sql = c.sql;
+    long n = 0;
+    EXPECT_EQ(gBase().EjecutaConsultaSQL(sql, n), c.ran);
+    // The first statement's value stays: the others never ran.
+    EXPECT_EQ(gBase().gCnn().query("SELECT codigo FROM ma_cuentas").rows.at(0).at(0), vb::Variant("retry"));
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
+  EXPECT_EQ(ui.shown.size(), 2u);
+}
+
 TEST(Statements, RecordsAffectedWithARecordset) {
   kit::FaultScope scope;
   kit::makeSqliteDb("ra", "CREATE TABLE ma_cuentas (codigo TEXT); INSERT INTO ma_cuentas VALUES ('1'), ('2');");

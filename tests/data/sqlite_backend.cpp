@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "data/backends.h"
 #include "data/connection.h"
 #include "data/fault_backend.h"
 #include "kit/sqlite_fixture.h"
+#include "kit/wait_spy.h"
 #include "platform/environment.h"
 #include "platform/text.h"
 
@@ -27,30 +33,7 @@ INSERT INTO MV (CUENTA,FECHA,IMPORTE,TC) VALUES ('11101','05/03/2024',0.10,'FC')
   ('11101','2024-03-06 00:00:00',1000000.5,'NC'), ('11101','2024-03-05 10:30:00',5,'FC');
 )";
 
-// While alive, connections opened through SQLite's default file layer report
-// when they sleep, which a connection does only while it waits for a lock.
-class WaitSpy {
- public:
-  WaitSpy() {
-    base_ = sqlite3_vfs_find(nullptr);
-    spy_ = *base_;
-    spy_.zName = "dsh60-wait-spy";
-    spy_.xSleep = [](sqlite3_vfs*, int micros) {
-      waited = true;
-      return base_->xSleep(base_, micros);
-    };
-    waited = false;
-    sqlite3_vfs_register(&spy_, 1);
-  }
-  ~WaitSpy() { sqlite3_vfs_register(base_, 1); }
-  WaitSpy(const WaitSpy&) = delete;
-  WaitSpy& operator=(const WaitSpy&) = delete;
-  static inline std::atomic<bool> waited{false};
-
- private:
-  static inline sqlite3_vfs* base_ = nullptr;
-  static inline sqlite3_vfs spy_{};
-};
+using kit::WaitSpy;
 
 class SqliteBackendTest : public ::testing::Test {
  protected:
@@ -262,6 +245,25 @@ TEST_F(SqliteBackendTest, BatchGoesOnAfterAFailingPieceAndCollectsErrors) {
   cn_.Execute("COMMIT TRANSACTION");
   EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO = '4'"), Variant(int64_t(1)));
   EXPECT_EQ(cn_.lastInsertId(), 5);
+
+  // Another connection's write outlasts the whole wait of the transaction's
+  // start: nothing after it runs, though the write ends the moment a
+  // statement after it would wait.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Demo").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    WaitSpy spy(30001, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+    cn_.Close();
+    cn_.Open(cs_);  // through the spy
+    EXPECT_THROW(cn_.Execute("BEGIN TRANSACTION \r\r\rINSERT INTO MA_CUENTAS (CODIGO) VALUES ('5')\r"), vb::Error);
+    ASSERT_EQ(cn_.errors().Count(), 1);
+    EXPECT_EQ(cn_.errors()(0).nativeError, 1222);
+    EXPECT_FALSE(WaitSpy::released());
+  }
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO = '5'"), Variant(int64_t(0)));
 }
 
 TEST_F(SqliteBackendTest, CatalogListsTablesAndViewsAndColumns) {
@@ -474,6 +476,46 @@ TEST_F(SqliteBackendTest, DateLiteralsInTheFirstStatementUnderALock) {
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][0].get<std::string>(), "<2024-03-07 00:00:00>");
   }
+}
+
+// A file left in the write-ahead log, that this user may only read in a
+// folder the user may not write (where the log's shared index cannot be
+// made), still opens and reads. Tried in a child process that gives up
+// the super-user's rights, which would write anyway.
+TEST(SqliteReadOnlyFile, InTheWriteAheadLogStillOpensAndReads) {
+  char made[] = "/tmp/dsh60-readonly-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = made, path = folder + "/Solo.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T (C TEXT); INSERT INTO T VALUES ('a'), ('b'), ('c'); "
+                             "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    try {
+      auto be = data::makeSqliteBackend();
+      data::BackendTarget target;
+      target.path = path;
+      be->open(target);
+      long affected = 0;
+      const auto r = be->run("SELECT count(*) FROM T", affected);
+      _exit(r.at(0).rows.at(0).at(0) == Variant(int64_t(3)) ? 0 : 3);
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
+  chmod(folder.c_str(), 0755);
+  std::remove(path.c_str());
+  rmdir(folder.c_str());
 }
 
 // "distinct", "group" or "having" inside a value or a comment leaves the

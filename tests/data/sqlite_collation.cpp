@@ -2,21 +2,53 @@
 // ignored; the LIKE ranges built on it; files whose indexes were built in
 // the folded code-point order.
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/connection.h"
 #include "data/sqlite_backend.h"
 #include "kit/sqlite_fixture.h"
+#include "kit/wait_spy.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+
+// A lock on a file or folder that this program is refused (the rebuild turn
+// held by another copy) is told to the test waiting for it.
+namespace {
+std::mutex gRefusedMutex;
+std::condition_variable gRefusedChanged;
+bool gRefused = false;
+}  // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+  static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+  const int rc = real(fd, operation);
+  if (rc != 0 && errno == EWOULDBLOCK) {
+    const int saved = errno;
+    {
+      const std::lock_guard lock(gRefusedMutex);
+      gRefused = true;
+    }
+    gRefusedChanged.notify_all();
+    errno = saved;
+  }
+  return rc;
+}
 
 namespace {
 
@@ -187,7 +219,7 @@ class IndexesOfAnOlderOrder : public ::testing::Test {
   void build(int version, const std::string& config = kOurConfig) {
     version_ = version;
     path_ = kit::sqliteDbPath("Older");
-    std::remove(path_.c_str());
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
     sqlite3_create_collation(db, "TSQL_CI", SQLITE_UTF8, nullptr, version == 2 ? latin1LetterOrder : codePointOrder);
@@ -255,8 +287,9 @@ TEST_F(IndexesOfAnOlderOrder, AreReadInTheirOwnOrderUntilRebuilt) {
   expectExactReads(cn, true);
 }
 
-// Another program's file keeps its indexes and its version, also when its
-// configuration table names our collation without declaring its key in it.
+// Another program's file keeps its indexes, its version and its journal,
+// also when its configuration table names our collation without declaring
+// its key in it.
 TEST_F(IndexesOfAnOlderOrder, OfAnotherProgramAreLeftAsTheyAre) {
   const std::string foreign[] = {
       "",
@@ -269,8 +302,10 @@ TEST_F(IndexesOfAnOlderOrder, OfAnotherProgramAreLeftAsTheyAre) {
     const std::string before = fileBytes(path_);
     data::Connection cn;
     cn.Open(kit::sqliteConnString("Older"));
+    cn.useWriteAheadLog();
     cn.upgradeFileOrder();
     EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "0") << config;
+    EXPECT_EQ(scalar(cn, "PRAGMA journal_mode"), "delete") << config;
     expectExactReads(cn);
     EXPECT_TRUE(fileBytes(path_) == before) << config;
   }
@@ -302,6 +337,90 @@ TEST_F(IndexesOfAnOlderOrder, KeepTheirOrderUntilTheFileCanBeRebuilt) {
     if (version == 0) {
       EXPECT_EQ(texts(first.query("SELECT C FROM T WHERE ID > 1800 ORDER BY C")), kServerOrder);
     }
+  }
+}
+
+// Copies take turns to rebuild: a second copy that finds the file in an
+// older order while another holds the turn (a lock on the file's folder, in
+// either mode) waits for it, neither rebuilding nor returning meanwhile, and
+// then finds the file rebuilt by the other and leaves it as it is; in the
+// rollback journal as in the write-ahead log.
+TEST_F(IndexesOfAnOlderOrder, ASecondCopyWaitsForTheTurnAndFindsTheFileRebuilt) {
+  const std::string folder = path_.substr(0, path_.rfind('/'));
+  // The file as it lies, with its log.
+  const auto written = [&] { return fileBytes(path_) + fileBytes(path_ + "-wal"); };
+  for (const auto& [mode, wal] : {std::pair{LOCK_EX, false}, {LOCK_SH, false}, {LOCK_EX, true}, {LOCK_SH, true}}) {
+    SCOPED_TRACE(std::string(mode == LOCK_EX ? "turn held exclusively" : "turn held shared") +
+                 (wal ? ", write-ahead log" : ""));
+    build(0);
+    if (wal) kit::runSql("Older", "PRAGMA journal_mode = WAL");
+    const int turn = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(turn, 0);
+    ASSERT_EQ(flock(turn, mode), 0);
+    {
+      const std::lock_guard lock(gRefusedMutex);
+      gRefused = false;
+    }
+    bool done = false;
+    data::Connection second;
+    std::thread copy([&] {
+      second.Open(kit::sqliteConnString("Older"));
+      second.upgradeFileOrder();
+      {
+        const std::lock_guard lock(gRefusedMutex);
+        done = true;
+      }
+      gRefusedChanged.notify_all();
+    });
+    {
+      std::unique_lock lock(gRefusedMutex);
+      gRefusedChanged.wait(lock, [&] { return gRefused || done; });
+      EXPECT_FALSE(done) << "the second copy went on while the turn was held";
+    }
+    // The copy that holds the turn rebuilds the file meanwhile.
+    sqlite3* first = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &first), SQLITE_OK);
+    data::registerTsqlCollation(first);
+    EXPECT_EQ(sqlite3_exec(first, "BEGIN IMMEDIATE; REINDEX TSQL_CI; PRAGMA user_version = 3; COMMIT;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(first);
+    const std::string rebuilt = written();
+    close(turn);
+    copy.join();
+    EXPECT_EQ(scalar(second, "PRAGMA user_version"), "3");
+    expectExactReads(second, true);
+    EXPECT_TRUE(written() == rebuilt) << "the second copy rebuilt the file again";
+  }
+}
+
+// The commit of a rebuild waits for another connection's read to end (in
+// the rollback journal), or is not held up by it (in the write-ahead log,
+// where the reader goes on reading the file as it was).
+TEST_F(IndexesOfAnOlderOrder, TheRebuildCommitsPastAnotherConnectionsRead) {
+  for (bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "write-ahead log" : "rollback journal");
+    build(0);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &reader), SQLITE_OK);
+    if (wal) {
+      ASSERT_EQ(sqlite3_exec(reader, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_stmt* reading = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT ID FROM T", -1, &reading, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+    {
+      // The read ends once the commit is seen waiting for it.
+      kit::WaitSpy spy(1, [&] { sqlite3_reset(reading); });
+      data::Connection cn;
+      cn.Open(kit::sqliteConnString("Older"));
+      cn.upgradeFileOrder();
+      EXPECT_EQ(kit::WaitSpy::released(), !wal);
+      EXPECT_EQ(scalar(cn, "PRAGMA user_version"), "3");
+      expectExactReads(cn, true);
+    }
+    sqlite3_finalize(reading);
+    sqlite3_close(reader);
   }
 }
 

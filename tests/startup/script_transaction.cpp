@@ -1,4 +1,7 @@
 // The transactional script on SQLite: commit, quiet and loud rollbacks.
+#include <sqlite3.h>
+
+#include "kit/wait_spy.h"
 #include "services_support.h"
 #include "startup/script.h"
 
@@ -133,6 +136,65 @@ TEST_F(Script, InformationalEntryAlsoRollsBack) {
   EXPECT_EQ(o.mensaje, "5701 : Changed database context\r\n");
   EXPECT_TRUE(svc::rows("SELECT * FROM T").empty());
   EXPECT_EQ(svc::rows("SELECT Error FROM AUX_ERR").size(), 1u);
+}
+
+// Another connection's write outlasted the wait: the user is asked whether
+// to wait again. Retry runs the script again and commits it with no notice;
+// Cancel leaves it rolled back, with its error row and no second notice.
+TEST_F(Script, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
+  data::releaseGlobals();
+  kit::FaultScope scope;
+  svc::openFixture("scr3",
+                   "CREATE TABLE T (A INTEGER);\n"
+                   "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, "
+                   "Error INTEGER, Descripcion TEXT, SQL TEXT, PC TEXT, Usuario TEXT);\n");
+  struct LockCase {
+    int answer;
+    int32_t cod;
+    const char* rows;       // of T afterwards
+    const char* errorRows;  // of AUX_ERR afterwards
+  };
+  const LockCase cases[] = {{platform::mb::Retry, 0, "1", "0"}, {platform::mb::Cancel, 1222, "1", "1"}};
+  int a = 0;
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ui.expectMsgBox(c.answer, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
+                    std::string("AVISO AL OPERADOR"));
+    scope.faults->setCallFailureNative(1222);
+    scope.faults->failNextCalls(1);
+    Out o = run({"INSERT INTO T (A) VALUES (" + std::to_string(++a) + ")"});
+    EXPECT_EQ(o.hubo, c.cod != 0);
+    EXPECT_EQ(o.cod, c.cod);
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], c.rows);
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], c.errorRows);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
+  EXPECT_EQ(ui.shown.size(), 2u);
+
+  // The same at the COMMIT: another connection reads a file in the rollback
+  // journal past the commit's wait, and ends its read while the script,
+  // run again, waits.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("scr3").c_str(), &other), SQLITE_OK);
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  {
+    kit::WaitSpy spy(45000, [reading] { sqlite3_reset(reading); });
+    data::releaseGlobals();
+    kit::openBase("scr3", true);  // through the spy
+    ui.expectMsgBox(platform::mb::Retry, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
+                    std::string("AVISO AL OPERADOR"));
+    Out o = run({"INSERT INTO T (A) VALUES (3)"});
+    EXPECT_TRUE(kit::WaitSpy::released());
+    EXPECT_FALSE(o.hubo);
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], "2");
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], "1");
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    data::releaseGlobals();
+  }
+  sqlite3_finalize(reading);
+  sqlite3_close(other);
 }
 
 TEST(ScriptText, ErrorLines) {

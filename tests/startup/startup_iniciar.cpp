@@ -16,10 +16,13 @@
 #include "data/session.h"
 #include "demodb/demodb.h"
 #include "kit/scripted_login.h"
+#include "kit/wait_spy.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
 #include "platform/terminator.h"
+#include "startup/access_log.h"
+#include "startup/audit.h"
 #include "startup/config.h"
 #include "startup/globals.h"
 #include "startup/lookup_state.h"
@@ -300,7 +303,9 @@ std::string rawExec(const std::string& path, const std::string& sql) {
 // Files of ours built in an older order of the collation have their indexes
 // rebuilt once the user is known; a file in the current order, in an order
 // we do not know, or behind a refused login keeps its version, and the
-// statistics file (which the start does not write) its bytes.
+// statistics file (which the start does not write) its pages. Both files go
+// over to the write-ahead log once the user is known, whatever their order:
+// only the header of the statistics file records it.
 TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
   struct Case {
     int version;
@@ -335,6 +340,8 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
     const std::string expected = std::to_string(c.rebuilt ? 3 : c.version);
     EXPECT_EQ(rawExec(main, "PRAGMA user_version"), expected);
     EXPECT_EQ(rawExec(stats, "PRAGMA user_version"), expected);
+    for (const std::string& file : {main, stats})
+      EXPECT_EQ(rawExec(file, "PRAGMA journal_mode"), c.goodLogin ? "wal" : "delete") << file;
     if (c.rebuilt) {
       EXPECT_EQ(rawExec(main, "PRAGMA integrity_check"), "ok");
       // The keys as the index holds them: in the current order.
@@ -343,8 +350,88 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
                                "ORDER BY GRUPO, CLAVE)"),
                 "\xc3\x81" "b,Ac,Sa,\xc5\xa0z,Ta,\xc5\xb8,Za,\xc5\xbd" "b,\xc5\x92");
     } else {
-      EXPECT_TRUE(fileBytes(stats) == statsBefore);
+      // Past the 100-byte header, which names the journal.
+      EXPECT_TRUE(fileBytes(stats).substr(100) == statsBefore.substr(100));
+      EXPECT_EQ(fileBytes(stats) == statsBefore, !c.goodLogin);
     }
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+  }
+}
+
+// While another connection reads the file (a statement of an open read
+// stepped) or writes it for as long as a rebuild of the 40-times demo's
+// indexes takes, every row this program writes is written and no box is
+// shown: the access row at the login, the exit row, an audit row and an
+// error row. The file has been through one login before.
+TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
+  enum class Hold { Read, Write };
+  enum class Row { Access, Exit, Audit, Error };
+  struct Case {
+    Hold hold;
+    Row row;
+    const char* count;  // rows the write adds one to
+  };
+  const char* const access = "SELECT COUNT(*) FROM CONTROL_ACCESO";
+  const char* const exit = "SELECT COUNT(*) FROM CONTROL_ACCESO WHERE EGRESO IS NOT NULL";
+  const char* const audit = "SELECT COUNT(*) FROM V_MV_CPTEACCIONES";
+  const char* const error = "SELECT COUNT(*) FROM AUX_ERR";
+  const Case cases[] = {
+      {Hold::Read, Row::Access, access}, {Hold::Read, Row::Exit, exit},   {Hold::Read, Row::Audit, audit},
+      {Hold::Read, Row::Error, error},   {Hold::Write, Row::Access, access}, {Hold::Write, Row::Exit, exit},
+      {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error},
+  };
+  // A rebuild of the 40-times demo holds the file about 4 s.
+  constexpr int kHeldMs = 4500;
+  const std::string main = platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hold == Hold::Read ? "read held, " : "write held, ") + c.count);
+    fixture();
+    commandLine = kFull;
+    platform::ScriptedUi ui;
+    platform::ScopedUi scope(ui);
+    ASSERT_EQ(start(), std::nullopt);
+    data::releaseGlobals();
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+    const long before = countRows("FIXTURE", c.count);
+
+    // The other connection lets go of its write once this program's has
+    // waited kHeldMs for it; its read, once the row is written.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(main.c_str(), &other), SQLITE_OK);
+    kit::WaitSpy spy(c.hold == Hold::Write ? kHeldMs : 3600000,
+                     [other] { EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); });
+    sqlite3_stmt* reading = nullptr;
+    const auto hold = [&] {
+      if (c.hold == Hold::Write) {
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+      } else {
+        ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+      }
+    };
+    if (c.row == Row::Access) {
+      hold();
+      EXPECT_EQ(start(), std::nullopt);
+    } else {
+      EXPECT_EQ(start(), std::nullopt);  // through the spy
+      hold();
+      std::string id = "0", proceso;
+      switch (c.row) {
+        case Row::Exit: startup::RegistraEgreso(); break;
+        case Row::Audit: startup::RegistraAccionCpte("FC", "1", id, false, true, false, "", "", false); break;
+        default: startup::GrabaErrorAuxErr("SELECT 1", proceso, 1222, "prueba"); break;
+      }
+    }
+    // The write met the other one and waited it out; a read held up nothing.
+    EXPECT_EQ(kit::WaitSpy::released(), c.hold == Hold::Write);
+    EXPECT_EQ(kit::WaitSpy::waited, c.hold == Hold::Write);
+    sqlite3_finalize(reading);
+    sqlite3_close(other);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    EXPECT_EQ(countRows("FIXTURE", c.count), before + 1);
+    data::releaseGlobals();
     startup::resetStartupGlobals();
     startup::resetConsultaForTests();
   }

@@ -17,6 +17,7 @@
 
 #include "data/connection.h"
 #include "data/db_dll.h"
+#include "data/sqlite_collation.h"
 #include "demodb/demo.h"
 #include "demodb/demodb.h"
 #include "demodb/raw_db.h"
@@ -459,11 +460,30 @@ TEST(DemoDb, SecondRunWithoutForceChangesNothingAndForceRebuildsTheSameData) {
   EXPECT_FALSE(second.built);
   EXPECT_NE(second.message.find("--force"), std::string::npos);
   EXPECT_EQ(digest(f), before);
+  // A copy that ended without closing the file left its write-ahead log
+  // beside it: the file built in its place must not take that log up.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((f + "/DEMO.sqlite").c_str(), &db), SQLITE_OK);
+    data::registerTsqlCollation(db);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                           "UPDATE MA_CUENTAS SET DESCRIPCION = 'de la copia anterior';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    fs::copy_file(f + "/DEMO.sqlite-wal", f + "/log.saved");
+    sqlite3_close(db);
+    fs::rename(f + "/log.saved", f + "/DEMO.sqlite-wal");
+  }
   // With force: rebuilt, the same seed gives the same rows; other files untouched.
   demodb::Options o;
   o.force = true;
   auto third = demodb::buildDemo(f, o);
   EXPECT_TRUE(third.built);
+  EXPECT_FALSE(fs::exists(f + "/DEMO.sqlite-wal"));
+  EXPECT_EQ(scalar(*demodb::openFile(f + "/DEMO.sqlite", false),
+                   "SELECT count(*) FROM MA_CUENTAS WHERE DESCRIPCION = 'de la copia anterior'"),
+            0);
   EXPECT_EQ(third.entryLines, first.entryLines);
   EXPECT_EQ(third.balanceRows, first.balanceRows);
   std::ifstream keep(f + "/other.txt");

@@ -39,10 +39,12 @@ std::vector<std::string> statements(const char* sql) {
   return out;
 }
 
+// The file and what SQLite may have left beside it: a journal, or the
+// write-ahead log and its index of a copy that ended without closing it
+// (which the file built in its place would take up).
 void removeDbFile(const std::string& path) {
   std::error_code ec;
-  fs::remove(path, ec);
-  fs::remove(path + "-journal", ec);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
 }
 
 bool writeCp1252(const std::string& path, const std::vector<std::string>& lines) {
