@@ -11,6 +11,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,11 @@ inline bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
   t.start();
   while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return cond();
+}
+
+// A page file of the test's own, written as given.
+inline void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 inline std::string pageText(webview::IBrowser* b) {

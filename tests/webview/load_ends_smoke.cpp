@@ -9,7 +9,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWidget>
-#include <fstream>
 
 #include "kit/smoke.h"
 #include "platform/folders.h"
@@ -17,25 +16,19 @@
 
 using smoke::pageText;
 using smoke::waitFor;
-
-namespace {
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-}  // namespace
+using smoke::writeFile;
 
 TEST(LoadEndsSmoke, PageAskedForByARefusedLinkIsShownAndOnlyATrueFailureIsReported) {
-  smoke::prepareWebEngine();
-  static int argc = 1;
-  static char name[] = "dsh60";
-  static char* argv[] = {name};
-  QApplication app(argc, argv);
-
+  std::unique_ptr<QApplication> app = smoke::makeApp();
   QWidget host;
   auto browser = webview::makeWebBrowser(&host);
   const std::string folder = platform::pageFolder();
   const std::string first = folder + "DSH60.htm", second = folder + "DSH60-2.htm";
-  writeFile(first, "<HTML><BODY>FIRST <a href=\"CUENTA_1\">1</a></BODY></HTML>");
+  // The first page is long enough to keep its renderer busy as the link's
+  // navigation ends.
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) rows += "<TR><TD>fila</TD><TD>" + std::to_string(i) + "</TD></TR>";
+  writeFile(first, "<HTML><BODY>FIRST <a href=\"CUENTA_1\">1</a><TABLE>" + rows + "</TABLE></BODY></HTML>");
   writeFile(second, "<HTML><BODY>SECOND</BODY></HTML>");
   int loaded = 0, failed = 0;
   browser->onLoadFinished = [&](bool ok) { loaded += ok; };
@@ -55,8 +48,8 @@ TEST(LoadEndsSmoke, PageAskedForByARefusedLinkIsShownAndOnlyATrueFailureIsReport
   auto* view = qobject_cast<QWebEngineView*>(browser->widget());
   ASSERT_NE(view, nullptr);
 
-  // Unmended, about one round in ten lost the second page's load for good.
-  for (int round = 0; round < 100; ++round) {
+  // Unmended, the second page's load was lost for good within thirty rounds.
+  for (int round = 0; round < 200; ++round) {
     const int before = loaded;
     view->page()->runJavaScript(QStringLiteral("location.href = 'CUENTA_1'"), QWebEngineScript::ApplicationWorld);
     ASSERT_TRUE(waitFor([&] { return loaded > before; })) << "round " << round << ": the page never loaded";

@@ -8,7 +8,6 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstdlib>
-#include <fstream>
 
 #include "kit/smoke.h"
 #include "platform/folders.h"
@@ -16,12 +15,7 @@
 
 using smoke::pageText;
 using smoke::waitFor;
-
-namespace {
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-}  // namespace
+using smoke::writeFile;
 
 TEST(ScriptOffSmoke, ScriptsDoNotRunAndOnlyOurPagesShow) {
   smoke::prepareWebEngine();
