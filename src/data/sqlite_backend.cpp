@@ -221,13 +221,17 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
+// The statement's first word, past blanks and comments, is `w`.
 bool startsWithWord(const std::string& s, const char* w) {
-  std::string t = platform::trimBlanks(s, " \t\r\n");
-  size_t n = std::strlen(w);
-  const auto wordChar = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  };
-  return vb::StartsWithCI(t, w) && (t.size() == n || !wordChar(t[n]));
+  try {
+    for (const SqlSpan& t : sqlSpans(s)) {
+      if (t.kind == SqlKind::Space || t.kind == SqlKind::Comment) continue;
+      return t.kind == SqlKind::Word && vb::EqualsCI(std::string_view(s).substr(t.pos, t.len), w);
+    }
+  } catch (const vb::Error&) {
+    // A text no server reads one way starts with no word of ours.
+  }
+  return false;
 }
 
 std::atomic<long> gPrepares{0};

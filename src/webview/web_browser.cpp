@@ -166,8 +166,8 @@ class WebBrowser : public IBrowser {
     view_->load(url);
   }
 
-  // A new page object in place of the one shown: what the old one still
-  // reports is no longer heard.
+  // Gives the view a new, empty page object and deletes the one it had,
+  // disconnected first, so that nothing that page reports later is heard.
   void freshPage() {
     QWebEnginePage* old = view_->page();
     view_->setPage(newPage());

@@ -245,6 +245,10 @@ TEST_F(SqliteBackendTest, BatchGoesOnAfterAFailingPieceAndCollectsErrors) {
   cn_.Execute("COMMIT TRANSACTION");
   EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO = '4'"), Variant(int64_t(1)));
   EXPECT_EQ(cn_.lastInsertId(), 5);
+  // A statement's first word is read past a comment.
+  affected = 0;
+  cn_.Execute("/* alta */ INSERT INTO MA_CUENTAS (CODIGO) VALUES ('6')", &affected);
+  EXPECT_EQ(affected, 1);
 
   // Another connection's write outlasts the whole wait of the transaction's
   // start: nothing after it runs, though the write ends the moment a

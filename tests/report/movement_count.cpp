@@ -110,9 +110,9 @@ TEST_F(MovementCount, AskedOrRefusedOnlyOverTheBoundsAndTheLastPageStays) {
   }
 }
 
-// A page whose file cannot be made, or cannot be put in place of the last
-// (the error dialog answered Abort), is not the one on screen: the refresh
-// keeps the last page's account.
+// When the page's file cannot be created, or cannot be renamed into place
+// (the error dialog answered Abort), the refresh keeps the account of the
+// page on screen.
 TEST_F(MovementCount, APageNeverMadeLeavesTheRefreshOnThePageOnScreen) {
   const std::string folder = platform::tempFolder();
   // A folder that is not empty at the page's path: the rename fails.
