@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -221,8 +222,40 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
-// The statement's first word, past blanks and comments, is `w`.
-bool startsWithWord(const std::string& s, const char* w) {
+}  // namespace
+
+// SQLite's own reading of a statement's start: blanks, "--" comments to the
+// line end and "/* */" comments ending at their first "*/" (SQLite does not
+// nest them, nor does a comment it runs to the end of the text hold a word).
+bool sqliteStatementStartsWith(std::string_view sql, std::string_view word) {
+  size_t i = 0;
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\f'; };
+  for (;;) {
+    while (i < sql.size() && blank(sql[i])) ++i;
+    if (sql.substr(i, 2) == "--") {
+      while (i < sql.size() && sql[i] != '\n') ++i;
+    } else if (sql.substr(i, 2) == "/*") {
+      const size_t end = sql.find("*/", i + 2);
+      if (end == std::string_view::npos) return false;
+      i = end + 2;
+    } else {
+      break;
+    }
+  }
+  const auto wordChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  size_t end = i;
+  while (end < sql.size() && wordChar(sql[end])) ++end;
+  return end - i == word.size() && vb::EqualsCI(sql.substr(i, end - i), word);
+}
+
+namespace {
+
+// The first word of a statement as SQL Server reads it, past blanks and
+// comments (which nest): what the rewriter hands SQLite reads the same.
+bool tsqlStartsWithWord(const std::string& s, const char* w) {
   try {
     for (const SqlSpan& t : sqlSpans(s)) {
       if (t.kind == SqlKind::Space || t.kind == SqlKind::Comment) continue;
@@ -274,6 +307,35 @@ bool onSharedFolder(const char* path) {
   }
 }
 
+// The file's header says it is in the write-ahead log.
+bool inWriteAheadLog(const std::string& path) {
+  unsigned char header[20] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const size_t n = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  return n == sizeof header && header[18] == 2 && header[19] == 2;
+}
+
+// How a user who may only read a file in the write-ahead log reads it. SQLite
+// would make the log and its shared index beside the file, owned by this
+// user and closed to the file's owner, whose next write would then fail: no
+// such file is ever made for a reader. While a writer has the file open its
+// log and index lie beside it and are read as they are. With none of them
+// (nor a rollback journal), the last writer left the file whole: it is read
+// as it lies, on the understanding that nobody writes it meanwhile. A log or
+// index alone is the trace of a writer that ended badly: only a user who may
+// write the file can bring it back.
+enum class ReadOnlyWay { ThroughItsLog, AsItLies, Refused };
+ReadOnlyWay readOnlyWay(const std::string& path) {
+  struct stat st {};
+  const auto beside = [&](const char* suffix) { return ::stat((path + suffix).c_str(), &st) == 0; };
+  const bool wal = beside("-wal"), shm = beside("-shm");
+  if (wal && shm) return ReadOnlyWay::ThroughItsLog;
+  if (!wal && !shm && !beside("-journal")) return ReadOnlyWay::AsItLies;
+  return ReadOnlyWay::Refused;
+}
+
 // `path` as a URI that opens the file read-only and unchanging.
 std::string immutableUri(const std::string& path) {
   std::string uri = "file:";
@@ -302,7 +364,6 @@ class SqliteBackend final : public Backend {
                                  : "Database file not found: " + target.path,
                         target.jet ? 3024 : 0);
     sqlite3* db = nullptr;
-    char* err = nullptr;
     const auto openAs = [&](const std::string& name, int flags) {
       int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
       if (rc != SQLITE_OK) {
@@ -312,28 +373,35 @@ class SqliteBackend final : public Backend {
       }
       sqlite3_extended_result_codes(db, 1);
       registerSqliteFunctions(db);
-      sqlite3_busy_timeout(db, timeoutMs_);
-      // Reading the schema is what shows a file that is no database.
-      return sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+      sqlite3_busy_timeout(db, lockWaitMs_);
     };
-    int rc = openAs(target.path, SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE));
-    // A file in the write-ahead log that this user may only read, in a folder
-    // where the log's shared index cannot be made, is read as it lies: its
-    // last writer left it whole, or its log (or journal) would lie beside it.
-    const auto beside = [&](const char* suffix) { return ::stat((target.path + suffix).c_str(), &st) == 0; };
-    if ((rc & 0xFF) == SQLITE_READONLY && sqlite3_db_readonly(db, "main") == 1 && !beside("-wal") &&
-        !beside("-journal")) {
-      sqlite3_free(err);
-      err = nullptr;
+    const auto refuse = [&](const std::string& msg) {
       sqlite3_close_v2(db);
-      db = nullptr;
-      rc = openAs(immutableUri(target.path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+      throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
+    };
+    openAs(target.path, SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE));
+    // Nothing is read before this: a read is what makes the write-ahead
+    // log's files beside the file.
+    if (sqlite3_db_readonly(db, "main") == 1 && inWriteAheadLog(target.path)) {
+      switch (readOnlyWay(target.path)) {
+        case ReadOnlyWay::ThroughItsLog:
+          break;
+        case ReadOnlyWay::AsItLies:
+          sqlite3_close_v2(db);
+          db = nullptr;
+          openAs(immutableUri(target.path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+          break;
+        case ReadOnlyWay::Refused:
+          refuse("its write-ahead log is not whole; a user who may write the file must open it first");
+      }
     }
+    // Reading the schema is what shows a file that is no database.
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
       std::string msg = err ? err : sqlite3_errstr(rc);
       sqlite3_free(err);
-      sqlite3_close_v2(db);
-      throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
+      refuse(msg);
     }
     db_ = db;
     if (!exists) stampNewFile(db);
@@ -343,18 +411,19 @@ class SqliteBackend final : public Backend {
   void upgradeFileOrder() override {
     if (!db_) return;
     olderOrder_ = !data::upgradeFileOrder(db_);
-    sqlite3_busy_timeout(db_, timeoutMs_);
+    sqlite3_busy_timeout(db_, lockWaitMs_);
   }
 
   // Readers of a file in the write-ahead log never hold up a commit, nor a
-  // commit them. The switch waits for other connections' reads as a read
-  // waits; a file it cannot switch now is switched at a later login.
+  // commit them. The switch waits briefly for other connections' reads to
+  // end; a file it cannot switch now is switched at a later login.
   void useWriteAheadLog() override {
     if (!db_ || sqlite3_db_readonly(db_, "main") == 1 || !isOurFile(db_) ||
         onSharedFolder(sqlite3_db_filename(db_, "main")))
       return;
-    sqlite3_busy_timeout(db_, timeoutMs_);
+    sqlite3_busy_timeout(db_, std::min(kSwitchWaitMs, lockWaitMs_));
     sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, lockWaitMs_);
   }
 
   void close() override {
@@ -370,11 +439,13 @@ class SqliteBackend final : public Backend {
   bool isOpen() const override { return db_ != nullptr; }
 
   void setCommandTimeout(int seconds) override {
-    // A read's wait for another program's lock runs on the window's thread:
-    // it stays short, and the data layer asks the user whether to try again
-    // (a write waits longer: see waitForLocks).
-    timeoutMs_ = std::min(seconds <= 0 ? 600000 : seconds * 1000, kLockWaitMs);
-    if (db_) sqlite3_busy_timeout(db_, timeoutMs_);
+    // Every statement, a read as a write, waits as long for another
+    // connection's lock: in the rollback journal a read meets only a commit,
+    // which itself may wait that long for other readers to leave, and a read
+    // that gave up sooner would ask the user about a lock about to go. On a
+    // file in the write-ahead log a read meets no writer at all.
+    lockWaitMs_ = std::min(seconds <= 0 ? kLockWaitMs : seconds * 1000, kLockWaitMs);
+    if (db_) sqlite3_busy_timeout(db_, lockWaitMs_);
   }
 
   std::vector<ResultSet> run(const std::string& sql, long& affected) override {
@@ -387,12 +458,14 @@ class SqliteBackend final : public Backend {
 
   std::vector<ResultSet> runText(const std::string& sql, long& affected, bool rowids) {
     requireOpen();
+    // SQLite reads no further than a NUL: nothing of such a text runs.
+    if (sql.find('\0') != std::string::npos) throw nulInText();
     std::vector<ResultSet> results;
     std::vector<ErrorEntry> entries;
     bool lost = false;
     for (const std::string& piece : splitBatch(sql)) {
       bool inTransaction = !sqlite3_get_autocommit(db_);
-      const bool opensTransaction = startsWithWord(piece, "begin");
+      const bool opensTransaction = tsqlStartsWithWord(piece, "begin");
       try {
         std::string text = rewriteForSqlite(piece, schemaInfo());
         runPiece(text, results, affected, rowids);
@@ -487,6 +560,10 @@ class SqliteBackend final : public Backend {
     return f;
   }
 
+  static DbFailure nulInText() {
+    return failureStatement(102, "42000", "Incorrect syntax: the statement text holds a NUL character.");
+  }
+
   DbFailure failure(int rc) const {
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     if ((code & 0xFF) != (rc & 0xFF)) code = rc;
@@ -521,16 +598,6 @@ class SqliteBackend final : public Backend {
     ~Stmt() { sqlite3_finalize(p); }
   };
 
-  // How long `st` waits for another connection's lock. A write, or any
-  // statement inside a transaction, waits for another writer to end (the
-  // rebuild of the 40-times demo's indexes holds its file about 4 s); a read
-  // waits briefly, as the window waits on it, and on a file in the
-  // write-ahead log meets no writer.
-  void waitForLocks(sqlite3_stmt* st) {
-    const bool writes = !sqlite3_stmt_readonly(st) || !sqlite3_get_autocommit(db_);
-    sqlite3_busy_timeout(db_, writes ? kWriteWaitMs : timeoutMs_);
-  }
-
   // Runs every ";"-separated statement of one piece; the first failure ends it.
   // `rowids`: one-table results also carry each row's rowid (for Update).
   void runPiece(const std::string& text, std::vector<ResultSet>& results, long& affected, bool rowids = false) {
@@ -541,13 +608,15 @@ class SqliteBackend final : public Backend {
       const char* next = nullptr;
       int rc = prepare(db_, tail, int(end - tail), &st.p, &next);
       if (rc != SQLITE_OK) throw failure(rc);
+      // SQLite stops reading at a NUL: what stands after one is never read.
+      if (next <= tail) throw nulInText();
       std::string one(tail, size_t(next - tail));
       tail = next;
       if (!st.p) continue;  // blanks or comments
       // Our transactions write: one takes the write lock as it begins, and
       // waits there for another writer, as a statement inside it could not
       // (SQLite does not let a reader wait to write).
-      if (startsWithWord(one, "begin") && sqlite3_stmt_readonly(st.p) && sqlite3_db_readonly(db_, "main") != 1) {
+      if (sqliteStatementStartsWith(one, "begin") && sqlite3_stmt_readonly(st.p) && sqlite3_db_readonly(db_, "main") != 1) {
         sqlite3_finalize(st.p);
         st.p = nullptr;
         rc = prepare(db_, "BEGIN IMMEDIATE", -1, &st.p);
@@ -556,11 +625,10 @@ class SqliteBackend final : public Backend {
       if (sqlite3_column_count(st.p) > 0) {
         results.push_back(read(st, one, true, rowids));
       } else {
-        waitForLocks(st.p);
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) throw failure(rc);
-        if (startsWithWord(one, "insert") || startsWithWord(one, "update") || startsWithWord(one, "delete") ||
-            startsWithWord(one, "replace"))
+        if (sqliteStatementStartsWith(one, "insert") || sqliteStatementStartsWith(one, "update") || sqliteStatementStartsWith(one, "delete") ||
+            sqliteStatementStartsWith(one, "replace"))
           affected += long(sqlite3_changes(db_));
       }
     }
@@ -600,7 +668,6 @@ class SqliteBackend final : public Backend {
       types.push_back(ti);
       rs.columns.push_back(c);
     }
-    waitForLocks(st.p);
     int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
       std::vector<vb::Variant> row;
@@ -647,7 +714,6 @@ class SqliteBackend final : public Backend {
     int rc = prepare(db_, sql.c_str(), int(sql.size()), &st.p);
     if (rc != SQLITE_OK) throw failure(rc);
     for (size_t i = 0; i < params.size(); ++i) bindValue(st.p, int(i + 1), params[i]);
-    waitForLocks(st.p);
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) throw failure(rc);
   }
@@ -670,10 +736,10 @@ class SqliteBackend final : public Backend {
     // statement and reports the lock the same way: no statement is rewritten
     // without it.
     const bool known = catalogRead_;
-    sqlite3_busy_timeout(db_, known ? 0 : timeoutMs_);
+    sqlite3_busy_timeout(db_, known ? 0 : lockWaitMs_);
     struct Restore {
       SqliteBackend* b;
-      ~Restore() { sqlite3_busy_timeout(b->db_, b->timeoutMs_); }
+      ~Restore() { sqlite3_busy_timeout(b->db_, b->lockWaitMs_); }
     } restore{this};
     // A connection left in the file's older order follows the file once
     // another connection has rebuilt its indexes.
@@ -786,10 +852,13 @@ class SqliteBackend final : public Backend {
   Catalog catalog_;
   bool catalogRead_ = false;  // catalog_ holds a read of this connection's file
   BackendTarget target_;
-  static constexpr int kLockWaitMs = 2000;
-  int timeoutMs_ = kLockWaitMs;
-  // A write waits this long for another connection's write to end.
-  static constexpr int kWriteWaitMs = 30000;
+  // The longest wait for another connection's lock, after which the data
+  // layer asks the user whether to wait again (the rebuild of the 40-times
+  // demo's indexes holds its file about 4 s).
+  static constexpr int kLockWaitMs = 30000;
+  int lockWaitMs_ = kLockWaitMs;
+  // The switch to the write-ahead log, which a later login may do instead.
+  static constexpr int kSwitchWaitMs = 2000;
 };
 
 }  // namespace

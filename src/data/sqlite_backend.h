@@ -21,6 +21,10 @@ struct MappedError {
 };
 MappedError mapSqliteError(int extendedCode, std::string_view message);
 
+// The statement starts with `word` (any case) as SQLite reads it: past
+// blanks, "--" comments and "/* */" comments, which do not nest.
+bool sqliteStatementStartsWith(std::string_view sql, std::string_view word);
+
 // Statements prepared by every SQLite connection of the process so far
 // (tests check that a read is prepared once).
 long sqlitePrepareCount();

@@ -4,12 +4,15 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "data/backends.h"
@@ -482,44 +485,248 @@ TEST_F(SqliteBackendTest, DateLiteralsInTheFirstStatementUnderALock) {
   }
 }
 
-// A file left in the write-ahead log, that this user may only read in a
-// folder the user may not write (where the log's shared index cannot be
-// made), still opens and reads. Tried in a child process that gives up
-// the super-user's rights, which would write anyway.
-TEST(SqliteReadOnlyFile, InTheWriteAheadLogStillOpensAndReads) {
-  char made[] = "/tmp/dsh60-readonly-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string folder = made, path = folder + "/Solo.sqlite";
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T (C TEXT); INSERT INTO T VALUES ('a'), ('b'), ('c'); "
-                             "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+// ------------------------------------------------------------ read-only users
+// A user who may only read a file: each case runs in a child process that
+// gives up the super-user's rights (which would write anyway) for another
+// user's; exit code 0 when all it checks holds.
+namespace {
+
+constexpr uid_t kOwner = 65534;  // owns the shared folder and the file
+constexpr uid_t kReader = 65533;  // in the owner's group, may only read the file
+constexpr gid_t kGroup = 65534;
+
+int runAs(uid_t uid, const std::function<int()>& body) {
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
+    int rc = 91;
     try {
-      auto be = data::makeSqliteBackend();
-      data::BackendTarget target;
-      target.path = path;
-      be->open(target);
-      long affected = 0;
-      const auto r = be->run("SELECT count(*) FROM T", affected);
-      _exit(r.at(0).rows.at(0).at(0) == Variant(int64_t(3)) ? 0 : 3);
+      rc = body();
+    } catch (const data::DbFailure&) {
+      rc = 92;  // refused by the back end
     } catch (...) {
-      _exit(1);
+      rc = 93;
     }
+    _exit(rc);
   }
   int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
-  chmod(folder.c_str(), 0755);
-  std::remove(path.c_str());
-  rmdir(folder.c_str());
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A query's first value through our own back end, as the program reads it.
+Variant firstValue(data::Backend& be, const std::string& sql) {
+  long affected = 0;
+  const auto r = be.run(sql, affected);
+  return r.at(0).rows.at(0).at(0);
+}
+
+std::unique_ptr<data::Backend> openBackend(const std::string& path) {
+  auto be = data::makeSqliteBackend();
+  data::BackendTarget target;
+  target.path = path;
+  be->open(target);
+  return be;
+}
+
+bool besideFile(const std::string& path, const char* suffix, struct stat* st = nullptr) {
+  struct stat own {};
+  return ::stat((path + suffix).c_str(), st ? st : &own) == 0;
+}
+
+// A temporary folder holding the file Solo.sqlite: table T of `rows` rows.
+struct SharedFolder {
+  std::string folder, path;
+  explicit SharedFolder(const std::string& stem, const char* journalMode = "WAL", int rows = 3) {
+    std::string made = "/tmp/" + stem + "XXXXXX";
+    if (!mkdtemp(made.data())) throw std::runtime_error("mkdtemp");
+    folder = made;
+    path = folder + "/Solo.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string sql = "CREATE TABLE T (C TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < " + std::to_string(rows) + ") INSERT INTO T SELECT printf('%0500d', i) FROM n; "
+                            "PRAGMA journal_mode = " + journalMode + ";";
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("fixture");
+  }
+  ~SharedFolder() {
+    chmod(folder.c_str(), 0755);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
+    rmdir(folder.c_str());
+  }
+};
+
+}  // namespace
+
+// A file this user may only read, in a folder the user may not write (where
+// the log's shared index cannot be made), still opens and reads: read as it
+// lies, whatever the folder's name holds that a URI would read otherwise.
+TEST(SqliteReadOnlyFile, InTheWriteAheadLogStillOpensAndReads) {
+  for (const char* stem : {"dsh60-readonly-", "dsh60-read%41only-", "dsh60-read?only#-"}) {
+    SCOPED_TRACE(stem);
+    SharedFolder shared(stem);
+    ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
+    const int rc = runAs(kOwner, [&] {
+      auto be = openBackend(shared.path);
+      return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(3)) ? 0 : 3;
+    });
+    EXPECT_EQ(rc, 0);
+  }
+}
+
+// A writer that died in the middle of a transaction left its rollback
+// journal beside the file: a user who may not roll it back is refused the
+// file rather than shown rows half updated.
+TEST(SqliteReadOnlyFile, AHotJournalIsRefusedNotReadHalfWritten) {
+  SharedFolder shared("dsh60-hot-journal-", "DELETE", 3000);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(shared.path.c_str(), &db);
+    // A small cache spills the unfinished update into the file itself.
+    sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE T SET C = 'x' || C;", nullptr, nullptr, nullptr);
+    _exit(0);  // no commit, no rollback
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(besideFile(shared.path, "-journal"));
+  ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
+  const int rc = runAs(kOwner, [&] {
+    auto be = openBackend(shared.path);
+    return firstValue(*be, "SELECT count(*) FROM T WHERE C LIKE 'x%'") == Variant(int64_t(0)) ? 0 : 3;
+  });
+  EXPECT_EQ(rc, 92) << "0: read as it was before the update; 3: read half written";
+}
+
+// In a folder shared by a group, or open to all, a user who may only read
+// the file leaves nothing beside it that its owner cannot use: the owner's
+// next write succeeds. With the owner's program running the reader reads
+// through the owner's log; a log alone (its writer ended badly) is refused.
+TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  enum class Beside { Nothing, OwnersLog, LogAlone };
+  struct Case {
+    mode_t folderMode;
+    Beside beside;
+    int readerExit;  // 0: read every row; 92: refused
+  };
+  const Case cases[] = {
+      {02775, Beside::Nothing, 0},   {01777, Beside::Nothing, 0},  {02775, Beside::OwnersLog, 0},
+      {01777, Beside::OwnersLog, 0}, {02775, Beside::LogAlone, 92},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.folderMode << " " << int(c.beside));
+    SharedFolder shared("dsh60-shared-");
+    ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), c.folderMode), 0);
+    ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+    // The owner's program, running: a row written, its log and index beside
+    // the file (SQLite gives the super-user's to the file's owner).
+    sqlite3* owners = nullptr;
+    int rows = 3;
+    if (c.beside == Beside::OwnersLog) {
+      ASSERT_EQ(sqlite3_open(shared.path.c_str(), &owners), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(owners, "INSERT INTO T VALUES ('d')", nullptr, nullptr, nullptr), SQLITE_OK);
+      rows = 4;
+    } else if (c.beside == Beside::LogAlone) {
+      FILE* f = std::fopen((shared.path + "-wal").c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+      ASSERT_EQ(chown((shared.path + "-wal").c_str(), kOwner, kGroup), 0);
+    }
+    const int read = runAs(kReader, [&] {
+      auto be = openBackend(shared.path);
+      return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(rows)) ? 0 : 3;
+    });
+    EXPECT_EQ(read, c.readerExit);
+    // Nothing of the reader's lies beside the file.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      struct stat st {};
+      if (besideFile(shared.path, suffix, &st)) {
+        EXPECT_EQ(st.st_uid, kOwner) << suffix;
+      }
+    }
+    if (c.beside == Beside::Nothing) {
+      EXPECT_FALSE(besideFile(shared.path, "-wal"));
+      EXPECT_FALSE(besideFile(shared.path, "-shm"));
+    }
+    if (owners) sqlite3_close(owners);
+    // The owner's next run writes.
+    const int wrote = runAs(kOwner, [&] {
+      auto be = openBackend(shared.path);
+      long affected = 0;
+      be->run("INSERT INTO T VALUES ('e')", affected);
+      return affected == 1 && firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(rows + 1)) ? 0 : 3;
+    });
+    EXPECT_EQ(wrote, 0);
+  }
+}
+
+// The switch to the write-ahead log waits for another connection's read to
+// end, as a read waits, rather than leaving the file as it was at once.
+TEST(SqliteWriteAheadLog, TheSwitchWaitsForAnotherConnectionsRead) {
+  const std::string cs = kit::makeSqliteDb("Ours", "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(40) COLLATE TSQL_CI)");
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Ours").c_str(), &reader), SQLITE_OK);
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  {
+    // The read ends once the switch has waited a second for it.
+    WaitSpy spy(1000, [&] { sqlite3_reset(reading); });
+    data::Connection cn;
+    cn.Open(cs);
+    cn.useWriteAheadLog();
+    EXPECT_TRUE(WaitSpy::released());
+    EXPECT_EQ(cn.query("PRAGMA journal_mode").rows.at(0).at(0), Variant("wal"));
+  }
+  sqlite3_finalize(reading);
+  sqlite3_close(reader);
+}
+
+// SQLite reads no further than a NUL: a text holding one is refused whole,
+// never run in part, never read forever.
+TEST_F(SqliteBackendTest, ATextHoldingANulIsRefusedWhole) {
+  using namespace std::string_literals;
+  for (const std::string& sql : {"SELECT 1\0"s, "SELECT 1;\0"s, "UPDATE MV SET IMPORTE = 7;\0;SELECT 1"s,
+                                "\0 UPDATE MV SET IMPORTE = 7"s, "SELECT 'a\0b'"s}) {
+    SCOPED_TRACE(sql.size());
+    EXPECT_THROW(cn_.Execute(sql), vb::Error);
+    ASSERT_EQ(cn_.errors().Count(), 1);
+    EXPECT_EQ(cn_.errors()(0).nativeError, 102);
+    EXPECT_EQ(cn_.errors()(0).description, "Incorrect syntax: the statement text holds a NUL character.");
+  }
+  EXPECT_EQ(scalar("select count(*) from MV where IMPORTE = 7"), Variant(int64_t(0)));
+}
+
+// A statement's first word as SQLite reads the text it runs: its block
+// comments end at the first "*/" and do not nest.
+TEST(SqliteStatementStart, IsReadAsSqliteReadsIt) {
+  struct Case {
+    const char* sql;
+    const char* word;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"/* /* */ SELECT 1 -- */ begin", "select", true},
+      {"/* /* */ SELECT 1 -- */ begin", "begin", false},
+      {"/* /* */ INSERT INTO T VALUES (1) -- */ begin", "insert", true},
+      {"-- begin\r\n  begin immediate", "begin", true},
+      {"--x\rbegin\nupdate", "update", true},  // a lone CR does not end SQLite's line comment
+      {"\t/* a */\f/**/Delete FROM T", "delete", true},
+      {"beginning", "begin", false},
+      {"/* begin", "begin", false},
+      {"'begin'", "begin", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(data::sqliteStatementStartsWith(c.sql, c.word), c.starts) << c.sql << " / " << c.word;
 }
 
 // "distinct", "group" or "having" inside a value or a comment leaves the

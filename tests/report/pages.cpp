@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "data/db_dll.h"
+#include "kit/wait_spy.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/query_failure.h"
@@ -501,8 +503,14 @@ TEST_F(Pages, FailedQueryShowsOneDialogAndKeepsThePartialPage) {
 }
 
 TEST_F(Pages, ALockHeldElsewhereAsksToRetryOnceAndNothingMore) {
-  // Another connection writes and holds the lock: the short wait ends in the
+  // Another connection writes and holds the lock: the whole wait ends in the
   // data layer's Retry/Cancel question; Retry waits again, Cancel ends the page.
+  // The page's connection counts its sleeps instead of sleeping them.
+  kit::WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+  auto& own = data::gBase().gCnn();
+  const std::string cs = own.ConnectionString;
+  own.Close();
+  own.Open(cs);
   data::Connection other;
   other.Open(data::gBase().gCnn().ConnectionString);
   other.Execute("BEGIN EXCLUSIVE");  // readers wait too
@@ -516,6 +524,8 @@ TEST_F(Pages, ALockHeldElsewhereAsksToRetryOnceAndNothingMore) {
   report::ClassHTML html;
   html.writeHTML(base("1", "1 - ACTIVO", 0));
   EXPECT_EQ(ui_.shown.size(), 2u);
+  // Each question came after a read's whole wait, as long as a write's.
+  EXPECT_EQ(kit::WaitSpy::sleptMs(), 2 * 30000);
   other.Execute("ROLLBACK");
   platform::endQueryRefusal();
 }

@@ -363,9 +363,11 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
 // stepped) or writes it for as long as a rebuild of the 40-times demo's
 // indexes takes, every row this program writes is written and no box is
 // shown: the access row at the login, the exit row, an audit row and an
-// error row. The file has been through one login before.
+// error row. The file has been through one login before. On a file still in
+// the rollback journal, another connection's commit that waits for a third
+// one's read holds every new read up: the login's reads wait it out too.
 TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
-  enum class Hold { Read, Write };
+  enum class Hold { Read, Write, PendingCommit };
   enum class Row { Access, Exit, Audit, Error };
   struct Case {
     Hold hold;
@@ -379,13 +381,14 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
   const Case cases[] = {
       {Hold::Read, Row::Access, access}, {Hold::Read, Row::Exit, exit},   {Hold::Read, Row::Audit, audit},
       {Hold::Read, Row::Error, error},   {Hold::Write, Row::Access, access}, {Hold::Write, Row::Exit, exit},
-      {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error},
+      {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error}, {Hold::PendingCommit, Row::Access, access},
   };
   // A rebuild of the 40-times demo holds the file about 4 s.
   constexpr int kHeldMs = 4500;
   const std::string main = platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite");
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.hold == Hold::Read ? "read held, " : "write held, ") + c.count);
+    SCOPED_TRACE(std::string(c.hold == Hold::Read ? "read held, " : c.hold == Hold::Write ? "write held, " : "commit pending, ") +
+                 c.count);
     fixture();
     commandLine = kFull;
     platform::ScriptedUi ui;
@@ -400,12 +403,25 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     // waited kHeldMs for it; its read, once the row is written.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(main.c_str(), &other), SQLITE_OK);
-    kit::WaitSpy spy(c.hold == Hold::Write ? kHeldMs : 3600000,
-                     [other] { EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); });
+    sqlite3* third = nullptr;
     sqlite3_stmt* reading = nullptr;
+    const bool waits = c.hold != Hold::Read;
+    kit::WaitSpy spy(waits ? kHeldMs : 3600000, [&] {
+      if (c.hold == Hold::PendingCommit) sqlite3_reset(reading);
+      EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    });
     const auto hold = [&] {
       if (c.hold == Hold::Write) {
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+      } else if (c.hold == Hold::PendingCommit) {
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(main.c_str(), &third), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(third, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+        // The commit cannot take the file from the reader: it keeps its claim.
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN; CREATE TABLE OTRO_PROGRAMA (X); COMMIT", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_BUSY);
       } else {
         ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
@@ -425,9 +441,10 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       }
     }
     // The write met the other one and waited it out; a read held up nothing.
-    EXPECT_EQ(kit::WaitSpy::released(), c.hold == Hold::Write);
-    EXPECT_EQ(kit::WaitSpy::waited, c.hold == Hold::Write);
+    EXPECT_EQ(kit::WaitSpy::released(), waits);
+    EXPECT_EQ(kit::WaitSpy::waited, waits);
     sqlite3_finalize(reading);
+    sqlite3_close(third);
     sqlite3_close(other);
     EXPECT_TRUE(ui.ok()) << ui.failures();
     EXPECT_EQ(countRows("FIXTURE", c.count), before + 1);
