@@ -480,7 +480,12 @@ TEST(DemoDb, SecondRunWithoutForceChangesNothingAndForceRebuildsTheSameData) {
   o.force = true;
   auto third = demodb::buildDemo(f, o);
   EXPECT_TRUE(third.built);
-  EXPECT_FALSE(fs::exists(f + "/DEMO.sqlite-wal"));
+  // Both files are in the write-ahead log from the start, with nothing beside them.
+  for (const char* name : {"/DEMO.sqlite", "/EP_VAJWZWOXVREC.sqlite"}) {
+    EXPECT_EQ(text(demodb::openFile(f + name, false)->query("PRAGMA journal_mode").rows.at(0).at(0)), "wal") << name;
+    EXPECT_FALSE(fs::exists(f + name + "-wal")) << name;
+    EXPECT_FALSE(fs::exists(f + name + "-shm")) << name;
+  }
   EXPECT_EQ(scalar(*demodb::openFile(f + "/DEMO.sqlite", false),
                    "SELECT count(*) FROM MA_CUENTAS WHERE DESCRIPCION = 'de la copia anterior'"),
             0);

@@ -174,6 +174,10 @@ BuildResult buildDemo(const std::string& dataFolder, const Options& options) {
       Writer w(sink);
       writeStatsConfig(w, true);
     }
+    // In the write-ahead log from the start, as a login leaves a file: the
+    // first login need not switch it, which another program reading it
+    // would hold up.
+    for (const std::string& tmp : {tmpMain, tmpStats}) openFile(tmp, false)->useWriteAheadLog();
   } catch (...) {
     removeDbFile(tmpMain);
     removeDbFile(tmpStats);

@@ -37,7 +37,11 @@ RawDb::RawDb(const std::string& path) {
   }
   if (fresh) data::stampNewFile(db_);
   registerKeyCollation(db_);
-  exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA cache_size=-200000;");
+  // A file being built is nobody else's yet: its journal is dropped for
+  // speed. An existing one keeps its own (in the write-ahead log, another
+  // connection may have it open).
+  if (fresh) exec("PRAGMA journal_mode=MEMORY");
+  exec("PRAGMA synchronous=OFF; PRAGMA cache_size=-200000;");
 }
 
 RawDb::~RawDb() {
