@@ -29,116 +29,163 @@ std::string textoErrores(const data::Errors& errores) {
   return texto;
 }
 
+namespace {
+
+// One run of GActualizarDatoScript: its trap, the transaction's state and
+// what the failure left for the caller.
+class ScriptRun {
+ public:
+  ScriptRun(bool& huboError, std::string& mensaje, bool silenciar2627, bool silenciar547, bool mostrarMensaje)
+      : base_(data::gBase()),
+        trap_([](const vb::Error& e) {
+          return platform::actionFromAnswer(MuestraError(e, std::nullopt, "GActualizarDatoScript"));
+        }),
+        ignorado_(platform::ignoreAll),
+        huboError_(huboError),
+        mensaje_(mensaje),
+        silenciar2627_(silenciar2627),
+        silenciar547_(silenciar547),
+        mostrarMensaje_(mostrarMensaje) {}
+
+  // Runs the script until it commits, fails, or the user stops waiting for
+  // another connection's lock; false when the error report chose to leave.
+  bool run(const std::string& script) {
+    script_ = script;
+    for (;;) {
+      ignorado_([&] {
+        transaccionAbierta_ = true;
+        ejecuta(script_);
+      });
+      if (!trap_([&] { return recogeErrores(); })) return false;
+      if (!huboError_) {
+        if (!commit()) return false;
+        if (!transaccionAbierta_) return true;
+        // A COMMIT that reports an error did not commit: a failure as any other.
+        if (!trap_([&] { return recogeErrores(); })) return false;
+      }
+      if (esperarDeNuevo()) continue;
+      return registraFallo();
+    }
+  }
+
+  // Leaving after the error report must not leave the BEGIN behind.
+  void salir() {
+    if (transaccionAbierta_) rollback();
+  }
+
+  int32_t codigo() const { return codigo_; }
+
+ private:
+  void ejecuta(std::string sql) {
+    long afectados = 0;
+    base_.EjecutaConsultaSQL(sql, afectados);
+  }
+
+  void rollback() {
+    ignorado_([&] { base_.gCnn().errors().Clear(); });
+    ignorado_([&] { ejecuta("ROLLBACK TRANSACTION"); });
+    transaccionAbierta_ = false;
+  }
+
+  bool commit() {
+    if (!trap_([&] {
+          ejecuta("COMMIT TRANSACTION");
+          transaccionAbierta_ = false;
+        }))
+      return false;
+    return trap_([&] {
+      if (base_.gCnn().errors().Count() > 0) transaccionAbierta_ = true;
+    });
+  }
+
+  // Reads the connection's errors into the code, the text and the message.
+  void recogeErrores() {
+    data::Errors& errores = base_.gCnn().errors();
+    if (errores.Count() == 0) return;
+    codigo_ = errores.Item(0).nativeError;
+    huboError_ = true;
+    texto_ = textoErrores(errores);
+    mensaje_ = texto_;
+    if ((silenciar2627_ && codigo_ == 2627) || (silenciar547_ && codigo_ == 547)) {
+      mensaje_ = errores.Item(0).description;
+      texto_.clear();
+    }
+    errores.Clear();
+  }
+
+  // Another connection's lock outlasted the wait: rolled back, and the user
+  // is asked (when the caller shows messages) whether to wait again; true
+  // when the script is to run again from the start, as if for the first time.
+  bool esperarDeNuevo() {
+    if (codigo_ != 1222 || !mostrarMensaje_) return false;
+    rollback();
+    bool otraVez = false;
+    ignorado_([&] { otraVez = data::askRetryOnLock(); });
+    if (!otraVez) {
+      bloqueoDejado_ = true;
+      return false;
+    }
+    huboError_ = false;
+    codigo_ = 0;
+    texto_.clear();
+    mensaje_.clear();
+    return true;
+  }
+
+  // Rolled back, written to AUX_ERR and shown. After the user chose not to
+  // wait for a lock, AUX_ERR is not written: its row would wait for that
+  // same lock, unseen, and be lost all the same; the user is told instead.
+  bool registraFallo() {
+    rollback();
+    if (bloqueoDejado_) {
+      return trap_([&] {
+        platform::ui().msgBox("No se registró el error: la base de datos " + base_.gDBName +
+                                  " sigue bloqueada por otro usuario o programa.",
+                              platform::mb::OKOnly | platform::mb::Exclamation, "Aviso al Operador!");
+      });
+    }
+    if (!trap_([&] {
+          std::string proceso = platform::exeName();
+          GrabaErrorAuxErr(script_, proceso, codigo_, texto_);
+        }))
+      return false;
+    return trap_([&] {
+      if (!vb::Trim(texto_).empty() && mostrarMensaje_)
+        platform::ui().msgBox(texto_, platform::mb::OKOnly | platform::mb::Critical, "Aviso al Operador!");
+    });
+  }
+
+  data::DB_Dll& base_;
+  platform::Trap trap_;
+  platform::Trap ignorado_;
+  bool& huboError_;
+  std::string& mensaje_;
+  const bool silenciar2627_, silenciar547_, mostrarMensaje_;
+  // The batch as built; the log keeps this copy, as the Oracle path
+  // consumes the text it runs.
+  std::string script_;
+  bool transaccionAbierta_ = false;
+  bool bloqueoDejado_ = false;  // the user chose not to wait for a lock again
+  int32_t codigo_ = 0;
+  std::string texto_;
+};
+
+}  // namespace
+
 void GActualizarDatoScript(std::vector<std::string>& pSentencias, bool& pHuboError,
                            int32_t& pCodError, bool pSilenciar2627, bool pSilenciar547,
                            std::string& pScript, std::string& pMensaje, bool pMostrarMensaje) {
-  data::DB_Dll& base = data::gBase();
+  ScriptRun corrida(pHuboError, pMensaje, pSilenciar2627, pSilenciar547, pMostrarMensaje);
   platform::Trap trap([](const vb::Error& e) {
     return platform::actionFromAnswer(MuestraError(e, std::nullopt, "GActualizarDatoScript"));
   });
-  platform::Trap ignorado(platform::ignoreAll);
-
-  bool transaccionAbierta = false;
-  auto ejecuta = [&](std::string sql) {
-    long afectados = 0;
-    base.EjecutaConsultaSQL(sql, afectados);
-  };
-  auto rollback = [&] {
-    ignorado([&] { base.gCnn().errors().Clear(); });
-    ignorado([&] { ejecuta("ROLLBACK TRANSACTION"); });
-    transaccionAbierta = false;
-  };
-  // Leaving after the error report must not leave the BEGIN behind.
-  auto salir = [&] {
-    if (transaccionAbierta) rollback();
-  };
-
-  int32_t codigo = 0;
-  std::string texto, script, aLoguear;
-  if (!trap([&] { pHuboError = false; })) return salir();
-  if (!trap([&] { script = armaScript(pSentencias); })) return salir();
+  std::string script;
+  if (!trap([&] { pHuboError = false; })) return;
+  if (!trap([&] { script = armaScript(pSentencias); })) return;
   if (script.empty()) return;
-
-  ignorado([&] { pScript = script; });
-  // The log takes a copy made before the batch: the Oracle path consumes its argument.
-  ignorado([&] { aLoguear = script; });
-  // Reads the connection's errors into the code, the text and pMensaje.
-  auto recogeErrores = [&]() -> bool {
-    data::Errors& errores = base.gCnn().errors();
-    if (errores.Count() == 0) return true;
-    codigo = errores.Item(0).nativeError;
-    pHuboError = true;
-    texto = textoErrores(errores);
-    pMensaje = texto;
-    if ((pSilenciar2627 && codigo == 2627) || (pSilenciar547 && codigo == 547)) {
-      pMensaje = errores.Item(0).description;
-      texto.clear();
-    }
-    errores.Clear();
-    return true;
-  };
-
-  bool avisado = false;  // the user has been asked about the failure already
-  auto registraFallo = [&]() -> bool {
-    rollback();
-    if (!trap([&] {
-          std::string proceso = platform::exeName();
-          GrabaErrorAuxErr(aLoguear, proceso, codigo, texto);
-        }))
-      return false;
-    return trap([&] {
-      if (!vb::Trim(texto).empty() && pMostrarMensaje && !avisado)
-        platform::ui().msgBox(texto, platform::mb::OKOnly | platform::mb::Critical, "Aviso al Operador!");
-    });
-  };
-
-  // Another connection's lock outlasted the wait: rolled back, and run
-  // again from the start when the user chooses to wait again.
-  auto esperaDeNuevo = [&]() -> bool {
-    if (codigo != 1222 || !pMostrarMensaje) return false;
-    rollback();
-    avisado = true;
-    bool otraVez = false;
-    ignorado([&] { otraVez = data::askRetryOnLock(); });
-    if (!otraVez) return false;
-    pHuboError = false;
-    codigo = 0;
-    texto.clear();
-    pMensaje.clear();
-    avisado = false;
-    return true;
-  };
-
-  for (;;) {
-    ignorado([&] {
-      transaccionAbierta = true;
-      ejecuta(script);
-    });
-    if (!trap(recogeErrores)) return salir();
-
-    if (pHuboError) {
-      if (esperaDeNuevo()) continue;
-      if (!registraFallo()) return salir();
-    } else {
-      if (!trap([&] {
-            ejecuta("COMMIT TRANSACTION");
-            transaccionAbierta = false;
-          }))
-        return salir();
-      // A COMMIT that reports an error did not commit: treat it as a failure.
-      if (!trap([&] {
-            if (base.gCnn().errors().Count() > 0) transaccionAbierta = true;
-          }))
-        return salir();
-      if (transaccionAbierta) {
-        if (!trap(recogeErrores)) return salir();
-        if (esperaDeNuevo()) continue;
-        if (!registraFallo()) return salir();
-      }
-    }
-    break;
-  }
-  pCodError = codigo;
+  pScript = script;
+  if (!corrida.run(script)) return corrida.salir();
+  pCodError = corrida.codigo();
 }
 
 }  // namespace startup

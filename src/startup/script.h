@@ -3,8 +3,9 @@
 // batch that opens the transaction and holds every statement, then COMMIT or
 // ROLLBACK. A failure is rolled back, written to AUX_ERR and, when asked,
 // shown; when another connection's lock outlasted the wait, the user is
-// asked instead whether to wait again, and Retry runs the script again. The
-// transaction is never left open.
+// asked instead whether to wait again: Retry runs the script again, Cancel
+// leaves it rolled back and says that no AUX_ERR row was written (it would
+// wait for that same lock). The transaction is never left open.
 
 #include <cstdint>
 #include <string>

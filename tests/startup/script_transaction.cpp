@@ -1,6 +1,8 @@
 // The transactional script on SQLite: commit, quiet and loud rollbacks.
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "kit/wait_spy.h"
 #include "services_support.h"
 #include "startup/script.h"
@@ -139,8 +141,10 @@ TEST_F(Script, InformationalEntryAlsoRollsBack) {
 }
 
 // Another connection's write outlasted the wait: the user is asked whether
-// to wait again. Retry runs the script again and commits it with no notice;
-// Cancel leaves it rolled back, with its error row and no second notice.
+// to wait again. Retry runs the script again and commits it with no notice
+// and no message left of the first run; Cancel leaves it rolled back, without
+// an error row (which would wait for the same lock) and says so. A caller
+// that shows no messages is asked nothing: the failure is written as any other.
 TEST_F(Script, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
   data::releaseGlobals();
   kit::FaultScope scope;
@@ -148,37 +152,79 @@ TEST_F(Script, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
                    "CREATE TABLE T (A INTEGER);\n"
                    "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, "
                    "Error INTEGER, Descripcion TEXT, SQL TEXT, PC TEXT, Usuario TEXT);\n");
+  const int kNoQuestion = 0;
   struct LockCase {
-    int answer;
+    int answer;  // to the question
+    bool mostrar;
     int32_t cod;
     const char* rows;       // of T afterwards
     const char* errorRows;  // of AUX_ERR afterwards
   };
-  const LockCase cases[] = {{platform::mb::Retry, 0, "1", "0"}, {platform::mb::Cancel, 1222, "1", "1"}};
+  const LockCase cases[] = {
+      {platform::mb::Retry, true, 0, "1", "0"},
+      {platform::mb::Cancel, true, 1222, "0", "0"},
+      {kNoQuestion, false, 1222, "0", "1"},
+  };
   int a = 0;
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.answer);
-    ui.expectMsgBox(c.answer, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
-                    std::string("AVISO AL OPERADOR"));
+    const size_t shownBefore = ui.shown.size();
+    if (c.answer != kNoQuestion) {
+      platform::ScriptedUi::Expect question;
+      question.promptContains = " esta bloqueada por otro usuario o programa.";
+      question.style = platform::mb::RetryCancel + platform::mb::Exclamation;
+      question.title = "AVISO AL OPERADOR";
+      question.answer = c.answer;
+      ui.expect(question);
+    }
+    if (c.answer == platform::mb::Cancel)
+      ui.expectMsgBox(platform::mb::OK,
+                      "No se registró el error: la base de datos " + data::gBase().gDBName +
+                          " sigue bloqueada por otro usuario o programa.",
+                      platform::mb::OKOnly + platform::mb::Exclamation, std::string("Aviso al Operador!"));
     scope.faults->setCallFailureNative(1222);
     scope.faults->failNextCalls(1);
-    Out o = run({"INSERT INTO T (A) VALUES (" + std::to_string(++a) + ")"});
+    Out o = run({"INSERT INTO T (A) VALUES (" + std::to_string(++a) + ")"}, false, c.mostrar);
     EXPECT_EQ(o.hubo, c.cod != 0);
     EXPECT_EQ(o.cod, c.cod);
+    if (c.cod == 0) {
+      EXPECT_EQ(o.mensaje, "");
+    } else {
+      EXPECT_NE(o.mensaje.find("1222 : "), std::string::npos) << o.mensaje;
+    }
     EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], c.rows);
     EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], c.errorRows);
+    data::gBase().gCnn().Execute("DELETE FROM T");
+    data::gBase().gCnn().Execute("DELETE FROM AUX_ERR");
     EXPECT_TRUE(ui.ok()) << ui.failures();
+    EXPECT_EQ(ui.shown.size() - shownBefore, c.answer == platform::mb::Cancel ? 2u : c.answer ? 1u : 0u);
   }
-  EXPECT_EQ(ui.shown.size(), 2u);
 
   // The same at the COMMIT: another connection reads a file in the rollback
-  // journal past the commit's wait, and ends its read while the script,
-  // run again, waits.
+  // journal past the commit's wait. Cancel: nothing more waits for that
+  // read, which goes on. Retry: the read ends while the script, run again,
+  // waits.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("scr3").c_str(), &other), SQLITE_OK);
   sqlite3_stmt* reading = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  {
+    kit::WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    data::releaseGlobals();
+    kit::openBase("scr3", true);  // through the spy
+    ui.expectMsgBox(platform::mb::Cancel, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
+                    std::string("AVISO AL OPERADOR"));
+    ui.expectMsgBox(platform::mb::OK, std::nullopt, platform::mb::OKOnly + platform::mb::Exclamation,
+                    std::string("Aviso al Operador!"));
+    Out o = run({"INSERT INTO T (A) VALUES (3)"});
+    EXPECT_EQ(o.cod, 1222);
+    EXPECT_EQ(kit::WaitSpy::sleptMs(), 30000) << "one wait, the commit's";
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], "0");
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], "0");
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    data::releaseGlobals();
+  }
   {
     kit::WaitSpy spy(45000, [reading] { sqlite3_reset(reading); });
     data::releaseGlobals();
@@ -188,8 +234,8 @@ TEST_F(Script, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
     Out o = run({"INSERT INTO T (A) VALUES (3)"});
     EXPECT_TRUE(kit::WaitSpy::released());
     EXPECT_FALSE(o.hubo);
-    EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], "2");
-    EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], "1");
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM T")[0][0], "1");
+    EXPECT_EQ(svc::rows("SELECT count(*) FROM AUX_ERR")[0][0], "0");
     EXPECT_TRUE(ui.ok()) << ui.failures();
     data::releaseGlobals();
   }
