@@ -213,7 +213,7 @@ class WebBrowser : public IBrowser {
     if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
     const bool ok = status == QWebEngineLoadingInfo::LoadSucceededStatus;
     const bool ours = addresses_.contains(info.url());
-    if (ours && !ok && !stopped_ && !rendererLost_ && addresses_.size() <= kLoadTries) {
+    if (ours && !ok && !stopped_ && !rendererLost_ && addresses_.size() <= kReloads) {
       freshPage();
       holdLayout(view_->page(), held_);
       load();
@@ -235,8 +235,9 @@ class WebBrowser : public IBrowser {
   qint64 lastBytes_ = 0;
   bool held_ = false;  // the page being shown is laid out once read
   unsigned loads_ = 0;
-  // Loads of one page after the first that ended without success.
-  static constexpr int kLoadTries = 3;
+  // How many times a page whose load ended without success is loaded again
+  // (its first load and these make up `addresses_`).
+  static constexpr int kReloads = 3;
   QUrl file_;                  // the page file being shown
   QList<QUrl> addresses_;      // its addresses loaded so far
   bool stopped_ = false;       // stop() since it was shown

@@ -40,7 +40,11 @@ namespace {
 // (unit, side, amount, date, letter, number, branch, type; the account:
 // insurance, 53010103, listed beside it under their title account by the
 // voucher filter), of the second supplier: each row opens its own supplier's
-// entry only where every such field tells them apart.
+// entry only where every such field tells them apart. FCC 0001-00000500 A
+// in an entry of the first supplier and in one without a header account
+// whose first line is the second's; FCC 0001-00000600 A of both suppliers
+// under one entry number in two months, on one day with the same lines: rows
+// by cost centre cannot tell either pair apart.
 const char* kBook = R"SQL(
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, TITULO, DADA_DE_BAJA, TIPOVISTA) VALUES
  ('21010101001', 'Proveedor Uno', 0, 0, 'PR'), ('21010101002', 'Proveedor Dos', 0, 0, 'PR'),
@@ -98,7 +102,19 @@ INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SEC
  (2024, 9, 141, 'CO', 2, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '53010101', '21010101001', 'Factura 300', 'D', 300),
  (2024, 9, 141, 'CO', 3, '2024-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '11030101', '21010101001', 'Factura 300', 'D', 63),
  (2023, 9, 140, 'CO', 1, '2023-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '21010101003', '21010101003', 'Factura 300', 'H', 50),
- (2023, 9, 140, 'CO', 2, '2023-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '54010101008', '21010101003', 'Factura 300', 'D', 50);
+ (2023, 9, 140, 'CO', 2, '2023-09-10 00:00:00', 'FCC', '0001', '00000300', 'A', '54010101008', '21010101003', 'Factura 300', 'D', 50),
+ (2024, 11, 160, 'CO', 1, '2024-11-05 00:00:00', 'FCC', '0001', '00000500', 'A', '21010101001', '21010101001', 'Factura 500', 'H', 605),
+ (2024, 11, 160, 'CO', 2, '2024-11-05 00:00:00', 'FCC', '0001', '00000500', 'A', '53010101', '21010101001', 'Factura 500', 'D', 500),
+ (2024, 11, 160, 'CO', 3, '2024-11-05 00:00:00', 'FCC', '0001', '00000500', 'A', '11030101', '21010101001', 'Factura 500', 'D', 105),
+ (2024, 11, 161, 'DI', 1, '2024-11-05 00:00:00', 'FCC', '0001', '00000500', 'A', '21010101002', NULL, 'Factura 500', 'H', 605),
+ (2024, 11, 161, 'DI', 2, '2024-11-05 00:00:00', 'FCC', '0001', '00000500', 'A', '53010101', NULL, 'Factura 500', 'D', 500),
+ (2024, 11, 161, 'DI', 3, '2024-11-05 00:00:00', 'FCC', '0001', '00000500', 'A', '11030101', NULL, 'Factura 500', 'D', 105),
+ (2024, 11, 170, 'CO', 1, '2024-11-28 00:00:00', 'FCC', '0001', '00000600', 'A', '21010101001', '21010101001', 'Factura 600', 'H', 847),
+ (2024, 11, 170, 'CO', 2, '2024-11-28 00:00:00', 'FCC', '0001', '00000600', 'A', '53010101', '21010101001', 'Factura 600', 'D', 700),
+ (2024, 11, 170, 'CO', 3, '2024-11-28 00:00:00', 'FCC', '0001', '00000600', 'A', '11030101', '21010101001', 'Factura 600', 'D', 147),
+ (2024, 12, 170, 'CO', 1, '2024-11-28 00:00:00', 'FCC', '0001', '00000600', 'A', '21010101002', '21010101002', 'Factura 600', 'H', 847),
+ (2024, 12, 170, 'CO', 2, '2024-11-28 00:00:00', 'FCC', '0001', '00000600', 'A', '53010101', '21010101002', 'Factura 600', 'D', 700),
+ (2024, 12, 170, 'CO', 3, '2024-11-28 00:00:00', 'FCC', '0001', '00000600', 'A', '11030101', '21010101002', 'Factura 600', 'D', 147);
 INSERT INTO MV_ASIENTOS (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], TIPO_REG, SECUENCIA, FECHA, TC, SUCURSAL,
   NUMERO, LETRA, UNEGOCIO, CUENTA, CABCUENTA, DETALLE, [DEBE-HABER], IMPORTE) VALUES
  (2024, 10, 150, 'CO', 1, '2024-10-01 00:00:00', 'FCC', '0001', '00000400', 'A', '0001', '21010101001', '21010101001', 'Flete Uno', 'H', 100),
@@ -286,10 +302,10 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     int tipoListado;
     const char* cuenta;
     const char* amount;  // picks the row on the account's page (or its concept)
-    std::string opens;   // "several": nothing opens, a notice says why
+    std::string opens;   // several(voucher): nothing opens, a notice says why
     const char* numero = "";  // the main window's voucher number filter
   };
-  const std::string several = "several";
+  auto several = [](const std::string& voucher) { return "several " + voucher; };
   const std::string fcc300 = "voucher 21010101001 | entry 09-00000140 21010101001 53010101 11030101";
   const std::string freight1 = "voucher 21010101001 no encontrado | entry 10-00000150 21010101001 53010102";
   const std::string freight151 =
@@ -333,9 +349,15 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
       {true, 0, "11010101", "692,06", "receipt | entry 08-00000130 21010101002 11010101"},
       {false, 0, "11010101", "50,00", "receipt no encontrado | entry 08-00000131 21010101001 11010101"},
       {true, 0, "11010101", "50,00", "receipt no encontrado | entry 08-00000131 21010101001 11010101"},
-      // Rows two suppliers' entries share: said so, nothing opened.
-      {false, 2, "53010101", "100,00", several},
-      {true, 2, "11030101", "22,00", several},
+      // Rows two suppliers' entries share: said so, nothing opened; also
+      // where one entry has no header account, or both have one number in
+      // two months.
+      {false, 2, "53010101", "100,00", several("FCC 0001-00000200 A")},
+      {true, 2, "11030101", "22,00", several("FCC 0001-00000200 A")},
+      {false, 2, "53010101", "500,00", several("FCC 0001-00000500 A")},
+      {true, 2, "11030101", "105,00", several("FCC 0001-00000500 A")},
+      {false, 2, "53010101", "700,00", several("FCC 0001-00000600 A")},
+      {true, 2, "11030101", "147,00", several("FCC 0001-00000600 A")},
       // Rows two entries of one supplier share: that supplier's voucher,
       // though another supplier used the number in another year.
       {false, 2, "53010101", "300,00", fcc300},
@@ -376,9 +398,10 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     ASSERT_FALSE(link.empty()) << what;
     details->calls.clear();
     details->entries.clear();
-    if (c.opens == several)
+    const bool notice = c.opens.rfind("several ", 0) == 0;
+    if (notice)
       ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
-                 .prompt = "Varios proveedores tienen un comprobante FCC 0001-00000200 A y esta "
+                 .prompt = "Varios proveedores tienen un comprobante " + c.opens.substr(8) + " y esta "
                            "l\xc3\xadnea no dice de cu\xc3\xa1l de ellos es.\r\xc3\x81" "bralo desde "
                            "el listado Consolidado, donde cada l\xc3\xadnea abre el comprobante de su proveedor.",
                  .style = platform::mb::Information,
@@ -386,7 +409,7 @@ TEST_F(LineDocuments, EachLineOpensItsOwnVoucherAndEntry) {
     kit::FakeBrowser* b = c.popUp ? popupBrowser : browser;
     EXPECT_FALSE(b->click(win->tempFolder(), link)) << what;
     settle();
-    EXPECT_EQ(c.opens == several ? (details->calls.empty() ? several : "opened") : follow(), c.opens)
+    EXPECT_EQ(notice && details->calls.empty() ? c.opens : follow(), c.opens)
         << what << "\n" << link;
     EXPECT_TRUE(ui.ok()) << what << ui.failures();
   }

@@ -310,6 +310,9 @@ TEST(Folders, PageFolderIsStaleOnlyWhenItsLockCanBeTaken) {
   const std::string pages = pageFolder();
   for (const Case& c : cases) {
     EXPECT_EQ(slurp(t + c.name + "/DSH60.htm") == "x", c.survives) << c.name;
+    // An ended run's folder goes itself, not only its files.
+    struct stat folder;
+    EXPECT_EQ(lstat((t + c.name).c_str(), &folder) == 0, c.survives || c.also == Also::SubFolder) << c.name;
     if (c.also == Also::SubFolder) {
       EXPECT_EQ(slurp(t + c.name + "/kept/DSH60.htm"), "x") << c.name;
     }

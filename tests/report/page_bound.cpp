@@ -111,6 +111,8 @@ TEST(PageBound, NoPageOverTheBoundReachesTheBrowser) {
       {"tabs", Consolidated, repeat("\t", 200), 500, true},
       {"line ends, VAT column", ByUnit, repeat("\r\n", 100), 500, true},
       {"every control character", Consolidated, repeat(controls(), 6), 500, true},
+      // DEL alone: the one control character above the printable ones.
+      {"DEL", Consolidated, repeat("\x7f", 200), 450, true},
   };
   const std::string folder = platform::pageFolder();
   for (const auto& c : cases) {

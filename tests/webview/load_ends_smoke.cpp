@@ -1,6 +1,7 @@
 // The real embedded browser: a page asked for while a refused link's
 // navigation is still ending is shown and reported loaded, never lost or
-// reported as failed; a page that truly cannot be read is reported failed.
+// reported as failed; a page that truly cannot be read is reported failed;
+// a load the user stops stays stopped.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWidget>
+#include <vector>
 
 #include "kit/smoke.h"
 #include "platform/folders.h"
@@ -66,4 +68,24 @@ TEST(LoadEndsSmoke, PageAskedForByARefusedLinkIsShownAndOnlyATrueFailureIsReport
   ASSERT_TRUE(waitFor([&] { return failed > 0; })) << "the missing page was never reported";
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(ended, 1);
+
+  // A load the user stops ends there, not loaded; it is not loaded again
+  // behind the user's back, and the next page is the next load reported.
+  std::vector<bool> ends;
+  browser->onLoadFinished = [&](bool ok) { ends.push_back(ok); };
+  bool stopping = false;
+  const QMetaObject::Connection stopAtStart = QObject::connect(view, &QWebEngineView::loadStarted, [&] {
+    if (stopping) return;
+    stopping = true;  // once: a load started again must go on
+    browser->stop();
+  });
+  browser->show(first);
+  ASSERT_TRUE(waitFor([&] { return !ends.empty(); })) << "the stopped load was never reported";
+  QObject::disconnect(stopAtStart);
+  EXPECT_EQ(ends, std::vector<bool>{false});
+  browser->show(second);
+  ASSERT_TRUE(waitFor([&] { return ends.size() > 1; })) << "the page after the stopped one never loaded";
+  EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  EXPECT_EQ(pageText(browser.get()), "SECOND");
+  EXPECT_EQ(failed, 1);
 }
