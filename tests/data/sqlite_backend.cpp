@@ -580,28 +580,40 @@ TEST(SqliteReadOnlyFile, InTheWriteAheadLogStillOpensAndReads) {
 
 // A writer that died in the middle of a transaction left its rollback
 // journal beside the file: a user who may not roll it back is refused the
-// file rather than shown rows half updated.
+// file rather than shown rows half updated, also where the file's header
+// already says write-ahead log (a writer that died switching it).
 TEST(SqliteReadOnlyFile, AHotJournalIsRefusedNotReadHalfWritten) {
-  SharedFolder shared("dsh60-hot-journal-", "DELETE", 3000);
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    sqlite3* db = nullptr;
-    sqlite3_open(shared.path.c_str(), &db);
-    // A small cache spills the unfinished update into the file itself.
-    sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE T SET C = 'x' || C;", nullptr, nullptr, nullptr);
-    _exit(0);  // no commit, no rollback
+  for (bool walHeader : {false, true}) {
+    SCOPED_TRACE(walHeader ? "write-ahead log header" : "rollback journal header");
+    SharedFolder shared("dsh60-hot-journal-", "DELETE", 3000);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      sqlite3* db = nullptr;
+      sqlite3_open(shared.path.c_str(), &db);
+      // A small cache spills the unfinished update into the file itself.
+      sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE T SET C = 'x' || C;", nullptr, nullptr, nullptr);
+      _exit(0);  // no commit, no rollback
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(besideFile(shared.path, "-journal"));
+    if (walHeader) {
+      FILE* f = std::fopen(shared.path.c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      const unsigned char two[2] = {2, 2};
+      ASSERT_EQ(std::fseek(f, 18, SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(two, 1, 2, f), 2u);
+      std::fclose(f);
+    }
+    ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
+    const int rc = runAs(kOwner, [&] {
+      auto be = openBackend(shared.path);
+      return firstValue(*be, "SELECT count(*) FROM T WHERE C LIKE 'x%'") == Variant(int64_t(0)) ? 0 : 3;
+    });
+    EXPECT_EQ(rc, 92) << "0: read as it was before the update; 3: read half written";
   }
-  int status = -1;
-  ASSERT_EQ(waitpid(writer, &status, 0), writer);
-  ASSERT_TRUE(besideFile(shared.path, "-journal"));
-  ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
-  const int rc = runAs(kOwner, [&] {
-    auto be = openBackend(shared.path);
-    return firstValue(*be, "SELECT count(*) FROM T WHERE C LIKE 'x%'") == Variant(int64_t(0)) ? 0 : 3;
-  });
-  EXPECT_EQ(rc, 92) << "0: read as it was before the update; 3: read half written";
 }
 
 // In a folder shared by a group, or open to all, a user who may only read
