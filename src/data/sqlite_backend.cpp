@@ -222,21 +222,20 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
-}  // namespace
-
-// SQLite's own reading of a statement's start: blanks, "--" comments to the
-// line end and "/* */" comments ending at their first "*/" (SQLite does not
-// nest them, nor does a comment it runs to the end of the text hold a word).
-bool sqliteStatementStartsWith(std::string_view sql, std::string_view word) {
+// A statement's first word as SQLite reads it: past blanks, "--" comments
+// to the line end and "/* */" comments ending at their first "*/" (SQLite
+// does not nest them); empty where none stands there (a comment SQLite runs
+// to the end of the text holds none).
+std::string_view sqliteFirstWord(std::string_view sql) {
   size_t i = 0;
-  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\f'; };
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   for (;;) {
     while (i < sql.size() && blank(sql[i])) ++i;
     if (sql.substr(i, 2) == "--") {
       while (i < sql.size() && sql[i] != '\n') ++i;
     } else if (sql.substr(i, 2) == "/*") {
       const size_t end = sql.find("*/", i + 2);
-      if (end == std::string_view::npos) return false;
+      if (end == std::string_view::npos) return {};
       i = end + 2;
     } else {
       break;
@@ -248,7 +247,13 @@ bool sqliteStatementStartsWith(std::string_view sql, std::string_view word) {
   };
   size_t end = i;
   while (end < sql.size() && wordChar(sql[end])) ++end;
-  return end - i == word.size() && vb::EqualsCI(sql.substr(i, end - i), word);
+  return sql.substr(i, end - i);
+}
+
+}  // namespace
+
+bool sqliteStatementStartsWith(std::string_view sql, std::string_view word) {
+  return vb::EqualsCI(sqliteFirstWord(sql), word);
 }
 
 namespace {
@@ -384,8 +389,7 @@ class SqliteBackend final : public Backend {
     // log's files beside the file.
     if (sqlite3_db_readonly(db, "main") == 1 && inWriteAheadLog(target.path)) {
       switch (readOnlyWay(target.path)) {
-        case ReadOnlyWay::ThroughItsLog:
-          break;
+        case ReadOnlyWay::ThroughItsLog: break;
         case ReadOnlyWay::AsItLies:
           sqlite3_close_v2(db);
           db = nullptr;
@@ -616,7 +620,9 @@ class SqliteBackend final : public Backend {
       // Our transactions write: one takes the write lock as it begins, and
       // waits there for another writer, as a statement inside it could not
       // (SQLite does not let a reader wait to write).
-      if (sqliteStatementStartsWith(one, "begin") && sqlite3_stmt_readonly(st.p) && sqlite3_db_readonly(db_, "main") != 1) {
+      const std::string_view first = sqliteFirstWord(one);
+      const auto firstIs = [&](const char* w) { return vb::EqualsCI(first, w); };
+      if (firstIs("begin") && sqlite3_stmt_readonly(st.p) && sqlite3_db_readonly(db_, "main") != 1) {
         sqlite3_finalize(st.p);
         st.p = nullptr;
         rc = prepare(db_, "BEGIN IMMEDIATE", -1, &st.p);
@@ -627,8 +633,7 @@ class SqliteBackend final : public Backend {
       } else {
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) throw failure(rc);
-        if (sqliteStatementStartsWith(one, "insert") || sqliteStatementStartsWith(one, "update") || sqliteStatementStartsWith(one, "delete") ||
-            sqliteStatementStartsWith(one, "replace"))
+        if (firstIs("insert") || firstIs("update") || firstIs("delete") || firstIs("replace"))
           affected += long(sqlite3_changes(db_));
       }
     }

@@ -31,15 +31,19 @@ std::string textoErrores(const data::Errors& errores) {
 
 namespace {
 
+// The routine's error handler: the program-wide report, whose answer says
+// whether to retry, go on or leave.
+platform::Action informaError(const vb::Error& e) {
+  return platform::actionFromAnswer(MuestraError(e, std::nullopt, "GActualizarDatoScript"));
+}
+
 // One run of GActualizarDatoScript: its trap, the transaction's state and
 // what the failure left for the caller.
 class ScriptRun {
  public:
   ScriptRun(bool& huboError, std::string& mensaje, bool silenciar2627, bool silenciar547, bool mostrarMensaje)
       : base_(data::gBase()),
-        trap_([](const vb::Error& e) {
-          return platform::actionFromAnswer(MuestraError(e, std::nullopt, "GActualizarDatoScript"));
-        }),
+        trap_(informaError),
         ignorado_(platform::ignoreAll),
         huboError_(huboError),
         mensaje_(mensaje),
@@ -56,12 +60,12 @@ class ScriptRun {
         transaccionAbierta_ = true;
         ejecuta(script_);
       });
-      if (!trap_([&] { return recogeErrores(); })) return false;
+      if (!trap_([&] { recogeErrores(); })) return false;
       if (!huboError_) {
         if (!commit()) return false;
         if (!transaccionAbierta_) return true;
         // A COMMIT that reports an error did not commit: a failure as any other.
-        if (!trap_([&] { return recogeErrores(); })) return false;
+        if (!trap_([&] { recogeErrores(); })) return false;
       }
       if (esperarDeNuevo()) continue;
       return registraFallo();
@@ -176,9 +180,7 @@ void GActualizarDatoScript(std::vector<std::string>& pSentencias, bool& pHuboErr
                            int32_t& pCodError, bool pSilenciar2627, bool pSilenciar547,
                            std::string& pScript, std::string& pMensaje, bool pMostrarMensaje) {
   ScriptRun corrida(pHuboError, pMensaje, pSilenciar2627, pSilenciar547, pMostrarMensaje);
-  platform::Trap trap([](const vb::Error& e) {
-    return platform::actionFromAnswer(MuestraError(e, std::nullopt, "GActualizarDatoScript"));
-  });
+  platform::Trap trap(informaError);
   std::string script;
   if (!trap([&] { pHuboError = false; })) return;
   if (!trap([&] { script = armaScript(pSentencias); })) return;

@@ -629,8 +629,8 @@ TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
     int readerExit;  // 0: read every row; 92: refused
   };
   const Case cases[] = {
-      {02775, Beside::Nothing, 0},   {01777, Beside::Nothing, 0},  {02775, Beside::OwnersLog, 0},
-      {01777, Beside::OwnersLog, 0}, {02775, Beside::LogAlone, 92},
+      {00775, Beside::Nothing, 0},   {01777, Beside::Nothing, 0},  {00775, Beside::OwnersLog, 0},
+      {01777, Beside::OwnersLog, 0}, {00775, Beside::LogAlone, 92},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::oct << c.folderMode << " " << int(c.beside));

@@ -381,14 +381,15 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
   const Case cases[] = {
       {Hold::Read, Row::Access, access}, {Hold::Read, Row::Exit, exit},   {Hold::Read, Row::Audit, audit},
       {Hold::Read, Row::Error, error},   {Hold::Write, Row::Access, access}, {Hold::Write, Row::Exit, exit},
-      {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error}, {Hold::PendingCommit, Row::Access, access},
+      {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error},
+      {Hold::PendingCommit, Row::Access, access},
   };
   // A rebuild of the 40-times demo holds the file about 4 s.
   constexpr int kHeldMs = 4500;
   const std::string main = platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite");
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.hold == Hold::Read ? "read held, " : c.hold == Hold::Write ? "write held, " : "commit pending, ") +
-                 c.count);
+    const char* held = c.hold == Hold::Read ? "read held, " : c.hold == Hold::Write ? "write held, " : "commit pending, ";
+    SCOPED_TRACE(std::string(held) + c.count);
     fixture();
     commandLine = kFull;
     platform::ScriptedUi ui;
@@ -419,8 +420,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
         ASSERT_EQ(sqlite3_prepare_v2(third, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
         // The commit cannot take the file from the reader: it keeps its claim.
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN; CREATE TABLE OTRO_PROGRAMA (X); COMMIT", nullptr, nullptr,
-                               nullptr),
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN; CREATE TABLE OTRO_PROGRAMA (X); COMMIT", nullptr, nullptr, nullptr),
                   SQLITE_BUSY);
       } else {
         ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
