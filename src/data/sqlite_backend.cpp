@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -223,12 +224,13 @@ std::string lowerAscii(std::string s) {
 }
 
 // A statement's first word as SQLite reads it: past blanks, "--" comments
-// to the line end and "/* */" comments ending at their first "*/" (SQLite
-// does not nest them); empty where none stands there (a comment SQLite runs
-// to the end of the text holds none).
+// to the line end, "/* */" comments ending at their first "*/" (SQLite
+// does not nest them) and the ";" of empty statements, which SQLite skips;
+// empty where none stands there (a comment SQLite runs to the end of the
+// text holds none).
 std::string_view sqliteFirstWord(std::string_view sql) {
   size_t i = 0;
-  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto blank = [](char c) { return c == ' ' || c == ';' || (c >= '\t' && c <= '\r'); };
   for (;;) {
     while (i < sql.size() && blank(sql[i])) ++i;
     if (sql.substr(i, 2) == "--") {
@@ -341,8 +343,9 @@ ReadOnlyWay readOnlyWay(const std::string& path) {
   return ReadOnlyWay::Refused;
 }
 
-// `path` as a URI that opens the file read-only and unchanging.
-std::string immutableUri(const std::string& path) {
+// `path` as a URI with `query` ("immutable=1"); SQLite reads a relative
+// path after "file:" as it reads a plain one.
+std::string fileUri(const std::string& path, const char* query) {
   std::string uri = "file:";
   for (char c : path) {
     if (c == '%') uri += "%25";
@@ -350,7 +353,41 @@ std::string immutableUri(const std::string& path) {
     else if (c == '#') uri += "%23";
     else uri += c;
   }
-  return uri + "?immutable=1";
+  return uri + "?" + query;
+}
+
+// SQLite's own file layer for a user who may only read the file: it opens a
+// log or journal only where one lies already, and removes none. Looking
+// beside the file and reading it are two steps, and the owner's program may
+// close the file (and remove its log and index) in between; SQLite would
+// then make them anew as this user. With this layer that read fails instead,
+// and the file is looked at again. The log's index is never made either:
+// such connections open it read-only ("readonly_shm").
+sqlite3_vfs* readerVfs() {
+  static sqlite3_vfs* const vfs = [] {
+    static sqlite3_vfs* base = sqlite3_vfs_find("unix");
+    static sqlite3_vfs own = *base;
+    own.zName = "dsh60-reader";
+    own.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+      if (flags & (SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL))
+        flags = (flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE)) | SQLITE_OPEN_READONLY;
+      return base->xOpen(base, name, file, flags, outFlags);
+    };
+    own.xDelete = [](sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; };
+    // Waits sleep as the default layer's do (tests count them there).
+    own.xSleep = [](sqlite3_vfs*, int micros) {
+      sqlite3_vfs* sleeper = sqlite3_vfs_find(nullptr);
+      return sleeper->xSleep(sleeper, micros);
+    };
+    sqlite3_vfs_register(&own, 0);
+    return &own;
+  }();
+  return vfs;
+}
+
+std::function<void()>& readOnlySeam() {
+  static std::function<void()> seam;
+  return seam;
 }
 
 // ---------------------------------------------------------------- back end
@@ -369,8 +406,8 @@ class SqliteBackend final : public Backend {
                                  : "Database file not found: " + target.path,
                         target.jet ? 3024 : 0);
     sqlite3* db = nullptr;
-    const auto openAs = [&](const std::string& name, int flags) {
-      int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    const auto openAs = [&](const std::string& name, int flags, const char* vfs = nullptr) {
+      int rc = sqlite3_open_v2(name.c_str(), &db, flags, vfs);
       if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
@@ -384,28 +421,53 @@ class SqliteBackend final : public Backend {
       sqlite3_close_v2(db);
       throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
     };
+    // Reading the schema is what shows a file that is no database. Another
+    // connection's lock that outlasts the wait is reported as any
+    // statement's, so that the user may wait again.
+    std::string readError;
+    const auto firstRead = [&] {
+      char* err = nullptr;
+      const int rc =
+          sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+      readError = err ? err : rc == SQLITE_OK ? "" : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      return rc;
+    };
+    const auto refuseRead = [&](int rc) {
+      if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) refuse(readError);
+      sqlite3_close_v2(db);
+      throw failureOpen("HYT00", "Cannot open database: " + readError, 1222);
+    };
     openAs(target.path, SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE));
     // Nothing is read before this: a read is what makes the write-ahead
     // log's files beside the file.
-    if (sqlite3_db_readonly(db, "main") == 1 && inWriteAheadLog(target.path)) {
-      switch (readOnlyWay(target.path)) {
-        case ReadOnlyWay::ThroughItsLog: break;
-        case ReadOnlyWay::AsItLies:
-          sqlite3_close_v2(db);
-          db = nullptr;
-          openAs(immutableUri(target.path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-          break;
-        case ReadOnlyWay::Refused:
-          refuse("its write-ahead log is not whole; a user who may write the file must open it first");
+    if (sqlite3_db_readonly(db, "main") != 1) {
+      if (int rc = firstRead(); rc != SQLITE_OK) refuseRead(rc);
+    } else {
+      sqlite3_close_v2(db);
+      db = nullptr;
+      // The owner's program may open or close the file while this one looks
+      // at it: a log seen alone, or gone by the time it is read, is looked
+      // at again a few times before the file is refused.
+      for (int look = 1;; ++look) {
+        const bool last = look == kLooks;
+        const ReadOnlyWay way = inWriteAheadLog(target.path) ? readOnlyWay(target.path) : ReadOnlyWay::ThroughItsLog;
+        if (way == ReadOnlyWay::Refused) {
+          if (last) refuse("its write-ahead log is not whole; a user who may write the file must open it first");
+          sqlite3_sleep(kLookAgainMs);
+          continue;
+        }
+        openAs(fileUri(target.path, way == ReadOnlyWay::AsItLies ? "immutable=1" : "mode=ro&readonly_shm=1"),
+               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, readerVfs()->zName);
+        if (readOnlySeam()) readOnlySeam()();
+        const int rc = firstRead();
+        if (rc == SQLITE_OK) break;
+        const bool locked = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+        if (last || locked || way == ReadOnlyWay::AsItLies) refuseRead(rc);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        sqlite3_sleep(kLookAgainMs);
       }
-    }
-    // Reading the schema is what shows a file that is no database.
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-      std::string msg = err ? err : sqlite3_errstr(rc);
-      sqlite3_free(err);
-      refuse(msg);
     }
     db_ = db;
     if (!exists) stampNewFile(db);
@@ -620,9 +682,7 @@ class SqliteBackend final : public Backend {
       // Our transactions write: one takes the write lock as it begins, and
       // waits there for another writer, as a statement inside it could not
       // (SQLite does not let a reader wait to write).
-      const std::string_view first = sqliteFirstWord(one);
-      const auto firstIs = [&](const char* w) { return vb::EqualsCI(first, w); };
-      if (firstIs("begin") && sqlite3_stmt_readonly(st.p) && sqlite3_db_readonly(db_, "main") != 1) {
+      if (sqliteStatementStartsWith(one, "begin") && sqlite3_stmt_readonly(st.p) && sqlite3_db_readonly(db_, "main") != 1) {
         sqlite3_finalize(st.p);
         st.p = nullptr;
         rc = prepare(db_, "BEGIN IMMEDIATE", -1, &st.p);
@@ -631,10 +691,13 @@ class SqliteBackend final : public Backend {
       if (sqlite3_column_count(st.p) > 0) {
         results.push_back(read(st, one, true, rowids));
       } else {
+        // SQLite's own count of the rows the statement changed, whatever its
+        // first word ("WITH ... INSERT"): it holds the last statement that
+        // changed rows, and the total moves only when this one did.
+        const sqlite3_int64 total = sqlite3_total_changes64(db_);
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) throw failure(rc);
-        if (firstIs("insert") || firstIs("update") || firstIs("delete") || firstIs("replace"))
-          affected += long(sqlite3_changes(db_));
+        if (sqlite3_total_changes64(db_) != total) affected += long(sqlite3_changes64(db_));
       }
     }
   }
@@ -864,6 +927,10 @@ class SqliteBackend final : public Backend {
   int lockWaitMs_ = kLockWaitMs;
   // The switch to the write-ahead log, which a later login may do instead.
   static constexpr int kSwitchWaitMs = 2000;
+  // How often a user who may only read the file looks at what lies beside
+  // it, and how long apart, while its owner's program opens or closes it.
+  static constexpr int kLooks = 5;
+  static constexpr int kLookAgainMs = 20;
 };
 
 }  // namespace
@@ -871,6 +938,8 @@ class SqliteBackend final : public Backend {
 std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
 
 long sqlitePrepareCount() { return gPrepares.load(); }
+
+void setReadOnlyOpenSeam(std::function<void()> seam) { readOnlySeam() = std::move(seam); }
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -273,6 +274,69 @@ TEST_F(SqliteBackendTest, BatchGoesOnAfterAFailingPieceAndCollectsErrors) {
   EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO = '5'"), Variant(int64_t(0)));
 }
 
+// What SQLite runs of a text decides its rows affected and its locks:
+// every statement of a piece by its own first word (past the ";" of an
+// empty statement), and the rows SQLite itself counts as changed.
+TEST_F(SqliteBackendTest, AffectedRowsAndTransactionsAsSqliteRunsThem) {
+  struct Case {
+    const char* sql;
+    long affected;
+    bool writeLockHeld;  // afterwards: a transaction that took the write lock is open
+  };
+  const Case cases[] = {
+      {"BEGIN TRANSACTION; UPDATE MV SET TC = 'X' WHERE IMPORTE < 10; COMMIT TRANSACTION", 3, false},
+      {";BEGIN", 0, true},
+      {"SELECT 1;;BEGIN", 0, true},
+      {"INSERT INTO MA_CUENTAS (CODIGO) VALUES ('7');;INSERT INTO MA_CUENTAS (CODIGO) VALUES ('8')", 2, false},
+      {";UPDATE MV SET TC = 'Y'", 4, false},
+      {"WITH c AS (SELECT '9' AS k) INSERT INTO MA_CUENTAS (CODIGO) SELECT k FROM c", 1, false},
+      {"DELETE FROM MA_CUENTAS WHERE CODIGO = '9'; CREATE TABLE Z (A)", 1, false},
+  };
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Demo").c_str(), &other), SQLITE_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    long affected = 0;
+    cn_.Execute(c.sql, &affected);
+    EXPECT_EQ(affected, c.affected);
+    // Another connection may write only when no write lock is held here.
+    const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, c.writeLockHeld ? SQLITE_BUSY : SQLITE_OK);
+    if (c.writeLockHeld) cn_.Execute("ROLLBACK");
+  }
+  sqlite3_close(other);
+  EXPECT_EQ(scalar("select count(*) from MV where TC = 'Y'"), Variant(int64_t(4)));
+  EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO in ('7', '8', '9')"), Variant(int64_t(2)));
+}
+
+// A statement waits for another connection's lock as long as the command
+// timeout says, but never more than 30 s, after which the user is asked.
+TEST_F(SqliteBackendTest, ALockIsWaitedForUpToThirtySeconds) {
+  struct Case {
+    int commandTimeout;  // s
+    int64_t waitedMs;
+  };
+  const Case cases[] = {{30, 30000}, {90, 30000}, {10, 10000}};
+  WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+  cn_.Close();
+  cn_.Open(cs_);  // through the spy
+  EXPECT_EQ(scalar("select count(*) from MV"), Variant(int64_t(4)));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Demo").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandTimeout);
+    const int64_t before = WaitSpy::sleptMs();
+    cn_.CommandTimeout = c.commandTimeout;
+    EXPECT_THROW(cn_.Execute("UPDATE MV SET TC = TC"), vb::Error);
+    ASSERT_EQ(cn_.errors().Count(), 1);
+    EXPECT_EQ(cn_.errors()(0).nativeError, 1222);
+    EXPECT_EQ(WaitSpy::sleptMs() - before, c.waitedMs);
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+}
+
 TEST_F(SqliteBackendTest, CatalogListsTablesAndViewsAndColumns) {
   cn_.Execute("CREATE VIEW TA_USUARIOS AS SELECT CODIGO AS NOMBRE FROM MA_CUENTAS");
   auto t = cn_.OpenSchema(data::ado::adSchemaTables);
@@ -495,7 +559,8 @@ constexpr uid_t kOwner = 65534;  // owns the shared folder and the file
 constexpr uid_t kReader = 65533;  // in the owner's group, may only read the file
 constexpr gid_t kGroup = 65534;
 
-int runAs(uid_t uid, const std::function<int()>& body) {
+// `meanwhile` runs in this process while the child runs.
+int runAs(uid_t uid, const std::function<int()>& body, const std::function<void()>& meanwhile = nullptr) {
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -510,10 +575,40 @@ int runAs(uid_t uid, const std::function<int()>& body) {
     }
     _exit(rc);
   }
+  if (meanwhile) meanwhile();
   int status = -1;
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// Two processes taking turns: one says it has come to a point and waits
+// there until the other, having done its part, lets it go on. A process
+// that ended closes its ends, so neither waits forever for a dead one.
+struct Turns {
+  int reached[2] = {-1, -1}, goOn[2] = {-1, -1};
+  Turns() {
+    if (pipe(reached) != 0 || pipe(goOn) != 0) throw std::runtime_error("pipe");
+  }
+  ~Turns() {
+    for (int fd : {reached[0], reached[1], goOn[0], goOn[1]}) close(fd);
+  }
+  // In the child: here, and wait.
+  void reach() {
+    char c = 'r';
+    if (write(reached[1], &c, 1) != 1 || read(goOn[0], &c, 1) != 1) _exit(94);
+  }
+  // In the parent: wait for the child to reach its point; let it go on.
+  bool awaitChild() {
+    close(std::exchange(reached[1], -1));
+    char c = 0;
+    return read(reached[0], &c, 1) == 1;
+  }
+  void letGo() {
+    char c = 'g';
+    if (write(goOn[1], &c, 1) != 1) ADD_FAILURE() << "the child is gone";
+    close(std::exchange(goOn[1], -1));
+  }
+};
 
 // A query's first value through our own back end, as the program reads it.
 Variant firstValue(data::Backend& be, const std::string& sql) {
@@ -564,17 +659,78 @@ struct SharedFolder {
 // A file this user may only read, in a folder the user may not write (where
 // the log's shared index cannot be made), still opens and reads: read as it
 // lies, whatever the folder's name holds that a URI would read otherwise.
+// A data folder given by a relative path reads the same.
 TEST(SqliteReadOnlyFile, InTheWriteAheadLogStillOpensAndReads) {
-  for (const char* stem : {"dsh60-readonly-", "dsh60-read%41only-", "dsh60-read?only#-"}) {
-    SCOPED_TRACE(stem);
-    SharedFolder shared(stem);
+  struct Case {
+    const char* stem;
+    bool relative;  // opened as "Solo.sqlite" from inside its folder
+  };
+  const Case cases[] = {{"dsh60-readonly-", false},
+                        {"dsh60-read%41only-", false},
+                        {"dsh60-read?only#-", false},
+                        {"dsh60-readonly-", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stem) + (c.relative ? " relative" : ""));
+    SharedFolder shared(c.stem);
+    ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
+    const int rc = runAs(kOwner, [&] {
+      if (c.relative && chdir(shared.folder.c_str()) != 0) return 4;
+      auto be = openBackend(c.relative ? "Solo.sqlite" : shared.path);
+      return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(3)) ? 0 : 3;
+    });
+    EXPECT_EQ(rc, 0);
+  }
+}
+
+// A user who may only read a file still in the rollback journal reads it
+// as usual: a row its owner commits later is there at the next read.
+TEST(SqliteReadOnlyFile, InTheRollbackJournalSeesTheOwnersLaterCommit) {
+  SharedFolder shared("dsh60-rollback-", "DELETE");
+  ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(shared.folder.c_str(), 0755), 0);
+  Turns turns;
+  const int rc = runAs(
+      kOwner,
+      [&] {
+        auto be = openBackend(shared.path);
+        const Variant before = firstValue(*be, "SELECT count(*) FROM T");
+        turns.reach();
+        const Variant after = firstValue(*be, "SELECT count(*) FROM T");
+        return before == Variant(int64_t(3)) && after == Variant(int64_t(4)) ? 0 : 3;
+      },
+      [&] {
+        ASSERT_TRUE(turns.awaitChild());
+        // The owner's commit, the reader's file open meanwhile.
+        ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+        sqlite3* owners = nullptr;
+        ASSERT_EQ(sqlite3_open(shared.path.c_str(), &owners), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(owners, "INSERT INTO T VALUES ('d')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(owners);
+        turns.letGo();
+      });
+  EXPECT_EQ(rc, 0) << "3: the owner's commit not seen";
+  EXPECT_FALSE(besideFile(shared.path, "-journal"));
+}
+
+// A log or its index alone is what a writer that ended badly leaves: a user
+// who may only read the file is refused it, and leaves it as it lies.
+TEST(SqliteReadOnlyFile, ALogOrIndexAloneIsRefused) {
+  for (const char* alone : {"-wal", "-shm"}) {
+    SCOPED_TRACE(alone);
+    SharedFolder shared("dsh60-alone-");
+    FILE* f = std::fopen((shared.path + alone).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
     ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
     const int rc = runAs(kOwner, [&] {
       auto be = openBackend(shared.path);
       return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(3)) ? 0 : 3;
     });
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, 92) << "0: read as it lies";
+    EXPECT_EQ(besideFile(shared.path, "-wal"), std::string(alone) == "-wal");
+    EXPECT_EQ(besideFile(shared.path, "-shm"), std::string(alone) == "-shm");
   }
 }
 
@@ -620,9 +776,11 @@ TEST(SqliteReadOnlyFile, AHotJournalIsRefusedNotReadHalfWritten) {
 // the file leaves nothing beside it that its owner cannot use: the owner's
 // next write succeeds. With the owner's program running the reader reads
 // through the owner's log; a log alone (its writer ended badly) is refused.
+// The owner's program may also close the file after the reader has looked
+// beside it and before its first read, and so remove its log and index.
 TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
   if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
-  enum class Beside { Nothing, OwnersLog, LogAlone };
+  enum class Beside { Nothing, OwnersLog, LogAlone, OwnerClosesMeanwhile };
   struct Case {
     mode_t folderMode;
     Beside beside;
@@ -630,7 +788,8 @@ TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
   };
   const Case cases[] = {
       {00775, Beside::Nothing, 0},   {01777, Beside::Nothing, 0},  {00775, Beside::OwnersLog, 0},
-      {01777, Beside::OwnersLog, 0}, {00775, Beside::LogAlone, 92},
+      {01777, Beside::OwnersLog, 0}, {00775, Beside::LogAlone, 92},  {00775, Beside::OwnerClosesMeanwhile, 0},
+      {01777, Beside::OwnerClosesMeanwhile, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::oct << c.folderMode << " " << int(c.beside));
@@ -643,7 +802,7 @@ TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
     // the file (SQLite gives the super-user's to the file's owner).
     sqlite3* owners = nullptr;
     int rows = 3;
-    if (c.beside == Beside::OwnersLog) {
+    if (c.beside == Beside::OwnersLog || c.beside == Beside::OwnerClosesMeanwhile) {
       ASSERT_EQ(sqlite3_open(shared.path.c_str(), &owners), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(owners, "INSERT INTO T VALUES ('d')", nullptr, nullptr, nullptr), SQLITE_OK);
       rows = 4;
@@ -653,10 +812,27 @@ TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
       std::fclose(f);
       ASSERT_EQ(chown((shared.path + "-wal").c_str(), kOwner, kGroup), 0);
     }
-    const int read = runAs(kReader, [&] {
-      auto be = openBackend(shared.path);
-      return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(rows)) ? 0 : 3;
-    });
+    Turns turns;
+    const bool closes = c.beside == Beside::OwnerClosesMeanwhile;
+    const int read = runAs(
+        kReader,
+        [&] {
+          if (closes) data::setReadOnlyOpenSeam([&, first = true]() mutable {
+            if (std::exchange(first, false)) turns.reach();
+          });
+          auto be = openBackend(shared.path);
+          return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(rows)) ? 0 : 3;
+        },
+        [&] {
+          if (!closes) return;
+          // The owner's close writes its log back into the file and
+          // removes the log and its index.
+          ASSERT_TRUE(turns.awaitChild());
+          sqlite3_close(std::exchange(owners, nullptr));
+          ASSERT_FALSE(besideFile(shared.path, "-wal"));
+          ASSERT_FALSE(besideFile(shared.path, "-shm"));
+          turns.letGo();
+        });
     EXPECT_EQ(read, c.readerExit);
     // Nothing of the reader's lies beside the file.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
@@ -665,7 +841,7 @@ TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
         EXPECT_EQ(st.st_uid, kOwner) << suffix;
       }
     }
-    if (c.beside == Beside::Nothing) {
+    if (c.beside == Beside::Nothing || closes) {
       EXPECT_FALSE(besideFile(shared.path, "-wal"));
       EXPECT_FALSE(besideFile(shared.path, "-shm"));
     }
@@ -700,6 +876,24 @@ TEST(SqliteWriteAheadLog, TheSwitchWaitsForAnotherConnectionsRead) {
     EXPECT_EQ(cn.query("PRAGMA journal_mode").rows.at(0).at(0), Variant("wal"));
   }
   sqlite3_finalize(reading);
+  // Behind a read that never ends it gives up after 2 s, not after a
+  // statement's whole wait, and leaves the file in the rollback journal.
+  const std::string other = kit::makeSqliteDb("Held", "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(40) COLLATE TSQL_CI)");
+  sqlite3* held = nullptr;
+  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Held").c_str(), &held), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(held, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  {
+    WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    data::Connection cn;
+    cn.CommandTimeout = 90;
+    cn.Open(other);
+    cn.useWriteAheadLog();
+    EXPECT_EQ(WaitSpy::sleptMs(), 2000);
+    EXPECT_EQ(cn.query("PRAGMA journal_mode").rows.at(0).at(0), Variant("delete"));
+  }
+  sqlite3_finalize(reading);
+  sqlite3_close(held);
   sqlite3_close(reader);
 }
 
@@ -708,7 +902,8 @@ TEST(SqliteWriteAheadLog, TheSwitchWaitsForAnotherConnectionsRead) {
 TEST_F(SqliteBackendTest, ATextHoldingANulIsRefusedWhole) {
   using namespace std::string_literals;
   for (const std::string& sql : {"SELECT 1\0"s, "SELECT 1;\0"s, "UPDATE MV SET IMPORTE = 7;\0;SELECT 1"s,
-                                "\0 UPDATE MV SET IMPORTE = 7"s, "SELECT 'a\0b'"s}) {
+                                "\0 UPDATE MV SET IMPORTE = 7"s, "SELECT 'a\0b'"s, "UPDATE MV SET IMPORTE = 7;\0"s,
+                                "UPDATE MV SET IMPORTE = 7\0"s}) {
     SCOPED_TRACE(sql.size());
     EXPECT_THROW(cn_.Execute(sql), vb::Error);
     ASSERT_EQ(cn_.errors().Count(), 1);
@@ -736,6 +931,11 @@ TEST(SqliteStatementStart, IsReadAsSqliteReadsIt) {
       {"beginning", "begin", false},
       {"/* begin", "begin", false},
       {"'begin'", "begin", false},
+      {"/*/ begin */ SELECT 1", "select", true},  // "/*/" opens a comment and does not close it
+      {"/*/ begin */ SELECT 1", "begin", false},
+      {";BEGIN", "begin", true},  // SQLite skips an empty statement
+      {" ;\n;/* */; begin", "begin", true},
+      {"; -- begin\n SELECT 1", "select", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(data::sqliteStatementStartsWith(c.sql, c.word), c.starts) << c.sql << " / " << c.word;

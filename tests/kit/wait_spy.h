@@ -22,6 +22,9 @@ class WaitSpy {
   // timeout counts the sleeps it asks for, not the clock: a wait shorter
   // than `releaseAfterMs` gives up before the release, a longer one sees it.
   WaitSpy(int releaseAfterMs, std::function<void()> release) {
+    // Out of SQLite's list before it is written over: its link to the next
+    // layer is part of what is copied.
+    sqlite3_vfs_unregister(&spy_);
     base_ = sqlite3_vfs_find(nullptr);
     spy_ = *base_;
     spy_.zName = "dsh60-wait-spy";
@@ -40,6 +43,7 @@ class WaitSpy {
   }
   ~WaitSpy() {
     sqlite3_vfs_register(base_, 1);
+    sqlite3_vfs_unregister(&spy_);
     // Connections still open on it sleep again.
     releaseAfterMs_ = -1;
     release_ = nullptr;
