@@ -265,7 +265,7 @@ void frmDSH60::buildTreeAndBrowser(QWidget* central) {
   browser_->onNavigate = [this](const QUrl& u, bool click) { return onNavigate(u, click); };
   browser_->onLoadFinished = [this](bool ok) { onLoadFinished(ok); };
   // A page too big for the browser is reported, and the view waits no more.
-  watchPageFailures(*browser_);
+  announcePage_ = watchPageFailures(*browser_);
   browser_->widget()->setParent(midPanel_);
   picNivel->raise();
 }
@@ -612,6 +612,12 @@ void frmDSH60::TreeV_NodeClick(QTreeWidgetItem* node) {
 
 void frmDSH60::runWrite(const report::PageRequest& r) {
   if (!datesAreValid()) return;  // the page shown stays
+  struct Writing {
+    const report::PageRequest*& request;
+    const report::PageRequest* before;
+    ~Writing() { request = before; }
+  } writing{writing_, writing_};
+  writing_ = &r;
   if (writer().writeHTML(r)) return;
   // A page is being written: this one is written and shown once the action returns.
   action_.queue([this, r] {
@@ -639,6 +645,7 @@ bool frmDSH60::datesAreValid() {
 void frmDSH60::MostrarPagina(const std::string& path) {
   if (path.empty()) return;
   action_.handle(PageEvent::Load);  // this display brings its own load
+  if (announcePage_) announcePage_(path, pageShown_);
   browser_->show(path);
 }
 
@@ -825,6 +832,13 @@ void frmDSH60::recordPage(const std::string& cuenta, const std::string& titulo, 
   FCuenta = cuenta;
   FTitulo = titulo;
   FEsHoja = esHoja;
+  // Put in place in this view's page file: the page the browser is shown next.
+  if (writing_) pageShown_ = {true, writing_->eTipoListado, report::listsMovements(*writing_), accountsBelow(cuenta)};
+}
+
+bool frmDSH60::accountsBelow(const std::string& cuenta) {
+  const QTreeWidgetItem* node = itemByKey(TreeV, QString::fromStdString(std::string(kRootKey) + cuenta));
+  return node && node->childCount() > 0;
 }
 
 bool frmDSH60::cancelled() { return Cancelado || action_.cancelFlag(); }

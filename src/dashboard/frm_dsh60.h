@@ -21,6 +21,7 @@
 #include "dashboard/frm_dsh60_popup.h"
 #include "dashboard/layout_calc.h"
 #include "dashboard/link_rules.h"
+#include "dashboard/page_failure.h"
 #include "report/page_action.h"
 #include "data/connection.h"
 #include "report/class_html.h"
@@ -100,6 +101,8 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   // ---- IPageHost
   bool beginPage() override;
   void recordPage(const std::string& cuenta, const std::string& titulo, bool esHoja) override;
+  // Read off the tree: the node of the account ("" the root) has children.
+  bool accountsBelow(const std::string& cuenta) override;
   bool cancelled() override;
   void progress(double percent) override;
   void yield() override;
@@ -202,6 +205,12 @@ class frmDSH60 : public QMainWindow, public report::IPageHost, public PopUpOwner
   data::Recordset windowRs_;
   std::string tempFolder_;
   std::string pagePath_;
+  // The request being written by this window's runWrite (the pop-up's pages
+  // are recorded here too), and what the page in pagePath_ is, for the
+  // message of a page the browser cannot show.
+  const report::PageRequest* writing_ = nullptr;
+  report::PageShape pageShown_;
+  PageAnnouncer announcePage_;
   bool shutDown_ = false;
   std::vector<std::string> unidades_, centros_;  // selection arrays of the last gathering
   PageAction action_;

@@ -12,23 +12,30 @@
 
 namespace dashboard {
 
-std::string pageFailureMessage(uintmax_t bytes) {
+std::string pageFailureMessage(uintmax_t bytes, const report::PageShape& page) {
   const bool mega = bytes >= 1024 * 1024;
   const double size = std::round(double(bytes) / (mega ? 1048576.0 : 1024.0) * 10) / 10;
   // Thousands grouped as the regional settings do; a whole size has no decimals.
   const std::string text =
       startup::formatAmount(vb::Currency::fromDouble(size), size == std::floor(size) ? 0 : 1, true);
-  return "El visor no pudo mostrar la página (" + text + (mega ? " MB" : " KB") + ").\r" +
-         "Si es muy grande, acorte el período (Fecha desde / Fecha hasta) o elija una cuenta de menor nivel "
-         "y vuelva a intentarlo.";
+  return "El visor no pudo mostrar la página (" + text + (mega ? " MB" : " KB") + ").\rSi es muy grande, " +
+         report::smallerPageAdvice(page) + " y vuelva a intentarlo.";
 }
 
 namespace {
 
 struct Watch {
-  std::string path;      // the page file being shown, "" when none
-  bool loading = false;  // its load has not ended yet
-  bool reported = false; // its message was shown
+  std::string path;        // the page file being shown, "" when none
+  bool loading = false;    // its load has not ended yet
+  bool reported = false;   // its message was shown
+  report::PageShape page;  // what it is, as announced
+};
+
+// The page shown, and the window's last word on what its page file holds.
+struct Watcher {
+  Watch shown;
+  std::string announcedPath;
+  report::PageShape announced;
 };
 
 void report(Watch& w) {
@@ -36,35 +43,41 @@ void report(Watch& w) {
   w.reported = true;
   std::error_code ec;
   const uintmax_t bytes = std::filesystem::file_size(w.path, ec);
-  platform::ui().msgBox(pageFailureMessage(ec ? 0 : bytes), platform::mb::Exclamation, "Aviso al operador...");
+  platform::ui().msgBox(pageFailureMessage(ec ? 0 : bytes, w.page), platform::mb::Exclamation, "Aviso al operador...");
 }
 
 }  // namespace
 
-void watchPageFailures(webview::IBrowser& browser) {
-  auto w = std::make_shared<Watch>();
+PageAnnouncer watchPageFailures(webview::IBrowser& browser) {
+  auto state = std::make_shared<Watcher>();
   auto navigate = browser.onNavigate;
   auto loaded = browser.onLoadFinished;
-  browser.onNavigate = [w, navigate](const QUrl& url, bool userClick) {
+  browser.onNavigate = [state, navigate](const QUrl& url, bool userClick) {
     const bool accepted = navigate ? navigate(url, userClick) : true;
     if (!accepted) return false;  // a refused link leaves the page shown as it was
-    *w = Watch{url.isLocalFile() ? url.toLocalFile().toStdString() : std::string(), true, false};
+    const std::string path = url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
+    state->shown = Watch{path, true, false, path == state->announcedPath ? state->announced : report::PageShape{}};
     return true;
   };
   // A failed load is also what a stopped or replaced load gives: only the
   // browser's own failure reports say the page itself could not be shown.
-  browser.onLoadFinished = [w, loaded](bool ok) {
-    w->loading = false;
+  browser.onLoadFinished = [state, loaded](bool ok) {
+    state->shown.loading = false;
     if (loaded) loaded(ok);
   };
-  auto lost = [w, loaded] {
-    const bool wasLoading = w->loading;
-    report(*w);
-    w->loading = false;
+  auto lost = [state, loaded] {
+    Watch& w = state->shown;
+    const bool wasLoading = w.loading;
+    report(w);
+    w.loading = false;
     if (wasLoading && loaded) loaded(false);
   };
   browser.onRendererTerminated = lost;
   browser.onLoadFailed = lost;
+  return [state](const std::string& path, const report::PageShape& page) {
+    state->announcedPath = path;
+    state->announced = page;
+  };
 }
 
 }  // namespace dashboard

@@ -417,6 +417,17 @@ int ClassHTML::ObtenerAnteriorCuenta(const std::string& Cuenta) {
 
 // ---------------------------------------------------------------- page frame
 
+namespace {
+// An amount bound the voucher filter takes: typed, and a number.
+bool amountBound(const std::string& v) { return !v.empty() && vb::IsNumeric(vb::Variant(v)); }
+}  // namespace
+
+bool listsMovements(const PageRequest& r) {
+  const bool voucherFilter = !r.pTc.empty() || !r.pSuc.empty() || !r.pNro.empty() || !r.pLetra.empty() ||
+                             amountBound(r.pImpDesde) || amountBound(r.pImpHasta);
+  return (voucherFilter || r.EsHoja) && isListingType(r.eTipoListado);
+}
+
 bool ClassHTML::writeHTML(const PageRequest& r) {
   SilentHost silent;
   IPageHost& host = host_ ? *host_ : silent;
@@ -442,10 +453,8 @@ bool ClassHTML::writeHTML(const PageRequest& r) {
       if (!r.pSuc.empty()) f += " AND SUCURSAL='" + sqlText(r.pSuc) + "' ";
       if (!r.pNro.empty()) f += " AND NUMERO='" + sqlText(r.pNro) + "' ";
       if (!r.pLetra.empty()) f += " AND LETRA='" + sqlText(r.pLetra) + "' ";
-      if (!r.pImpDesde.empty() && vb::IsNumeric(vb::Variant(r.pImpDesde)))
-        f += " AND IMPORTE>=" + data::SQLValue(vb::Variant(r.pImpDesde), "@") + " ";
-      if (!r.pImpHasta.empty() && vb::IsNumeric(vb::Variant(r.pImpHasta)))
-        f += " AND IMPORTE<=" + data::SQLValue(vb::Variant(r.pImpHasta), "@") + " ";
+      if (amountBound(r.pImpDesde)) f += " AND IMPORTE>=" + data::SQLValue(vb::Variant(r.pImpDesde), "@") + " ";
+      if (amountBound(r.pImpHasta)) f += " AND IMPORTE<=" + data::SQLValue(vb::Variant(r.pImpHasta), "@") + " ";
       c.filtroCpte = f;
     });
     const bool movements = (!c.filtroCpte.empty() || r.EsHoja) && isListingType(r.eTipoListado);

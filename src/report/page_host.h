@@ -19,6 +19,9 @@ class IPageHost {
   // Records the account, caption and leaf flag of the page just started
   // (FCuenta, FTitulo, FEsHoja), whichever window asked for it.
   virtual void recordPage(const std::string& cuenta, const std::string& titulo, bool esHoja) = 0;
+  // Whether the chart has accounts below `cuenta` ("" is the whole chart),
+  // for the size messages' advice; false where the host cannot tell.
+  virtual bool accountsBelow(const std::string& /*cuenta*/) { return false; }
   virtual bool cancelled() = 0;
   // Percentage of the current loop, fractional part kept.
   virtual void progress(double percent) = 0;
@@ -45,6 +48,10 @@ class RecordingPageHost : public IPageHost {
     FTitulo = titulo;
     FEsHoja = esHoja;
   }
+  bool accountsBelow(const std::string& cuenta) override {
+    accountsAsked.push_back(cuenta);
+    return withAccountsBelow;
+  }
   bool cancelled() override {
     ++cancelChecks;
     if (cancelAtCheck > 0 && cancelChecks >= cancelAtCheck) cancelFlag = true;
@@ -62,6 +69,8 @@ class RecordingPageHost : public IPageHost {
 
   std::string FCuenta, FTitulo;
   bool FEsHoja = false;
+  bool withAccountsBelow = false;          // what accountsBelow answers
+  std::vector<std::string> accountsAsked;  // the accounts it was asked about
   bool busy = false;
   bool cancelFlag = false;
   int cancelAtCheck = 0;   // > 0: the n-th cancel check (1-based) finds the flag set

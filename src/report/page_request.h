@@ -49,4 +49,8 @@ struct PageRequest {
   friend bool operator==(const PageRequest&, const PageRequest&) = default;
 };
 
+// Whether the request's page lists movements, as the writer decides it: a
+// leaf's page, or any with a voucher or amount filter, of a listing type.
+bool listsMovements(const PageRequest& r);
+
 }  // namespace report

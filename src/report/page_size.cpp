@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -121,22 +122,34 @@ std::string sizeHead(double bytes, long lines) {
 
 }  // namespace
 
-std::string pageSizeQuestion(double bytes, long lines) {
-  return sizeHead(bytes, lines) +
-         "puede tardar mucho en mostrarse o ser demasiado grande para el visor.\r"
-         "Para una página más chica, acorte el período o elija una cuenta de menor nivel.\r"
-         "¿Desea continuar?";
+std::string smallerPageAdvice(const PageShape& page) {
+  std::vector<std::string> ways{"acorte el período (Fecha desde / Fecha hasta)"};
+  if (page.accountsBelow) ways.push_back("elija una cuenta de menor nivel");
+  if (page.movements) ways.push_back("filtre por comprobante o importe");
+  if (page.accountPage)
+    ways.push_back(std::string("elija menos unidades de negocio") +
+                   (splitsByCentre(page.tipo) ? " o centros de costo" : ""));
+  // Two are joined by "o"; among more, the last follows ", o", which keeps
+  // it apart from the "o" inside "comprobante o importe".
+  std::string text = ways[0];
+  for (size_t i = 1; i < ways.size(); ++i)
+    text += (i + 1 < ways.size() ? ", " : ways.size() > 2 ? ", o " : " o ") + ways[i];
+  return text;
 }
 
-std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo) {
-  // Only a movements page has the voucher and amount filter; only the types
-  // split by cost centre read the centres chosen.
-  const bool movements = lines >= 0;
+std::string pageSizeQuestion(double bytes, long lines, ListingType tipo, bool accountsBelow) {
+  return sizeHead(bytes, lines) +
+         "puede tardar mucho en mostrarse o ser demasiado grande para el visor.\r"
+         "Para una página más chica, " +
+         smallerPageAdvice({true, tipo, lines >= 0, accountsBelow}) + ".\r¿Desea continuar?";
+}
+
+std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo, bool accountsBelow) {
+  // A negative count is a page of balances, which has no voucher filter.
   return sizeHead(bytes, lines) +
          "es demasiado grande para el visor y no se generará.\r"
-         "Para una página más chica, acorte el período (Fecha desde / Fecha hasta)" +
-         (movements ? ", filtre por comprobante o importe, o" : " o") + " elija menos unidades de negocio" +
-         (splitsByCentre(tipo) ? " o centros de costo." : ".");
+         "Para una página más chica, " +
+         smallerPageAdvice({true, tipo, lines >= 0, accountsBelow}) + ".";
 }
 
 }  // namespace report

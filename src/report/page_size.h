@@ -60,16 +60,32 @@ ConceptSign conceptSign(unsigned char c);
 // estimate, and the writer's own bound then stops it.
 double estimatedPageBytes(const PageSizeInput& in);
 
+// What a page offers to make it smaller: the size messages advise only
+// that, so that none sends the user to a filter the page does not have.
+struct PageShape {
+  // One of the writer's account pages: its units to choose, and the cost
+  // centres of the types split by them. Any other page: the period only.
+  bool accountPage = false;
+  ListingType tipo = ListingType::Consolidated;
+  bool movements = false;      // a movements page: the voucher and amount filter
+  bool accountsBelow = false;  // its account has accounts below it: a lower-level one
+};
+
+// The ways to a smaller page, as one list: the period always ("acorte el
+// período (Fecha desde / Fecha hasta)"), then a lower-level account, the
+// voucher and amount filter, and fewer units (or cost centres) where the
+// page has them; without a final stop.
+std::string smallerPageAdvice(const PageShape& page);
+
 // The question put before such a page: its estimated size in MB (one
 // decimal, grouped in the user's settings) and its movements, the reason,
-// and "¿Desea continuar?".
-std::string pageSizeQuestion(double bytes, long lines);
+// the advice for a movements page of the type, and "¿Desea continuar?".
+std::string pageSizeQuestion(double bytes, long lines, ListingType tipo = ListingType::Consolidated,
+                             bool accountsBelow = false);
 
 // The notice in place of a page over kPageBytesRefusedAbove: its size and
 // movements (left out when `lines` is negative: a page of balances), and
-// what to narrow among the filters such a page has: the period and the
-// units always, the voucher and amount filter on a movements page only, the
-// cost centres on a page of a type split by them only.
-std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo);
+// what to narrow among the filters such a page has (smallerPageAdvice).
+std::string pageTooLargeNotice(double bytes, long lines, ListingType tipo, bool accountsBelow = false);
 
 }  // namespace report

@@ -112,11 +112,13 @@ bool confirmPageSize(PageContext& c) {
   const double bytes = estimatedPageBytes(in);
   c.estimatedBytes = bytes;
   if (refused > 0 && bytes > refused) {
-    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines, r.eTipoListado), platform::mb::Exclamation, "Aviso al operador...");
+    platform::ui().msgBox(pageTooLargeNotice(bytes, in.lines, r.eTipoListado, c.host.accountsBelow(r.Cuenta)),
+                          platform::mb::Exclamation, "Aviso al operador...");
     return false;
   }
   if (asked <= 0 || bytes <= asked) return true;
-  return platform::ui().msgBox(pageSizeQuestion(bytes, in.lines), platform::mb::YesNo | platform::mb::Question,
+  return platform::ui().msgBox(pageSizeQuestion(bytes, in.lines, r.eTipoListado, c.host.accountsBelow(r.Cuenta)),
+                               platform::mb::YesNo | platform::mb::Question,
                                "Aviso al operador...") == platform::mb::Yes;
 }
 
@@ -126,8 +128,8 @@ void tellPageTooLarge(PageContext& c, uint64_t held) {
   double bytes = double(held);
   if (c.lastPercent > 0 && c.lastPercent < 100) bytes = bytes * 100 / c.lastPercent;
   bytes = std::max(bytes, c.estimatedBytes);
-  platform::ui().msgBox(pageTooLargeNotice(bytes, c.countedLines, c.r.eTipoListado), platform::mb::Exclamation,
-                        "Aviso al operador...");
+  platform::ui().msgBox(pageTooLargeNotice(bytes, c.countedLines, c.r.eTipoListado, c.host.accountsBelow(c.r.Cuenta)),
+                        platform::mb::Exclamation, "Aviso al operador...");
 }
 
 }  // namespace report

@@ -261,6 +261,61 @@ TEST(PageSize, TheNoticeAdvisesOnlyTheFiltersOfThePage) {
   }
 }
 
+// The question and the notice of a page advise for its listing type, and a
+// lower-level account where the host knows its account has accounts below.
+TEST_F(MovementCount, TheAdviceFollowsThePageAndWhatTheHostKnowsOfItsAccount) {
+  using enum report::ListingType;
+  const std::string period = "acorte el período (Fecha desde / Fecha hasta)";
+  struct Case {
+    const char* name;
+    report::ListingType tipo;
+    std::string pTc;  // with no voucher filter, account 11 is a page of balances
+    bool leaf;        // the leaf, else account 11
+    bool below;       // what the host answers
+    double asked, refused;
+    std::string advice;  // the prompt after "Para una página más chica, "
+  } cases[] = {
+      {"a leaf's movements, asked", ByUnitAndCentre, "", true, false, 1, 0,
+       period + ", filtre por comprobante o importe, o elija menos unidades de negocio o centros de costo.\r"
+                "¿Desea continuar?"},
+      {"a title's movements, refused", Consolidated, "AS", false, true, 0, 1,
+       period + ", elija una cuenta de menor nivel, filtre por comprobante o importe, o elija menos unidades de "
+                "negocio."},
+      {"a title's balances, dropped by the file", ByCentre, "", false, true, 0, 1,
+       period + ", elija una cuenta de menor nivel, o elija menos unidades de negocio o centros de costo."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = leaf();
+    r.eTipoListado = c.tipo;
+    r.pTc = c.pTc;
+    if (!c.leaf) {
+      r.Cuenta = "11";
+      r.Titulo = "11 - Activo corriente";
+      r.EsHoja = false;
+    }
+    ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
+               .promptContains = "La página tendría unos ",
+               .title = "Aviso al operador...",
+               .answer = platform::mb::No});
+    report::ClassHTML html;
+    html.MaxPageBytes = c.asked;
+    html.RefusedPageBytes = c.refused;
+    report::RecordingPageHost host;
+    host.withAccountsBelow = c.below;
+    html.setHost(&host);
+    EXPECT_TRUE(html.writeHTML(r));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const std::string& prompt = ui.shown[0].prompt;
+    const std::string lead = "Para una página más chica, ";
+    const size_t at = prompt.find(lead);
+    ASSERT_NE(at, std::string::npos) << prompt;
+    EXPECT_EQ(prompt.substr(at + lead.size()), c.advice);
+    EXPECT_EQ(host.accountsAsked, std::vector<std::string>{r.Cuenta});
+    ui.shown.clear();
+  }
+}
+
 TEST(PageSize, QuestionShowsSizeAndCountInTheUserSettings) {
   struct Case {
     vb::Locale loc;
