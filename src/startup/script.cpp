@@ -53,7 +53,7 @@ class ScriptRun {
 
   // Runs the script until it commits, fails, or the user stops waiting for
   // another connection's lock; false when the error report chose to leave.
-  bool run(const std::string& script) {
+  bool corre(const std::string& script) {
     script_ = script;
     for (;;) {
       ignorado_([&] {
@@ -62,44 +62,57 @@ class ScriptRun {
       });
       if (!trap_([&] { recogeErrores(); })) return false;
       if (!huboError_) {
-        if (!commit()) return false;
-        if (!transaccionAbierta_) return true;
-        // A COMMIT that reports an error did not commit: a failure as any other.
-        if (!trap_([&] { recogeErrores(); })) return false;
+        switch (confirma()) {
+          case Confirmacion::Hecha: return true;
+          case Confirmacion::Salir: return false;
+          case Confirmacion::Fallida:
+            if (!trap_([&] { recogeErrores(); })) return false;
+            break;
+        }
       }
-      if (esperarDeNuevo()) continue;
+      if (esperaDeNuevo()) continue;
       return registraFallo();
     }
   }
 
   // Leaving after the error report must not leave the BEGIN behind.
-  void salir() {
-    if (transaccionAbierta_) rollback();
+  void sale() {
+    if (transaccionAbierta_) deshace();
   }
 
   int32_t codigo() const { return codigo_; }
 
  private:
+  // What a COMMIT came to: done, refused (a COMMIT that reports an error
+  // did not commit, and the transaction may still be open), or the error
+  // report chose to leave.
+  enum class Confirmacion { Hecha, Fallida, Salir };
+
   void ejecuta(std::string sql) {
     long afectados = 0;
     base_.EjecutaConsultaSQL(sql, afectados);
   }
 
-  void rollback() {
+  void deshace() {
     ignorado_([&] { base_.gCnn().errors().Clear(); });
     ignorado_([&] { ejecuta("ROLLBACK TRANSACTION"); });
     transaccionAbierta_ = false;
   }
 
-  bool commit() {
+  Confirmacion confirma() {
+    bool hecha = false;
     if (!trap_([&] {
           ejecuta("COMMIT TRANSACTION");
-          transaccionAbierta_ = false;
+          hecha = true;
         }))
-      return false;
-    return trap_([&] {
-      if (base_.gCnn().errors().Count() > 0) transaccionAbierta_ = true;
-    });
+      return Confirmacion::Salir;
+    if (!trap_([&] {
+          if (base_.gCnn().errors().Count() > 0) hecha = false;
+        }))
+      return Confirmacion::Salir;
+    if (!hecha) return Confirmacion::Fallida;
+    transaccionAbierta_ = false;
+    return Confirmacion::Hecha;
   }
 
   // Reads the connection's errors into the code, the text and the message.
@@ -120,9 +133,9 @@ class ScriptRun {
   // Another connection's lock outlasted the wait: rolled back, and the user
   // is asked (when the caller shows messages) whether to wait again; true
   // when the script is to run again from the start, as if for the first time.
-  bool esperarDeNuevo() {
+  bool esperaDeNuevo() {
     if (codigo_ != 1222 || !mostrarMensaje_) return false;
-    rollback();
+    deshace();
     bool otraVez = false;
     ignorado_([&] { otraVez = data::askRetryOnLock(); });
     if (!otraVez) {
@@ -140,7 +153,7 @@ class ScriptRun {
   // wait for a lock, AUX_ERR is not written: its row would wait for that
   // same lock, unseen, and be lost all the same; the user is told instead.
   bool registraFallo() {
-    rollback();
+    deshace();
     if (bloqueoDejado_) {
       return trap_([&] {
         platform::ui().msgBox("No se registró el error: la base de datos " + base_.gDBName +
@@ -186,7 +199,7 @@ void GActualizarDatoScript(std::vector<std::string>& pSentencias, bool& pHuboErr
   if (!trap([&] { script = armaScript(pSentencias); })) return;
   if (script.empty()) return;
   pScript = script;
-  if (!corrida.run(script)) return corrida.salir();
+  if (!corrida.corre(script)) return corrida.sale();
   pCodError = corrida.codigo();
 }
 

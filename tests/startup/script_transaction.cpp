@@ -25,9 +25,11 @@ class Script : public svc::ServicesTest {
     int32_t cod = -7;
     std::string script, mensaje;
   };
-  Out run(std::vector<std::string> sentencias, bool silenciar2627 = false, bool mostrar = true) {
+  Out run(std::vector<std::string> sentencias, bool silenciar2627 = false, bool mostrar = true,
+          bool silenciar547 = false) {
     Out o;
-    startup::GActualizarDatoScript(sentencias, o.hubo, o.cod, silenciar2627, false, o.script, o.mensaje, mostrar);
+    startup::GActualizarDatoScript(sentencias, o.hubo, o.cod, silenciar2627, silenciar547, o.script, o.mensaje,
+                                   mostrar);
     return o;
   }
   size_t count(const std::string& where) { return svc::rows("SELECT A FROM T WHERE " + where).size(); }
@@ -73,6 +75,43 @@ TEST_F(Script, SilencedDuplicateIsRolledBackQuietly) {
   EXPECT_EQ(aux[0][4], "pc01");
   EXPECT_EQ(aux[0][5], "juan");
   EXPECT_EQ(aux[0][6], "05/03/24 14:07");
+}
+
+// The quiet switches read the first error of the batch (on SQL Server a
+// duplicate comes with "The statement has been terminated." after it), each
+// switch its own number: a silenced failure shows nothing and writes its
+// error row without text.
+TEST_F(Script, EachQuietSwitchSilencesItsOwnNumberReadFromTheFirstError) {
+  data::gBase().gCnn().Execute("CREATE TABLE P (ID INTEGER PRIMARY KEY)");
+  data::gBase().gCnn().Execute("CREATE TABLE C (ID INTEGER, P INTEGER REFERENCES P(ID))");
+  const std::string duplicate = "INSERT INTO T (A, B) VALUES (1, 'otra')";
+  const std::string reference = "INSERT INTO C (ID, P) VALUES (1, 99)";
+  struct Case {
+    std::vector<std::string> sentencias;
+    bool silenciar2627, silenciar547;
+    int32_t cod;
+    const char* mensaje;  // the first error's description alone
+  };
+  const Case cases[] = {
+      {{duplicate, reference}, true, false, 2627, "UNIQUE constraint failed: T.A"},
+      {{reference, duplicate}, false, true, 547, "FOREIGN KEY constraint failed"},
+      {{reference}, false, true, 547, "FOREIGN KEY constraint failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentencias.front() + " / " + std::to_string(c.sentencias.size()));
+    Out o = run(c.sentencias, c.silenciar2627, true, c.silenciar547);
+    EXPECT_TRUE(o.hubo);
+    EXPECT_EQ(o.cod, c.cod);
+    EXPECT_EQ(o.mensaje, c.mensaje);
+    auto aux = svc::rows("SELECT Error, Descripcion FROM AUX_ERR");
+    ASSERT_EQ(aux.size(), 1u);
+    EXPECT_EQ(aux[0][0], std::to_string(c.cod));
+    EXPECT_EQ(aux[0][1], std::string(250, ' '));
+    EXPECT_TRUE(svc::rows("SELECT * FROM C").empty());
+    data::gBase().gCnn().Execute("DELETE FROM AUX_ERR");
+  }
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().prompt;
+  EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
 TEST_F(Script, LoudDuplicateShowsTheErrorText) {
