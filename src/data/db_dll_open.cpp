@@ -89,6 +89,16 @@ bool DB_Dll::OpenServerADODB(const std::string& ConnString, bool PideParametrosS
       gCnn().Open(gConnString, "", "");
       break;
     } catch (const vb::Error& e) {
+      // Another connection's lock outlasted the wait while the file was
+      // read: not a login failure, and the user may wait again.
+      if (MuestraError && gCnn().errors().Count() > 0 && gCnn().errors().Item(0).nativeError == 1222) {
+        if (!askRetryOnLock()) {
+          gOpenFlag = false;
+          return false;
+        }
+        gCnn().errors().Clear();
+        continue;
+      }
       if (MuestraError && gCnn().errors().Count() > 0) {
         int a = platform::ui().msgBox(connectionFailureText(),
                                       platform::mb::YesNo + platform::mb::Critical,

@@ -103,6 +103,10 @@ void ControlAcceso(const std::string& pFormulario) {
 }
 
 void RegistraEgreso() {
+  // No access row was written (the login's was refused or left with Cancel
+  // at the lock question): there is no row to close, and a statement that
+  // can change none would only wait for a lock and ask about it.
+  if (gIdControlAcceso == 0) return;
   try {
     std::string sql = sqlRegistraEgreso(
         vb::formatDate(platform::now(), FormatoFecha() + " " + FormatoHora()), gIdControlAcceso);

@@ -16,7 +16,8 @@ extern int32_t gIdControlAcceso;
 // back by the transactional runner and leaves gIdControlAcceso as it was.
 void ControlAcceso(const std::string& pFormulario = {});
 
-// Stamps EGRESO on the last row while it is still open.
+// Stamps EGRESO on the last row while it is still open; runs nothing when
+// this run wrote no row.
 void RegistraEgreso();
 
 // Statement texts, for the log and the tests.

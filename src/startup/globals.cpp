@@ -3,6 +3,7 @@
 #include "data/db_dll.h"
 #include "data/session.h"
 #include "platform/password_codec.h"
+#include "startup/access_log.h"
 
 namespace startup {
 
@@ -45,6 +46,7 @@ void resetStartupGlobals() {
   data::gUsuarioLogeado.clear();
   data::gClaveUsuario.clear();
   data::gTimeOut = 90;
+  gIdControlAcceso = 0;
 }
 
 }  // namespace startup

@@ -129,7 +129,11 @@ Preparacion prepararVentana(bool pUsarIni, const std::string& pParametros, const
   // it nothing works, and the user must be told where it is.
   if (!base.gOpenFlag && !platform::folderWritable(platform::dataFolder())) {
     cerrarProgreso();
-    endWithMessage("No se puede escribir en la carpeta de datos " + platform::dataFolder() +
+    // Named as the user would type it: without the separator the folder's
+    // name ends in, which the sentence's stop would follow.
+    std::string carpeta = platform::dataFolder();
+    while (carpeta.size() > 1 && carpeta.back() == '/') carpeta.pop_back();
+    endWithMessage("No se puede escribir en la carpeta de datos " + carpeta +
                    ". Verifique que exista y que el usuario tenga permiso de escritura en ella.");
   }
   // Colours, until the business parameters replace them.

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include <deque>
 #include <filesystem>
@@ -365,7 +366,9 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
 // shown: the access row at the login, the exit row, an audit row and an
 // error row. The file has been through one login before. On a file still in
 // the rollback journal, another connection's commit that waits for a third
-// one's read holds every new read up: the login's reads wait it out too.
+// one's read holds every new read up: the login's reads wait it out too,
+// and one held up past the wait (the first read, as the file is opened)
+// asks whether to wait again, as every statement does.
 TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
   enum class Hold { Read, Write, PendingCommit };
   enum class Row { Access, Exit, Audit, Error };
@@ -373,6 +376,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     Hold hold;
     Row row;
     const char* count;  // rows the write adds one to
+    int heldMs = 4500;  // waited for before the hold goes; a rebuild of the 40-times demo takes about 4 s
   };
   const char* const access = "SELECT COUNT(*) FROM CONTROL_ACCESO";
   const char* const exit = "SELECT COUNT(*) FROM CONTROL_ACCESO WHERE EGRESO IS NOT NULL";
@@ -383,13 +387,13 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       {Hold::Read, Row::Error, error},   {Hold::Write, Row::Access, access}, {Hold::Write, Row::Exit, exit},
       {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error},
       {Hold::PendingCommit, Row::Access, access},
+      {Hold::PendingCommit, Row::Access, access, 45000},
   };
-  // A rebuild of the 40-times demo holds the file about 4 s.
-  constexpr int kHeldMs = 4500;
+  constexpr int kLockWaitMs = 30000;
   const std::string main = platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite");
   for (const Case& c : cases) {
     const char* held = c.hold == Hold::Read ? "read held, " : c.hold == Hold::Write ? "write held, " : "commit pending, ";
-    SCOPED_TRACE(std::string(held) + c.count);
+    SCOPED_TRACE(std::string(held) + c.count + (c.heldMs > kLockWaitMs ? ", past the wait" : ""));
     fixture();
     commandLine = kFull;
     platform::ScriptedUi ui;
@@ -407,7 +411,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     sqlite3* third = nullptr;
     sqlite3_stmt* reading = nullptr;
     const bool waits = c.hold != Hold::Read;
-    kit::WaitSpy spy(waits ? kHeldMs : 3600000, [&] {
+    kit::WaitSpy spy(waits ? c.heldMs : 3600000, [&] {
       if (c.hold == Hold::PendingCommit) sqlite3_reset(reading);
       EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     });
@@ -429,6 +433,15 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     };
     if (c.row == Row::Access) {
       hold();
+      if (c.heldMs > kLockWaitMs) {
+        platform::ScriptedUi::Expect question;
+        question.prompt = "La base de datos FIXTURE esta bloqueada por otro usuario o programa.\r\n\r\n"
+                          "Elija Reintentar para esperar de nuevo, Cancelar para dejar la consulta.";
+        question.style = platform::mb::RetryCancel + platform::mb::Exclamation;
+        question.title = "AVISO AL OPERADOR";
+        question.answer = platform::mb::Retry;
+        ui.expect(question);
+      }
       EXPECT_EQ(start(), std::nullopt);
     } else {
       EXPECT_EQ(start(), std::nullopt);  // through the spy
@@ -452,6 +465,45 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     startup::resetStartupGlobals();
     startup::resetConsultaForTests();
   }
+}
+
+// Cancel at the login's lock question leaves no access row: the exit then
+// has no row to close, and neither waits for the lock nor asks about it.
+TEST_F(StartupTest, TheExitOfALoginWithoutAccessRowWaitsForNoLock) {
+  fixture();
+  commandLine = kFull;
+  {
+    platform::ScriptedUi ui;
+    platform::ScopedUi scope(ui);
+    ASSERT_EQ(start(), std::nullopt);  // the file as after a first login
+  }
+  data::releaseGlobals();
+  startup::resetStartupGlobals();
+  startup::resetConsultaForTests();
+  const char* const rows = "SELECT COUNT(*) FROM CONTROL_ACCESO";
+  const long before = countRows("FIXTURE", rows);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    kit::WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    platform::ScriptedUi ui;
+    ui.expectMsgBox(platform::mb::Cancel, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
+                    std::string("AVISO AL OPERADOR"));
+    ui.expectMsgBox(platform::mb::OK,
+                    "No se registró el error: la base de datos FIXTURE sigue bloqueada por otro usuario o programa.",
+                    platform::mb::OKOnly + platform::mb::Exclamation, std::string("Aviso al Operador!"));
+    platform::ScopedUi scope(ui);
+    EXPECT_EQ(start(), std::nullopt);
+    const int64_t atLogin = kit::WaitSpy::sleptMs();
+    EXPECT_EQ(atLogin, 30000) << "the access row's wait";
+    startup::RegistraEgreso();
+    EXPECT_EQ(kit::WaitSpy::sleptMs() - atLogin, 0);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(countRows("FIXTURE", rows), before);
 }
 
 TEST_F(StartupTest, OracleServerBuildsTheConnectionString) {
@@ -492,7 +544,7 @@ TEST_F(StartupTest, UnwritableDataFolderGivesOneMessageNamingIt) {
   platform::ScriptedUi ui;
   ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox,
              .prompt = "No se puede escribir en la carpeta de datos " + parent +
-                       "/datos/. Verifique que exista y que el usuario tenga permiso de escritura en ella.",
+                       "/datos. Verifique que exista y que el usuario tenga permiso de escritura en ella.",
              .style = platform::mb::OKOnly + platform::mb::Critical});
   platform::ScopedUi scope(ui);
   EXPECT_EQ(start(), platform::EndReason::StartupError);
