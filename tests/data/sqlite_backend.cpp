@@ -625,6 +625,15 @@ std::unique_ptr<data::Backend> openBackend(const std::string& path) {
   return be;
 }
 
+// In a child as `uid`: 0 when `sql` on `path` through our back end gives
+// `expected`, 3 when it gives another value, 92 when the file is refused.
+int readsAs(uid_t uid, const std::string& path, const char* sql, int64_t expected) {
+  return runAs(uid, [&] {
+    auto be = openBackend(path);
+    return firstValue(*be, sql) == Variant(expected) ? 0 : 3;
+  });
+}
+
 bool besideFile(const std::string& path, const char* suffix, struct stat* st = nullptr) {
   struct stat own {};
   return ::stat((path + suffix).c_str(), st ? st : &own) == 0;
@@ -646,6 +655,11 @@ struct SharedFolder {
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("fixture");
+  }
+  // The file may only be read, and nothing made beside it.
+  void closeToWriters() const {
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   }
   ~SharedFolder() {
     chmod(folder.c_str(), 0755);
@@ -672,8 +686,7 @@ TEST(SqliteReadOnlyFile, InTheWriteAheadLogStillOpensAndReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.stem) + (c.relative ? " relative" : ""));
     SharedFolder shared(c.stem);
-    ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
-    ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
+    shared.closeToWriters();
     const int rc = runAs(kOwner, [&] {
       if (c.relative && chdir(shared.folder.c_str()) != 0) return 4;
       auto be = openBackend(c.relative ? "Solo.sqlite" : shared.path);
@@ -722,13 +735,8 @@ TEST(SqliteReadOnlyFile, ALogOrIndexAloneIsRefused) {
     FILE* f = std::fopen((shared.path + alone).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
-    ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
-    const int rc = runAs(kOwner, [&] {
-      auto be = openBackend(shared.path);
-      return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(3)) ? 0 : 3;
-    });
-    EXPECT_EQ(rc, 92) << "0: read as it lies";
+    shared.closeToWriters();
+    EXPECT_EQ(readsAs(kOwner, shared.path, "SELECT count(*) FROM T", 3), 92) << "0: read as it lies";
     EXPECT_EQ(besideFile(shared.path, "-wal"), std::string(alone) == "-wal");
     EXPECT_EQ(besideFile(shared.path, "-shm"), std::string(alone) == "-shm");
   }
@@ -762,13 +770,9 @@ TEST(SqliteReadOnlyFile, AHotJournalIsRefusedNotReadHalfWritten) {
       ASSERT_EQ(std::fwrite(two, 1, 2, f), 2u);
       std::fclose(f);
     }
-    ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
-    ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
-    const int rc = runAs(kOwner, [&] {
-      auto be = openBackend(shared.path);
-      return firstValue(*be, "SELECT count(*) FROM T WHERE C LIKE 'x%'") == Variant(int64_t(0)) ? 0 : 3;
-    });
-    EXPECT_EQ(rc, 92) << "0: read as it was before the update; 3: read half written";
+    shared.closeToWriters();
+    EXPECT_EQ(readsAs(kOwner, shared.path, "SELECT count(*) FROM T WHERE C LIKE 'x%'", 0), 92)
+        << "0: read as it was before the update; 3: read half written";
   }
 }
 
