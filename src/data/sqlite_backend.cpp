@@ -451,6 +451,8 @@ class SqliteBackend final : public Backend {
       // at again a few times before the file is refused.
       for (int look = 1;; ++look) {
         const bool last = look == kLooks;
+        // A file in the rollback journal is read as usual: its readers need
+        // no file beside it, and see its owner's later commits.
         const ReadOnlyWay way = inWriteAheadLog(target.path) ? readOnlyWay(target.path) : ReadOnlyWay::ThroughItsLog;
         if (way == ReadOnlyWay::Refused) {
           if (last) refuse("its write-ahead log is not whole; a user who may write the file must open it first");
