@@ -260,12 +260,14 @@ bool sqliteStatementStartsWith(std::string_view sql, std::string_view word) {
 
 namespace {
 
-// The first word of a statement as SQL Server reads it, past blanks and
-// comments (which nest): what the rewriter hands SQLite reads the same.
+// The first word of a statement as SQL Server reads it, past blanks,
+// comments (which nest) and the ";" of empty statements: what the rewriter
+// hands SQLite reads the same.
 bool tsqlStartsWithWord(const std::string& s, const char* w) {
   try {
     for (const SqlSpan& t : sqlSpans(s)) {
-      if (t.kind == SqlKind::Space || t.kind == SqlKind::Comment) continue;
+      if (t.kind == SqlKind::Space || t.kind == SqlKind::Comment || (t.kind == SqlKind::Punct && s[t.pos] == ';'))
+        continue;
       return t.kind == SqlKind::Word && vb::EqualsCI(std::string_view(s).substr(t.pos, t.len), w);
     }
   } catch (const vb::Error&) {
@@ -331,8 +333,9 @@ bool inWriteAheadLog(const std::string& path) {
 // log and index lie beside it and are read as they are. With none of them
 // (nor a rollback journal), the last writer left the file whole: it is read
 // as it lies, on the understanding that nobody writes it meanwhile. A log or
-// index alone is the trace of a writer that ended badly: only a user who may
-// write the file can bring it back.
+// index alone (a writer that ended while closing the file leaves one; one
+// that ended before leaves both) is not whole: only a user who may write
+// the file can bring it back.
 enum class ReadOnlyWay { ThroughItsLog, AsItLies, Refused };
 ReadOnlyWay readOnlyWay(const std::string& path) {
   struct stat st {};

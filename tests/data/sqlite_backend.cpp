@@ -256,22 +256,27 @@ TEST_F(SqliteBackendTest, BatchGoesOnAfterAFailingPieceAndCollectsErrors) {
 
   // Another connection's write outlasts the whole wait of the transaction's
   // start: nothing after it runs, though the write ends the moment a
-  // statement after it would wait.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Demo").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  {
-    WaitSpy spy(30001, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
-    cn_.Close();
-    cn_.Open(cs_);  // through the spy
-    EXPECT_THROW(cn_.Execute("BEGIN TRANSACTION \r\r\rINSERT INTO MA_CUENTAS (CODIGO) VALUES ('5')\r"), vb::Error);
-    ASSERT_EQ(cn_.errors().Count(), 1);
-    EXPECT_EQ(cn_.errors()(0).nativeError, 1222);
-    EXPECT_FALSE(WaitSpy::released());
+  // statement after it would wait; also where the BEGIN follows the ";" of
+  // an empty statement.
+  for (const char* begin : {"BEGIN TRANSACTION", ";BEGIN TRANSACTION"}) {
+    SCOPED_TRACE(begin);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Demo").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+      WaitSpy spy(30001, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+      cn_.Close();
+      cn_.Open(cs_);  // through the spy
+      EXPECT_THROW(cn_.Execute(std::string(begin) + " \r\r\rINSERT INTO MA_CUENTAS (CODIGO) VALUES ('5')\r"),
+                   vb::Error);
+      ASSERT_EQ(cn_.errors().Count(), 1);
+      EXPECT_EQ(cn_.errors()(0).nativeError, 1222);
+      EXPECT_FALSE(WaitSpy::released());
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO = '5'"), Variant(int64_t(0)));
   }
-  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
-  EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO = '5'"), Variant(int64_t(0)));
 }
 
 // What SQLite runs of a text decides its rows affected and its locks:
