@@ -171,6 +171,10 @@ DB_Dll& gBaseEstadisticas();
 DB_Dll& gBaseR();          // read only by EjecutaConsultaRSQL; nothing opens it
 void releaseGlobals();
 
+// The connection's first error is another connection's lock that outlasted
+// the wait (lock timeout, native 1222).
+bool lockedByOther(const Connection& cn);
+
 // Another connection's lock outlasted the wait: asks the user whether to
 // wait again (Retry) or leave the statement (Cancel); true for Retry.
 bool askRetryOnLock();

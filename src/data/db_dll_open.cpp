@@ -91,7 +91,7 @@ bool DB_Dll::OpenServerADODB(const std::string& ConnString, bool PideParametrosS
     } catch (const vb::Error& e) {
       // Another connection's lock outlasted the wait while the file was
       // read: not a login failure, and the user may wait again.
-      if (MuestraError && gCnn().errors().Count() > 0 && gCnn().errors().Item(0).nativeError == 1222) {
+      if (MuestraError && lockedByOther(gCnn())) {
         if (!askRetryOnLock()) {
           gOpenFlag = false;
           return false;

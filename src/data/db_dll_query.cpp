@@ -30,13 +30,12 @@ void askLostConnection() {
 // A transaction verb in the code; a value such as 'Transporte' is none.
 bool hasTrans(const std::string& sql) { return findInCode(sql, "TRANS") != std::string::npos; }
 
-// Another program holds a lock on the database (lock timeout, native 1222).
+}  // namespace
+
 bool lockedByOther(const Connection& cn) {
   const Errors& errs = cn.errors();
   return errs.Count() > 0 && errs.Item(0).nativeError == 1222;
 }
-
-}  // namespace
 
 bool askRetryOnLock() {
   const std::string CRLF = "\r\n";
