@@ -18,6 +18,7 @@
 #include "data/connection_string.h"
 #include "data/sql_tokens.h"
 #include "data/sqlite_dialect.h"
+#include "data/sqlite_reader.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 
@@ -316,83 +317,6 @@ bool onSharedFolder(const char* path) {
   }
 }
 
-// The file's header says it is in the write-ahead log.
-bool inWriteAheadLog(const std::string& path) {
-  unsigned char header[20] = {};
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  const size_t n = std::fread(header, 1, sizeof header, f);
-  std::fclose(f);
-  return n == sizeof header && header[18] == 2 && header[19] == 2;
-}
-
-// How a user who may only read a file in the write-ahead log reads it. SQLite
-// would make the log and its shared index beside the file, owned by this
-// user and closed to the file's owner, whose next write would then fail: no
-// such file is ever made for a reader. While a writer has the file open its
-// log and index lie beside it and are read as they are. With none of them
-// (nor a rollback journal), the last writer left the file whole: it is read
-// as it lies, on the understanding that nobody writes it meanwhile. A log or
-// index alone (a writer that ended while closing the file leaves one; one
-// that ended before leaves both) is not whole: only a user who may write
-// the file can bring it back.
-enum class ReadOnlyWay { ThroughItsLog, AsItLies, Refused };
-ReadOnlyWay readOnlyWay(const std::string& path) {
-  struct stat st {};
-  const auto beside = [&](const char* suffix) { return ::stat((path + suffix).c_str(), &st) == 0; };
-  const bool wal = beside("-wal"), shm = beside("-shm");
-  if (wal && shm) return ReadOnlyWay::ThroughItsLog;
-  if (!wal && !shm && !beside("-journal")) return ReadOnlyWay::AsItLies;
-  return ReadOnlyWay::Refused;
-}
-
-// `path` as a URI with `query` ("immutable=1"); SQLite reads a relative
-// path after "file:" as it reads a plain one.
-std::string fileUri(const std::string& path, const char* query) {
-  std::string uri = "file:";
-  for (char c : path) {
-    if (c == '%') uri += "%25";
-    else if (c == '?') uri += "%3F";
-    else if (c == '#') uri += "%23";
-    else uri += c;
-  }
-  return uri + "?" + query;
-}
-
-// SQLite's own file layer for a user who may only read the file: it opens a
-// log or journal only where one lies already, and removes none. Looking
-// beside the file and reading it are two steps, and the owner's program may
-// close the file (and remove its log and index) in between; SQLite would
-// then make them anew as this user. With this layer that read fails instead,
-// and the file is looked at again. The log's index is never made either:
-// such connections open it read-only ("readonly_shm").
-sqlite3_vfs* readerVfs() {
-  static sqlite3_vfs* const vfs = [] {
-    static sqlite3_vfs* base = sqlite3_vfs_find("unix");
-    static sqlite3_vfs own = *base;
-    own.zName = "dsh60-reader";
-    own.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-      if (flags & (SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL))
-        flags = (flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE)) | SQLITE_OPEN_READONLY;
-      return base->xOpen(base, name, file, flags, outFlags);
-    };
-    own.xDelete = [](sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; };
-    // Waits sleep as the default layer's do (tests count them there).
-    own.xSleep = [](sqlite3_vfs*, int micros) {
-      sqlite3_vfs* sleeper = sqlite3_vfs_find(nullptr);
-      return sleeper->xSleep(sleeper, micros);
-    };
-    sqlite3_vfs_register(&own, 0);
-    return &own;
-  }();
-  return vfs;
-}
-
-std::function<void()>& readOnlySeam() {
-  static std::function<void()> seam;
-  return seam;
-}
-
 // ---------------------------------------------------------------- back end
 class SqliteBackend final : public Backend {
  public:
@@ -408,71 +332,19 @@ class SqliteBackend final : public Backend {
                         target.jet ? "Could not find file '" + target.path + "'."
                                  : "Database file not found: " + target.path,
                         target.jet ? 3024 : 0);
-    sqlite3* db = nullptr;
-    const auto openAs = [&](const std::string& name, int flags, const char* vfs = nullptr) {
-      int rc = sqlite3_open_v2(name.c_str(), &db, flags, vfs);
-      if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close_v2(db);
-        throw failureOpen(target.jet ? "3024" : "08001", "Cannot open database: " + msg, target.jet ? 3024 : 0);
-      }
-      sqlite3_extended_result_codes(db, 1);
-      registerSqliteFunctions(db);
-      sqlite3_busy_timeout(db, lockWaitMs_);
-    };
-    const auto refuse = [&](const std::string& msg) {
-      sqlite3_close_v2(db);
-      throw failureOpen(target.jet ? "3051" : "08001", "Cannot open database: " + msg, target.jet ? 3051 : 0);
-    };
-    // Reading the schema is what shows a file that is no database. Another
-    // connection's lock that outlasts the wait is reported as any
-    // statement's, so that the user may wait again.
-    std::string readError;
-    const auto firstRead = [&] {
-      char* err = nullptr;
-      const int rc =
-          sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
-      readError = err ? err : rc == SQLITE_OK ? "" : sqlite3_errstr(rc);
-      sqlite3_free(err);
-      return rc;
-    };
-    const auto refuseRead = [&](int rc) {
-      if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) refuse(readError);
-      sqlite3_close_v2(db);
-      throw failureOpen("HYT00", "Cannot open database: " + readError, 1222);
-    };
-    openAs(target.path, SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE));
+    sqlite3* db = connect(target.path, SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE));
     // Nothing is read before this: a read is what makes the write-ahead
     // log's files beside the file.
-    if (sqlite3_db_readonly(db, "main") != 1) {
-      if (int rc = firstRead(); rc != SQLITE_OK) refuseRead(rc);
-    } else {
+    readOnly_ = sqlite3_db_readonly(db, "main") == 1;
+    if (readOnly_) {
       sqlite3_close_v2(db);
-      db = nullptr;
-      // The owner's program may open or close the file while this one looks
-      // at it: a log seen alone, or gone by the time it is read, is looked
-      // at again a few times before the file is refused.
-      for (int look = 1;; ++look) {
-        const bool last = look == kLooks;
-        // A file in the rollback journal is read as usual: its readers need
-        // no file beside it, and see its owner's later commits.
-        const ReadOnlyWay way = inWriteAheadLog(target.path) ? readOnlyWay(target.path) : ReadOnlyWay::ThroughItsLog;
-        if (way == ReadOnlyWay::Refused) {
-          if (last) refuse("its write-ahead log is not whole; a user who may write the file must open it first");
-          sqlite3_sleep(kLookAgainMs);
-          continue;
-        }
-        openAs(fileUri(target.path, way == ReadOnlyWay::AsItLies ? "immutable=1" : "mode=ro&readonly_shm=1"),
-               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, readerVfs()->zName);
-        if (readOnlySeam()) readOnlySeam()();
-        const int rc = firstRead();
-        if (rc == SQLITE_OK) break;
-        const bool locked = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
-        if (last || locked || way == ReadOnlyWay::AsItLies) refuseRead(rc);
-        sqlite3_close_v2(db);
-        db = nullptr;
-        sqlite3_sleep(kLookAgainMs);
-      }
+      openToRead();
+      return;
+    }
+    std::string error;
+    if (const int rc = firstRead(db, error); rc != SQLITE_OK) {
+      sqlite3_close_v2(db);
+      throw locked(rc) ? openLocked(error) : openRefused(error);
     }
     db_ = db;
     if (!exists) stampNewFile(db);
@@ -505,6 +377,8 @@ class SqliteBackend final : public Backend {
     schemaSeen_ = -1;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    claim_.release();
+    readOnly_ = false;
   }
 
   bool isOpen() const override { return db_ != nullptr; }
@@ -520,11 +394,11 @@ class SqliteBackend final : public Backend {
   }
 
   std::vector<ResultSet> run(const std::string& sql, long& affected) override {
-    return runText(sql, affected, false);
+    return runAsReader(sql, affected, false);
   }
 
   std::vector<ResultSet> runForUpdate(const std::string& sql, long& affected) override {
-    return runText(sql, affected, true);
+    return runAsReader(sql, affected, true);
   }
 
   std::vector<ResultSet> runText(const std::string& sql, long& affected, bool rowids) {
@@ -559,19 +433,19 @@ class SqliteBackend final : public Backend {
     return results;
   }
 
-  void beginTrans() override { exec("BEGIN"); }
-  void commitTrans() override { exec("COMMIT"); }
-  void rollbackTrans() override { exec("ROLLBACK"); }
+  void beginTrans() override { execAsReader("BEGIN"); }
+  void commitTrans() override { execAsReader("COMMIT"); }
+  void rollbackTrans() override { execAsReader("ROLLBACK"); }
 
   ResultSet tables() override {
-    return query(
+    return queryAsReader(
         "SELECT name AS TABLE_NAME, upper(type) AS TABLE_TYPE FROM sqlite_schema "
         "WHERE type IN ('table','view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name",
         {});
   }
 
   ResultSet columns(const std::string& table) override {
-    return query(
+    return queryAsReader(
         "SELECT ? AS TABLE_NAME, name AS COLUMN_NAME, type AS DATA_TYPE, cid + 1 AS ORDINAL_POSITION "
         "FROM pragma_table_info(?) ORDER BY cid",
         {table, table});
@@ -584,8 +458,8 @@ class SqliteBackend final : public Backend {
 
   void insertRow(const std::string& table, const std::vector<std::string>& cols,
                  const std::vector<vb::Variant>& values) override {
-    std::string sql = insertSql(table, cols, quoteName);
-    runBound(sql, values);
+    const std::string sql = insertSql(table, cols, quoteName);
+    execAsReader([&] { runBound(sql, values); });
   }
 
   void updateRow(const std::string& table, const ResultSet& source, size_t row,
@@ -608,13 +482,204 @@ class SqliteBackend final : public Backend {
       if (where.empty()) throw failureStatement(50000, "42000", "Row cannot be located for updating.");
       sql += " WHERE rowid = (SELECT rowid FROM " + quoteName(table) + " WHERE " + where + " LIMIT 1)";
     }
-    runBound(sql, params);
+    execAsReader([&] { runBound(sql, params); });
     if (sqlite3_changes(db_) == 0)
       throw failureStatement(50000, "42000",
                              "Row cannot be located for updating. Some values may have been changed since it was last read.");
   }
 
  private:
+  // ------------------------------------------------------------ opening
+  sqlite3* connect(const std::string& name, int flags, const char* vfs = nullptr) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(name.c_str(), &db, flags, vfs) != SQLITE_OK) {
+      const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close_v2(db);
+      throw failureOpen(target_.jet ? "3024" : "08001", "Cannot open database: " + msg, target_.jet ? 3024 : 0);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    registerSqliteFunctions(db);
+    sqlite3_busy_timeout(db, lockWaitMs_);
+    return db;
+  }
+
+  // Reading the schema is what shows a file that is no database.
+  static int firstRead(sqlite3* db, std::string& error) {
+    char* err = nullptr;
+    const int rc =
+        sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+    error = err ? err : rc == SQLITE_OK ? "" : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) return sqlite3_extended_errcode(db);
+    return rc;
+  }
+
+  static bool locked(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
+
+  DbFailure openRefused(const std::string& msg) const {
+    return failureOpen(target_.jet ? "3051" : "08001", "Cannot open database: " + msg, target_.jet ? 3051 : 0);
+  }
+  // Another connection's lock that outlasts the wait is reported as any
+  // statement's, so that the user may wait again.
+  static DbFailure openLocked(const std::string& msg) {
+    return failureOpen("HYT00", "Cannot open database: " + msg, 1222);
+  }
+
+  // ------------------------------------------------------------ a user who may only read the file
+  // Looked at, and looked at again a few times while its owner's program
+  // opens or closes it, until it reads.
+  void openToRead() {
+    for (int look = 1;; ++look) {
+      if (connectToRead(look == kLooks, true)) break;
+      sqlite3_sleep(kLookAgainMs);
+    }
+    claim_.release();
+  }
+
+  // One look beside the file and the first read that follows it. True when
+  // the file reads: db_, way_ and mark_ then say how, and a file read as it
+  // lies is left claimed. False when the owner's program opened or closed it
+  // in between, to look again; on the last look what kept the file from
+  // reading is the refusal, worded for the open or for a statement.
+  bool connectToRead(bool last, bool atOpen) {
+    if (!claim_.take(target_.path, lockWaitMs_))
+      throw atOpen ? openLocked("database is locked") : statementLocked("database is locked");
+    const reader::Mark mark = reader::markOf(target_.path);
+    const reader::Way way = reader::look(target_.path);
+    if (way != reader::Way::AsItLies) claim_.release();
+    if (!reader::reads(way)) {
+      if (last) throw fileStateRefused(way, atOpen);
+      return false;
+    }
+    sqlite3* db = connect(reader::uriFor(target_.path, way), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                          reader::fileLayer()->zName);
+    reader::atSeam();
+    std::string error;
+    const int rc = firstRead(db, error);
+    const bool order = rc == SQLITE_OK && readInFileOrder(db);
+    const reader::Mark after = reader::markOf(target_.path);
+    if (rc == SQLITE_OK && (way != reader::Way::AsItLies || after.sameFileAs(mark))) {
+      db_ = db;
+      way_ = way;
+      mark_ = way == reader::Way::AsItLies ? after : reader::Mark{};
+      olderOrder_ = !order;
+      return true;
+    }
+    sqlite3_close_v2(db);
+    claim_.release();
+    if (locked(rc)) throw atOpen ? openLocked(error) : statementLocked(error);
+    if (!last) return false;
+    if (reader::halfWritten(rc)) throw fileStateRefused(reader::Way::HalfWritten, atOpen);
+    if (rc == SQLITE_OK) throw keptChanging();
+    throw atOpen ? openRefused(error) : failure(rc);
+  }
+
+  DbFailure fileStateRefused(reader::Way way, bool atOpen) const {
+    const std::string text = (atOpen ? "Cannot open database: " : "Cannot read the database: ") +
+                             reader::refusalReason(way);
+    DbFailure f = atOpen ? failureOpen("08004", text, kFileStateNative)
+                         : failureStatement(kFileStateNative, "08004", text);
+    return f;
+  }
+
+  static DbFailure statementLocked(const std::string& msg) { return failureStatement(1222, "HYT00", msg); }
+
+  static DbFailure keptChanging() {
+    return failureStatement(1222, "HYT00",
+                            "The database file changed during every read: another program keeps writing it.");
+  }
+
+  // The connection is ready for a statement: one read as it lies is kept
+  // only while the file is claimed, alone and as it was at the last read.
+  bool readyToRead(bool last) {
+    if (db_ && way_ == reader::Way::AsItLies) {
+      if (!claim_.take(target_.path, lockWaitMs_)) throw statementLocked("database is locked");
+      if (mark_.settled && reader::markOf(target_.path).sameFileAs(mark_)) return true;
+      // Written since (or just before) the last read: what SQLite keeps of
+      // the file is read anew.
+      dropConnection();
+    }
+    if (db_) return true;
+    if (!connectToRead(last, false)) return false;
+    if (inTransaction_) sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    return true;
+  }
+
+  void dropConnection() {
+    claim_.release();
+    if (schemaVersion_) sqlite3_finalize(schemaVersion_);
+    schemaVersion_ = nullptr;
+    inTransaction_ = !sqlite3_get_autocommit(db_);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+  // Runs `read` so that what a user who may only read the file gets is a
+  // state that was committed: a file read as it lies is claimed around the
+  // read and must be found alone and unchanged after it, and a read the
+  // owner's program opening or closing the file made fail is run again on
+  // the file looked at anew (such a connection writes nothing, so nothing
+  // runs twice), a few times. Others' reads run as they are.
+  template <class Read>
+  auto asReader(Read&& read) -> decltype(read()) {
+    if (!readOnly_) return read();
+    for (int attempt = 1;; ++attempt) {
+      const bool last = attempt == kLooks;
+      if (!readyToRead(last)) {
+        sqlite3_sleep(kLookAgainMs);
+        continue;
+      }
+      reader::atSeam();
+      const bool wasInTransaction = !sqlite3_get_autocommit(db_);
+      std::optional<decltype(read())> result;
+      std::optional<DbFailure> failed;
+      lastCode_ = SQLITE_OK;
+      try {
+        result.emplace(read());
+      } catch (const DbFailure& f) {
+        failed = f;
+      }
+      bool changed = false;
+      if (way_ == reader::Way::AsItLies) {
+        const reader::Mark after = reader::markOf(target_.path);
+        changed = !after.sameFileAs(mark_);
+        if (!changed) mark_ = after;
+        claim_.release();
+      }
+      if (!changed && !(failed && reader::changedUnder(lastCode_))) {
+        if (failed) throw *failed;
+        return std::move(*result);
+      }
+      dropConnection();
+      inTransaction_ = wasInTransaction;
+      if (last) throw changed ? keptChanging() : *failed;
+      sqlite3_sleep(kLookAgainMs);
+    }
+  }
+
+  std::vector<ResultSet> runAsReader(const std::string& sql, long& affected, bool rowids) {
+    const long before = affected;
+    return asReader([&] {
+      affected = before;
+      return runText(sql, affected, rowids);
+    });
+  }
+
+  template <class Run>
+  void execAsReader(Run&& run) {
+    asReader([&] {
+      run();
+      return true;
+    });
+  }
+  void execAsReader(const char* sql) {
+    execAsReader([&] { exec(sql); });
+  }
+
+  ResultSet queryAsReader(const std::string& sql, const std::vector<vb::Variant>& params) {
+    return asReader([&] { return query(sql, params); });
+  }
+
   static DbFailure failureOpen(const std::string& state, const std::string& text, int32_t native) {
     DbFailure f;
     f.number = vb::err::E_FAIL;
@@ -638,6 +703,7 @@ class SqliteBackend final : public Backend {
   DbFailure failure(int rc) const {
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     if ((code & 0xFF) != (rc & 0xFF)) code = rc;
+    lastCode_ = code;
     std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     MappedError m = mapSqliteError(code, msg);
     DbFailure f;
@@ -693,17 +759,18 @@ class SqliteBackend final : public Backend {
         rc = prepare(db_, "BEGIN IMMEDIATE", -1, &st.p);
         if (rc != SQLITE_OK) throw failure(rc);
       }
+      // SQLite's own count of the rows the statement changed, whatever its
+      // first word ("WITH ... INSERT") and whether it returns rows
+      // ("... RETURNING"): it holds the last statement that changed rows,
+      // and the total moves only when this one did.
+      const sqlite3_int64 total = sqlite3_total_changes64(db_);
       if (sqlite3_column_count(st.p) > 0) {
         results.push_back(read(st, one, true, rowids));
       } else {
-        // SQLite's own count of the rows the statement changed, whatever its
-        // first word ("WITH ... INSERT"): it holds the last statement that
-        // changed rows, and the total moves only when this one did.
-        const sqlite3_int64 total = sqlite3_total_changes64(db_);
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) throw failure(rc);
-        if (sqlite3_total_changes64(db_) != total) affected += long(sqlite3_changes64(db_));
       }
+      if (sqlite3_total_changes64(db_) != total) affected += long(sqlite3_changes64(db_));
     }
   }
 
@@ -934,8 +1001,19 @@ class SqliteBackend final : public Backend {
   static constexpr int kSwitchWaitMs = 2000;
   // How often a user who may only read the file looks at what lies beside
   // it, and how long apart, while its owner's program opens or closes it.
-  static constexpr int kLooks = 5;
+  static constexpr int kLooks = 25;
   static constexpr int kLookAgainMs = 20;
+  // A file whose state needs a user who may write it (a transaction left
+  // half written, a log alone): SQL Server's number for a database that
+  // cannot be opened until it is recovered.
+  static constexpr int32_t kFileStateNative = 926;
+  // A user who may only read the file, and how it is read.
+  bool readOnly_ = false;
+  reader::Way way_ = reader::Way::AsUsual;
+  reader::Mark mark_;  // the file as the last read left it, read as it lies
+  reader::Claim claim_;
+  bool inTransaction_ = false;  // a transaction was open on a connection read anew
+  mutable int lastCode_ = SQLITE_OK;  // SQLite's extended code of the last failure
 };
 
 }  // namespace
@@ -944,7 +1022,7 @@ std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBac
 
 long sqlitePrepareCount() { return gPrepares.load(); }
 
-void setReadOnlyOpenSeam(std::function<void()> seam) { readOnlySeam() = std::move(seam); }
+void setReadOnlyOpenSeam(std::function<void()> seam) { reader::setSeam(std::move(seam)); }
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;

@@ -1,0 +1,93 @@
+#pragma once
+// How the SQLite back end opens and reads a file for a user who may only
+// read it. Such a user never makes, removes or changes a file beside it
+// (SQLite would leave its log and index there, owned by that user and
+// closed to the file's owner, whose next write would then fail), and every
+// result such a user gets is a state that was committed.
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+struct sqlite3_vfs;
+
+namespace data::reader {
+
+// How a file is read, as what lies beside it says.
+enum class Way {
+  // A file in the rollback journal: SQLite's own locks, nothing beside it needed.
+  AsUsual,
+  // A file in the write-ahead log with its log and index beside it: read
+  // through them under SQLite's own locks, the index read-only.
+  ThroughTheOwnersLog,
+  // A file in the write-ahead log with nothing beside it: opened unchanging
+  // (SQLite takes no lock then and trusts what it read), so every read is
+  // checked against the file (`Mark`) under a `Claim`.
+  AsItLies,
+  // A log or its index alone: a writer ended while it closed the file.
+  LogNotWhole,
+  // A rollback journal beside a file in the write-ahead log: a writer ended
+  // in the middle of a write.
+  HalfWritten,
+};
+Way look(const std::string& path);
+bool reads(Way way);
+
+// The URI (with its query for `way`) and the file layer to open the file with.
+std::string uriFor(const std::string& path, Way way);
+sqlite3_vfs* fileLayer();
+
+// Why a file in `way` (or one whose read SQLite refused for a half-written
+// transaction) is refused, without the "Cannot open database: " in front.
+std::string refusalReason(Way way);
+
+// What the file was as a read began: the file itself, its size and times,
+// and whether anything lay beside it. A mark is `settled` when a later
+// write cannot leave the file's times as they are.
+struct Mark {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  bool alone = false;
+  bool settled = false;
+  bool sameFileAs(const Mark& o) const;
+};
+Mark markOf(const std::string& path);
+
+// A claim on the file as SQLite's own readers of a file in the rollback
+// journal make one. While it is held no SQLite program that writes the file
+// can take it whole: one that opened the file meanwhile cannot close it
+// without leaving its log beside it, so a read whose file is found alone and
+// unchanged afterwards read one committed state. Released when destroyed.
+class Claim {
+ public:
+  Claim() = default;
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  ~Claim() { release(); }
+  // Waits up to `waitMs` for a writer that holds the file whole (one closing
+  // it); false when it still does.
+  bool take(const std::string& path, int waitMs);
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+// A failure of a reader's statement that the file's owner opening or
+// closing it explains (the log or index gone or not yet whole, the file
+// moved under the read), after which the file is looked at again. Another
+// connection's lock is not one: the user is asked about it.
+bool changedUnder(int extendedCode);
+// SQLite refused the read for a transaction left half written.
+bool halfWritten(int extendedCode);
+
+// The test seam: runs `seam` (until it is cleared) when the file has been
+// looked at and not yet read, at the open and before every statement.
+void setSeam(std::function<void()> seam);
+void atSeam();
+
+}  // namespace data::reader
