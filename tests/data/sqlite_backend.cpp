@@ -296,6 +296,7 @@ TEST_F(SqliteBackendTest, AffectedRowsAndTransactionsAsSqliteRunsThem) {
       {";UPDATE MV SET TC = 'Y'", 4, false},
       {"WITH c AS (SELECT '9' AS k) INSERT INTO MA_CUENTAS (CODIGO) SELECT k FROM c", 1, false},
       {"DELETE FROM MA_CUENTAS WHERE CODIGO = '9'; CREATE TABLE Z (A)", 1, false},
+      {"UPDATE MV SET TC = 'R' WHERE IMPORTE < 10 RETURNING ID, TC", 3, false},
   };
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(kit::sqliteDbPath("Demo").c_str(), &other), SQLITE_OK);
@@ -310,7 +311,8 @@ TEST_F(SqliteBackendTest, AffectedRowsAndTransactionsAsSqliteRunsThem) {
     if (c.writeLockHeld) cn_.Execute("ROLLBACK");
   }
   sqlite3_close(other);
-  EXPECT_EQ(scalar("select count(*) from MV where TC = 'Y'"), Variant(int64_t(4)));
+  EXPECT_EQ(scalar("select count(*) from MV where TC = 'Y'"), Variant(int64_t(1)));
+  EXPECT_EQ(scalar("select count(*) from MV where TC = 'R'"), Variant(int64_t(3)));
   EXPECT_EQ(scalar("select count(*) from MA_CUENTAS where CODIGO in ('7', '8', '9')"), Variant(int64_t(2)));
 }
 
@@ -639,6 +641,25 @@ int readsAs(uid_t uid, const std::string& path, const char* sql, int64_t expecte
   });
 }
 
+// 0 when opening `path` through our back end is refused for the file's
+// state with exactly `text`; 3 when it reads, 4 when it is refused
+// otherwise (what it said on standard error).
+int refusalIs(const std::string& path, const std::string& text) {
+  try {
+    openBackend(path);
+  } catch (const data::DbFailure& f) {
+    const data::ErrorEntry& e = f.entries.at(0);
+    if (e.description == text && e.nativeError == 926 && e.sqlState == "08004") return 0;
+    std::fprintf(stderr, "refused: %d %s %s\n", int(e.nativeError), e.sqlState.c_str(), e.description.c_str());
+    return 4;
+  }
+  return 3;
+}
+
+int refusedAs(uid_t uid, const std::string& path, const std::string& text) {
+  return runAs(uid, [&] { return refusalIs(path, text); });
+}
+
 bool besideFile(const std::string& path, const char* suffix, struct stat* st = nullptr) {
   struct stat own {};
   return ::stat((path + suffix).c_str(), st ? st : &own) == 0;
@@ -732,18 +753,49 @@ TEST(SqliteReadOnlyFile, InTheRollbackJournalSeesTheOwnersLaterCommit) {
 }
 
 // A log or its index alone is what a writer that ended badly leaves: a user
-// who may only read the file is refused it, and leaves it as it lies.
+// who may only read the file is refused it, told why, and leaves it as it
+// lies. One that goes while the reader pauses between two looks (its
+// writer was closing the file) is read.
 TEST(SqliteReadOnlyFile, ALogOrIndexAloneIsRefused) {
-  for (const char* alone : {"-wal", "-shm"}) {
-    SCOPED_TRACE(alone);
+  struct Case {
+    const char* alone;
+    bool goesAtThePause;  // removed once the reader has paused after its first look
+  };
+  const Case cases[] = {{"-wal", false}, {"-shm", false}, {"-wal", true}, {"-shm", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.alone) + (c.goesAtThePause ? ", gone at the pause" : ""));
     SharedFolder shared("dsh60-alone-");
-    FILE* f = std::fopen((shared.path + alone).c_str(), "wb");
+    FILE* f = std::fopen((shared.path + c.alone).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     shared.closeToWriters();
-    EXPECT_EQ(readsAs(kOwner, shared.path, "SELECT count(*) FROM T", 3), 92) << "0: read as it lies";
-    EXPECT_EQ(besideFile(shared.path, "-wal"), std::string(alone) == "-wal");
-    EXPECT_EQ(besideFile(shared.path, "-shm"), std::string(alone) == "-shm");
+    if (!c.goesAtThePause) {
+      EXPECT_EQ(refusedAs(kOwner, shared.path,
+                          "Cannot open database: its write-ahead log is not whole; a user who may write the "
+                          "file must open it first"),
+                0)
+          << "3: read as it lies";
+      EXPECT_EQ(besideFile(shared.path, "-wal"), std::string(c.alone) == "-wal");
+      EXPECT_EQ(besideFile(shared.path, "-shm"), std::string(c.alone) == "-shm");
+      continue;
+    }
+    Turns turns;
+    const int rc = runAs(
+        kOwner,
+        [&] {
+          // The first pause between looks lets the file's writer finish.
+          WaitSpy spy(20, [&] { turns.reach(); });
+          auto be = openBackend(shared.path);
+          return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(3)) ? 0 : 3;
+        },
+        [&] {
+          ASSERT_TRUE(turns.awaitChild());
+          ASSERT_EQ(chmod(shared.folder.c_str(), 0755), 0);
+          ASSERT_EQ(std::remove((shared.path + c.alone).c_str()), 0);
+          ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
+          turns.letGo();
+        });
+    EXPECT_EQ(rc, 0) << "92: refused though the log went";
   }
 }
 
@@ -776,6 +828,11 @@ TEST(SqliteReadOnlyFile, AHotJournalIsRefusedNotReadHalfWritten) {
       std::fclose(f);
     }
     shared.closeToWriters();
+    EXPECT_EQ(refusedAs(kOwner, shared.path,
+                        "Cannot open database: a program ended in the middle of a write; a user who may write "
+                        "the file must open it first"),
+              0)
+        << "3: read";
     EXPECT_EQ(readsAs(kOwner, shared.path, "SELECT count(*) FROM T WHERE C LIKE 'x%'", 0), 92)
         << "0: read as it was before the update; 3: read half written";
   }
@@ -864,6 +921,247 @@ TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
     });
     EXPECT_EQ(wrote, 0);
   }
+}
+
+namespace {
+
+// Another program that writes the file, in a process of its own forked
+// while this one holds no connection to it (a fork of a process that holds
+// one shares SQLite's state for the file and never opens it itself). It
+// runs each text sent to it on one of two connections, "open" and "close"
+// among them, and answers whether it ran. It ends when every process that
+// may send it a text has let go of its pipe.
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& path, uid_t uid) {
+    if (pipe(texts_) != 0 || pipe(answers_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ > 0) return;
+    close(texts_[1]);
+    close(answers_[0]);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
+    sqlite3* db[2] = {nullptr, nullptr};
+    for (;;) {
+      uint32_t n = 0;
+      if (::read(texts_[0], &n, sizeof n) != sizeof n) _exit(0);
+      std::string text(n, '\0');
+      if (n && ::read(texts_[0], text.data(), n) != ssize_t(n)) _exit(95);
+      sqlite3*& cn = db[text[0] == '1' ? 1 : 0];
+      text.erase(0, 1);
+      int rc = SQLITE_OK;
+      if (text == "open") rc = sqlite3_open(path.c_str(), &cn);
+      else if (text == "close") rc = sqlite3_close(std::exchange(cn, nullptr));
+      else rc = sqlite3_exec(cn, text.c_str(), nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) std::fprintf(stderr, "other program: %s: %s\n", text.c_str(), sqlite3_errstr(rc));
+      const char ok = rc == SQLITE_OK ? 'y' : 'n';
+      if (::write(answers_[1], &ok, 1) != 1) _exit(96);
+    }
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+  ~OtherProgram() {
+    for (int fd : {texts_[0], texts_[1], answers_[0], answers_[1]}) close(fd);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  // Runs each text in turn on connection `cn` (0 or 1); false at the first that fails.
+  bool run(std::initializer_list<std::string> texts, int cn = 0) {
+    for (const std::string& t : texts) {
+      const std::string sent = std::to_string(cn) + t;
+      const uint32_t n = uint32_t(sent.size());
+      char ok = 'n';
+      if (::write(texts_[1], &n, sizeof n) != sizeof n || ::write(texts_[1], sent.data(), n) != ssize_t(n) ||
+          ::read(answers_[0], &ok, 1) != 1 || ok != 'y')
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  int texts_[2] = {-1, -1}, answers_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// A book whose amounts sum to 0 in every committed state, over enough pages
+// that a read mixing two states shows.
+constexpr int kBookRows = 2000;
+void makeBook(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql = "DROP TABLE T; CREATE TABLE A (ID INTEGER PRIMARY KEY, V INTEGER, P TEXT); "
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(kBookRows) +
+                          ") INSERT INTO A SELECT i, CASE WHEN i % 2 THEN i ELSE 1 - i END, "
+                          "printf('%0200d', i) FROM n;";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// One committed move: amounts between the first and last rows, and a row more.
+const char* const kMove = "BEGIN; UPDATE A SET V = V + 7 WHERE ID = 1; "
+                          "UPDATE A SET V = V - 7 WHERE ID = (SELECT max(ID) FROM A); "
+                          "INSERT INTO A (V, P) VALUES (0, printf('%0200d', 0)); COMMIT";
+
+std::string countAndSum(data::Backend& be) {
+  long affected = 0;
+  const auto r = be.run("SELECT count(*), sum(V) FROM A", affected);
+  return vb::CStr(r.at(0).rows.at(0).at(0)) + " " + vb::CStr(r.at(0).rows.at(0).at(1));
+}
+
+std::string committed(int moves) { return std::to_string(kBookRows + moves) + " 0"; }
+
+}  // namespace
+
+// What a user who may only read a file reads while another program writes
+// it: a state that was committed, or a refusal that says why, and from the
+// next statement on what the other program committed since. The other
+// program opens, writes, checkpoints and closes the file between two of the
+// reader's statements, just before one (after the reader has looked at the
+// file), or as the reader opens it; its log's index may go at the reader's
+// open.
+TEST(SqliteReadOnlyFile, ReadsCommittedStatesAndLaterCommits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  struct Case {
+    const char* name;
+    bool ownerOpen;  // the other program has the file open (a move written) at the reader's start
+    // The reader's part, on the back end opened after `atOpen` ran at the
+    // open's seam; 0 when all it reads is right.
+    std::function<void(OtherProgram&)> atOpen;
+    std::function<int(data::Backend&, OtherProgram&)> reads;
+  };
+  const auto beforeNextRead = [](std::function<void()> action) {
+    data::setReadOnlyOpenSeam([action = std::move(action)]() mutable {
+      if (action) std::exchange(action, nullptr)();
+    });
+  };
+  const auto expect = [](data::Backend& be, const std::string& want) {
+    const std::string got = countAndSum(be);
+    if (got != want) std::fprintf(stderr, "read %s, committed %s\n", got.c_str(), want.c_str());
+    return got == want;
+  };
+  const Case cases[] = {
+      {"written and closed between two reads", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(0))) return 3;
+         if (!other.run({"open", kMove, "PRAGMA wal_checkpoint(TRUNCATE)", "close"})) return 5;
+         return expect(be, committed(1)) && expect(be, committed(1)) ? 0 : 3;
+       }},
+      {"written and closed after the look, before the read", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(0))) return 3;
+         bool wrote = false;
+         beforeNextRead([&] { wrote = other.run({"open", kMove, "PRAGMA wal_checkpoint(TRUNCATE)", "close"}); });
+         if (!expect(be, committed(1)) || !wrote) return 3;
+         return expect(be, committed(1)) ? 0 : 3;
+       }},
+      {"reopened and written again before the first read", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         bool wrote = false;
+         beforeNextRead([&] { wrote = other.run({"open", kMove, "close", "open", kMove}); });
+         if (!expect(be, committed(2)) || !wrote) return 3;
+         if (!other.run({kMove})) return 5;
+         return expect(be, committed(3)) && other.run({"close"}) ? 0 : 3;
+       }},
+      {"its log comes as the reader opens the file", false,
+       [](OtherProgram& other) { EXPECT_TRUE(other.run({"open", kMove})); },
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(1))) return 3;
+         if (!other.run({kMove})) return 5;
+         return expect(be, committed(2)) && other.run({"close"}) ? 0 : 3;
+       }},
+      {"read through its log, written while open", true, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(1))) return 3;
+         if (!other.run({kMove})) return 5;
+         return expect(be, committed(2)) && other.run({"close"}) ? 0 : 3;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedFolder shared("dsh60-committed-");
+    makeBook(shared.path);
+    ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
+    ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+    ASSERT_FALSE(besideFile(shared.path, "-wal"));
+    OtherProgram other(shared.path, kOwner);
+    if (c.ownerOpen) {
+      ASSERT_TRUE(other.run({"open", kMove}));
+    }
+    const int read = runAs(kReader, [&] {
+      if (c.atOpen) beforeNextRead([&] { c.atOpen(other); });
+      auto be = openBackend(shared.path);
+      data::setReadOnlyOpenSeam(nullptr);
+      return c.reads(*be, other);
+    });
+    EXPECT_EQ(read, 0) << "3: a read not of the last committed state; 5: the other program failed";
+    // Nothing of the reader's lies beside the file; the owner's next run writes.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      struct stat st {};
+      if (besideFile(shared.path, suffix, &st)) {
+        EXPECT_EQ(st.st_uid, kOwner) << suffix;
+      }
+    }
+    EXPECT_TRUE(other.run({"open", kMove, "close"}));
+  }
+}
+
+// The owner's program has the file open and its log's index goes (its
+// close removed it) as the reader opens the file: a reader never makes the
+// index itself, which would lock the owner out; it is refused and leaves
+// nothing beside the file.
+TEST(SqliteReadOnlyFile, TheOwnersIndexGoneAtTheOpenIsNeverMadeByTheReader) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  SharedFolder shared("dsh60-index-gone-");
+  ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
+  ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+  OtherProgram owner(shared.path, kOwner);
+  ASSERT_TRUE(owner.run({"open", "INSERT INTO T VALUES ('d')"}));
+  ASSERT_TRUE(besideFile(shared.path, "-shm"));
+  const int read = runAs(kReader, [&] {
+    data::setReadOnlyOpenSeam([&, first = true]() mutable {
+      if (std::exchange(first, false)) std::remove((shared.path + "-shm").c_str());
+    });
+    return refusalIs(shared.path,
+                     "Cannot open database: its write-ahead log is not whole; a user who may write the file "
+                     "must open it first");
+  });
+  EXPECT_EQ(read, 0) << "3: read; 4: refused otherwise";
+  EXPECT_FALSE(besideFile(shared.path, "-shm"));
+  EXPECT_TRUE(owner.run({"INSERT INTO T VALUES ('e')", "close"}));
+}
+
+// A user who may only read a file met by another program's lock as it opens
+// the file (a commit waiting for a third connection's read holds every new
+// read back) waits for it once, as any statement does, and is then asked.
+TEST(SqliteReadOnlyFile, BehindAnotherProgramsLockWaitsOnceThenAsks) {
+  SharedFolder shared("dsh60-reader-lock-", "DELETE");
+  ASSERT_EQ(chmod(shared.folder.c_str(), 0755), 0);
+  OtherProgram other(shared.path, geteuid());
+  ASSERT_TRUE(other.run({"open", "BEGIN", "SELECT count(*) FROM T"}, 0));
+  ASSERT_TRUE(other.run({"open", "PRAGMA busy_timeout = 0", "BEGIN", "INSERT INTO T VALUES ('x')"}, 1));
+  ASSERT_FALSE(other.run({"COMMIT"}, 1)) << "the commit was not held back by the read";
+  ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+  const int rc = runAs(kOwner, [&] {
+    WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    try {
+      openBackend(shared.path);
+    } catch (const data::DbFailure& f) {
+      const data::ErrorEntry& e = f.entries.at(0);
+      if (e.nativeError == 1222 && WaitSpy::sleptMs() == 30000) return 0;
+      std::fprintf(stderr, "refused after %lld ms: %d %s\n", static_cast<long long>(WaitSpy::sleptMs()),
+                   int(e.nativeError), e.description.c_str());
+      return 4;
+    }
+    return 3;
+  });
+  EXPECT_EQ(rc, 0) << "3: read; 4: not one wait of 30 s, then the lock";
+  EXPECT_TRUE(other.run({"ROLLBACK"}, 1));
+  EXPECT_TRUE(other.run({"ROLLBACK"}, 0));
 }
 
 // The switch to the write-ahead log waits for another connection's read to
