@@ -381,7 +381,9 @@ class SqliteBackend final : public Backend {
     readOnly_ = false;
   }
 
-  bool isOpen() const override { return db_ != nullptr; }
+  // A reader's connection dropped for a look anew is still open: the next
+  // statement connects again.
+  bool isOpen() const override { return db_ != nullptr || readOnly_; }
 
   void setCommandTimeout(int seconds) override {
     // Every statement, a read as a write, waits as long for another
