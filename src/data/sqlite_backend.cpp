@@ -338,6 +338,7 @@ class SqliteBackend final : public Backend {
     readOnly_ = sqlite3_db_readonly(db, "main") == 1;
     if (readOnly_) {
       sqlite3_close_v2(db);
+      reading_.start(target.path, lockWaitMs_);
       openToRead();
       return;
     }
@@ -377,7 +378,7 @@ class SqliteBackend final : public Backend {
     schemaSeen_ = -1;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
-    claim_.release();
+    reading_.release();
     readOnly_ = false;
   }
 
@@ -392,6 +393,7 @@ class SqliteBackend final : public Backend {
     // that gave up sooner would ask the user about a lock about to go. On a
     // file in the write-ahead log a read meets no writer at all.
     lockWaitMs_ = std::min(seconds <= 0 ? kLockWaitMs : seconds * 1000, kLockWaitMs);
+    reading_.setLockWait(lockWaitMs_);
     if (db_) sqlite3_busy_timeout(db_, lockWaitMs_);
   }
 
@@ -535,20 +537,17 @@ class SqliteBackend final : public Backend {
       if (connectToRead(look == kLooks, true)) break;
       sqlite3_sleep(kLookAgainMs);
     }
-    claim_.release();
+    reading_.release();
   }
 
   // One look beside the file and the first read that follows it. True when
-  // the file reads: db_, way_ and mark_ then say how, and a file read as it
+  // the file reads: db_ and reading_ then say how, and a file read as it
   // lies is left claimed. False when the owner's program opened or closed it
   // in between, to look again; on the last look what kept the file from
   // reading is the refusal, worded for the open or for a statement.
   bool connectToRead(bool last, bool atOpen) {
-    if (!claim_.take(target_.path, lockWaitMs_))
-      throw atOpen ? openLocked("database is locked") : statementLocked("database is locked");
-    const reader::Mark mark = reader::markOf(target_.path);
-    const reader::Way way = reader::look(target_.path);
-    if (way != reader::Way::AsItLies) claim_.release();
+    if (!reading_.lookBeside()) throw locked(atOpen, "database is locked");
+    const reader::Way way = reading_.way();
     if (!reader::reads(way)) {
       if (last) throw fileStateRefused(way, atOpen);
       return false;
@@ -559,17 +558,15 @@ class SqliteBackend final : public Backend {
     std::string error;
     const int rc = firstRead(db, error);
     const bool order = rc == SQLITE_OK && readInFileOrder(db);
-    const reader::Mark after = reader::markOf(target_.path);
-    if (rc == SQLITE_OK && (way != reader::Way::AsItLies || after.sameFileAs(mark))) {
+    const bool asLooked = rc == SQLITE_OK && reading_.readAsLooked();
+    if (asLooked) {
       db_ = db;
-      way_ = way;
-      mark_ = way == reader::Way::AsItLies ? after : reader::Mark{};
       olderOrder_ = !order;
       return true;
     }
     sqlite3_close_v2(db);
-    claim_.release();
-    if (locked(rc)) throw atOpen ? openLocked(error) : statementLocked(error);
+    reading_.release();
+    if (locked(rc)) throw locked(atOpen, error);
     if (!last) return false;
     if (reader::halfWritten(rc)) throw fileStateRefused(reader::Way::HalfWritten, atOpen);
     if (rc == SQLITE_OK) throw keptChanging();
@@ -584,7 +581,9 @@ class SqliteBackend final : public Backend {
     return f;
   }
 
-  static DbFailure statementLocked(const std::string& msg) { return failureStatement(1222, "HYT00", msg); }
+  static DbFailure locked(bool atOpen, const std::string& msg) {
+    return atOpen ? openLocked(msg) : failureStatement(1222, "HYT00", msg);
+  }
 
   static DbFailure keptChanging() {
     return failureStatement(1222, "HYT00",
@@ -594,12 +593,12 @@ class SqliteBackend final : public Backend {
   // The connection is ready for a statement: one read as it lies is kept
   // only while the file is claimed, alone and as it was at the last read.
   bool readyToRead(bool last) {
-    if (db_ && way_ == reader::Way::AsItLies) {
-      if (!claim_.take(target_.path, lockWaitMs_)) throw statementLocked("database is locked");
-      if (mark_.settled && reader::markOf(target_.path).sameFileAs(mark_)) return true;
-      // Written since (or just before) the last read: what SQLite keeps of
-      // the file is read anew.
-      dropConnection();
+    if (db_ && reading_.way() == reader::Way::AsItLies) {
+      switch (reading_.beforeStatement()) {
+        case reader::Reading::Before::Locked: throw locked(false, "database is locked");
+        case reader::Reading::Before::Read: return true;
+        case reader::Reading::Before::ReadAnew: dropConnection(); break;
+      }
     }
     if (db_) return true;
     if (!connectToRead(last, false)) return false;
@@ -608,7 +607,7 @@ class SqliteBackend final : public Backend {
   }
 
   void dropConnection() {
-    claim_.release();
+    reading_.release();
     if (schemaVersion_) sqlite3_finalize(schemaVersion_);
     schemaVersion_ = nullptr;
     inTransaction_ = !sqlite3_get_autocommit(db_);
@@ -641,13 +640,7 @@ class SqliteBackend final : public Backend {
       } catch (const DbFailure& f) {
         failed = f;
       }
-      bool changed = false;
-      if (way_ == reader::Way::AsItLies) {
-        const reader::Mark after = reader::markOf(target_.path);
-        changed = !after.sameFileAs(mark_);
-        if (!changed) mark_ = after;
-        claim_.release();
-      }
+      const bool changed = !reading_.afterStatement();
       if (!changed && !(failed && reader::changedUnder(lastCode_))) {
         if (failed) throw *failed;
         return std::move(*result);
@@ -1011,9 +1004,7 @@ class SqliteBackend final : public Backend {
   static constexpr int32_t kFileStateNative = 926;
   // A user who may only read the file, and how it is read.
   bool readOnly_ = false;
-  reader::Way way_ = reader::Way::AsUsual;
-  reader::Mark mark_;  // the file as the last read left it, read as it lies
-  reader::Claim claim_;
+  reader::Reading reading_;
   bool inTransaction_ = false;  // a transaction was open on a connection read anew
   mutable int lastCode_ = SQLITE_OK;  // SQLite's extended code of the last failure
 };

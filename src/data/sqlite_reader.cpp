@@ -164,6 +164,38 @@ void Claim::release() {
   fd_ = -1;
 }
 
+bool Reading::lookBeside() {
+  if (!claim_.take(path_, waitMs_)) return false;
+  looked_ = markOf(path_);
+  way_ = look(path_);
+  if (way_ != Way::AsItLies) claim_.release();
+  return true;
+}
+
+bool Reading::readAsLooked() {
+  if (way_ != Way::AsItLies) return true;
+  mark_ = markOf(path_);
+  if (mark_.sameFileAs(looked_)) return true;
+  claim_.release();
+  return false;
+}
+
+Reading::Before Reading::beforeStatement() {
+  if (!claim_.take(path_, waitMs_)) return Before::Locked;
+  if (mark_.settled && markOf(path_).sameFileAs(mark_)) return Before::Read;
+  claim_.release();
+  return Before::ReadAnew;
+}
+
+bool Reading::afterStatement() {
+  if (way_ != Way::AsItLies) return true;
+  const Mark after = markOf(path_);
+  claim_.release();
+  if (!after.sameFileAs(mark_)) return false;
+  mark_ = after;
+  return true;
+}
+
 bool changedUnder(int code) {
   switch (code & 0xFF) {
     case SQLITE_CANTOPEN:

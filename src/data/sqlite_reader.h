@@ -77,6 +77,42 @@ class Claim {
   int fd_ = -1;
 };
 
+// A reader's hold on the file: the way the last look found and, for a file
+// read as it lies, the claim and what the file was at the last read.
+class Reading {
+ public:
+  void start(const std::string& path, int lockWaitMs) {
+    path_ = path;
+    waitMs_ = lockWaitMs;
+  }
+  void setLockWait(int ms) { waitMs_ = ms; }
+  Way way() const { return way_; }
+
+  // Claims the file and looks beside it; the claim stays only for a file
+  // read as it lies. False when a writer held the file whole past the wait.
+  bool lookBeside();
+  // After the first read that followed the look: whether the file is still
+  // as it was looked at (the claim is let go when it is not).
+  bool readAsLooked();
+
+  enum class Before { Read, ReadAnew, Locked };
+  // Before a statement on a connection read as it lies: claims the file,
+  // and tells whether it is as the last read left it (ReadAnew: written
+  // since, or too soon after a write to tell a later one from it).
+  Before beforeStatement();
+  // After it: whether the file stayed as it was; lets the claim go.
+  bool afterStatement();
+  void release() { claim_.release(); }
+
+ private:
+  std::string path_;
+  int waitMs_ = 0;
+  Way way_ = Way::AsUsual;
+  Mark looked_;  // at the look
+  Mark mark_;    // at the last read
+  Claim claim_;
+};
+
 // A failure of a reader's statement that the file's owner opening or
 // closing it explains (the log or index gone or not yet whole, the file
 // moved under the read), after which the file is looked at again. Another
