@@ -176,7 +176,8 @@ void releaseGlobals();
 bool lockedByOther(const Connection& cn);
 
 // Another connection's lock outlasted the wait: asks the user whether to
-// wait again (Retry) or leave the statement (Cancel); true for Retry.
-bool askRetryOnLock();
+// wait again (Retry) or give up (Cancel); true for Retry. `cancelar` says
+// what Cancel does where the question is asked, after "Cancelar para ".
+bool askRetryOnLock(const std::string& cancelar = "dejar la consulta");
 
 }  // namespace data

@@ -90,9 +90,10 @@ bool DB_Dll::OpenServerADODB(const std::string& ConnString, bool PideParametrosS
       break;
     } catch (const vb::Error& e) {
       // Another connection's lock outlasted the wait while the file was
-      // read: not a login failure, and the user may wait again.
+      // read: not a login failure, and the user may wait again. The start-up
+      // cannot go on without the connection: Cancel ends the program.
       if (MuestraError && lockedByOther(gCnn())) {
-        if (!askRetryOnLock()) {
+        if (!askRetryOnLock("salir del programa")) {
           gOpenFlag = false;
           return false;
         }

@@ -436,7 +436,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       if (c.heldMs > kLockWaitMs) {
         platform::ScriptedUi::Expect question;
         question.prompt = "La base de datos FIXTURE esta bloqueada por otro usuario o programa.\r\n\r\n"
-                          "Elija Reintentar para esperar de nuevo, Cancelar para dejar la consulta.";
+                          "Elija Reintentar para esperar de nuevo, Cancelar para salir del programa.";
         question.style = platform::mb::RetryCancel + platform::mb::Exclamation;
         question.title = "AVISO AL OPERADOR";
         question.answer = platform::mb::Retry;
