@@ -368,7 +368,8 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
 // the rollback journal, another connection's commit that waits for a third
 // one's read holds every new read up: the login's reads wait it out too,
 // and one held up past the wait (the first read, as the file is opened)
-// asks whether to wait again, as every statement does.
+// asks whether to wait again, as every statement does; Cancel there ends
+// the program before any row is written.
 TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
   enum class Hold { Read, Write, PendingCommit };
   enum class Row { Access, Exit, Audit, Error };
@@ -377,6 +378,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     Row row;
     const char* count;  // rows the write adds one to
     int heldMs = 4500;  // waited for before the hold goes; a rebuild of the 40-times demo takes about 4 s
+    int answer = platform::mb::Retry;  // to the question past the wait
   };
   const char* const access = "SELECT COUNT(*) FROM CONTROL_ACCESO";
   const char* const exit = "SELECT COUNT(*) FROM CONTROL_ACCESO WHERE EGRESO IS NOT NULL";
@@ -388,12 +390,15 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error},
       {Hold::PendingCommit, Row::Access, access},
       {Hold::PendingCommit, Row::Access, access, 45000},
+      {Hold::PendingCommit, Row::Access, access, 45000, platform::mb::Cancel},
   };
   constexpr int kLockWaitMs = 30000;
   const std::string main = platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite");
   for (const Case& c : cases) {
     const char* held = c.hold == Hold::Read ? "read held, " : c.hold == Hold::Write ? "write held, " : "commit pending, ";
-    SCOPED_TRACE(std::string(held) + c.count + (c.heldMs > kLockWaitMs ? ", past the wait" : ""));
+    const bool cancelled = c.answer == platform::mb::Cancel;
+    SCOPED_TRACE(std::string(held) + c.count + (c.heldMs > kLockWaitMs ? ", past the wait" : "") +
+                 (cancelled ? ", Cancel" : ""));
     fixture();
     commandLine = kFull;
     platform::ScriptedUi ui;
@@ -439,10 +444,10 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
                           "Elija Reintentar para esperar de nuevo, Cancelar para salir del programa.";
         question.style = platform::mb::RetryCancel + platform::mb::Exclamation;
         question.title = "AVISO AL OPERADOR";
-        question.answer = platform::mb::Retry;
+        question.answer = c.answer;
         ui.expect(question);
       }
-      EXPECT_EQ(start(), std::nullopt);
+      EXPECT_EQ(start(), cancelled ? std::optional(platform::EndReason::ConnectionNotOpened) : std::nullopt);
     } else {
       EXPECT_EQ(start(), std::nullopt);  // through the spy
       hold();
@@ -453,14 +458,15 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
         default: startup::GrabaErrorAuxErr("SELECT 1", proceso, 1222, "prueba"); break;
       }
     }
-    // The write met the other one and waited it out; a read held up nothing.
-    EXPECT_EQ(kit::WaitSpy::released(), waits);
+    // The write met the other one and waited it out (or gave up at the
+    // question); a read held up nothing.
+    EXPECT_EQ(kit::WaitSpy::released(), waits && !cancelled);
     EXPECT_EQ(kit::WaitSpy::waited, waits);
     sqlite3_finalize(reading);
     sqlite3_close(third);
     sqlite3_close(other);
     EXPECT_TRUE(ui.ok()) << ui.failures();
-    EXPECT_EQ(countRows("FIXTURE", c.count), before + 1);
+    EXPECT_EQ(countRows("FIXTURE", c.count), before + (cancelled ? 0 : 1));
     data::releaseGlobals();
     startup::resetStartupGlobals();
     startup::resetConsultaForTests();
