@@ -360,6 +360,19 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
   }
 }
 
+// `other` (open on `file`) takes the file back to the rollback journal and
+// commits while `third` reads it: the commit cannot take the file from the
+// reader and keeps its claim, which holds every new read up until `reading`
+// is reset and `other` commits.
+void holdCommitPending(const std::string& file, sqlite3* other, sqlite3*& third, sqlite3_stmt*& reading) {
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(file.c_str(), &third), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(third, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN; CREATE TABLE OTRO_PROGRAMA (X); COMMIT", nullptr, nullptr, nullptr),
+            SQLITE_BUSY);
+}
+
 // While another connection reads the file (a statement of an open read
 // stepped) or writes it for as long as a rebuild of the 40-times demo's
 // indexes takes, every row this program writes is written and no box is
@@ -424,13 +437,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       if (c.hold == Hold::Write) {
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
       } else if (c.hold == Hold::PendingCommit) {
-        ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_open(main.c_str(), &third), SQLITE_OK);
-        ASSERT_EQ(sqlite3_prepare_v2(third, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
-        // The commit cannot take the file from the reader: it keeps its claim.
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN; CREATE TABLE OTRO_PROGRAMA (X); COMMIT", nullptr, nullptr, nullptr),
-                  SQLITE_BUSY);
+        holdCommitPending(main, other, third, reading);
       } else {
         ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
@@ -471,6 +478,46 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     startup::resetStartupGlobals();
     startup::resetConsultaForTests();
   }
+}
+
+// The statistics file is optional and opened without a word: held up past
+// the wait as it is opened, it asks nothing and stays closed, and the start
+// goes on as without it.
+TEST_F(StartupTest, TheStatisticsFileHeldUpAsItIsOpenedIsLeftClosedWithoutAWord) {
+  fixture();
+  commandLine = kFull;
+  {
+    platform::ScriptedUi ui;
+    platform::ScopedUi scope(ui);
+    ASSERT_EQ(start(), std::nullopt);  // both files as after a first login
+  }
+  data::releaseGlobals();
+  startup::resetStartupGlobals();
+  startup::resetConsultaForTests();
+  const char* const rows = "SELECT COUNT(*) FROM CONTROL_ACCESO";
+  const long before = countRows("FIXTURE", rows);
+  const std::string stats = platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite");
+  sqlite3* other = nullptr;
+  sqlite3* third = nullptr;
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_open(stats.c_str(), &other), SQLITE_OK);
+  holdCommitPending(stats, other, third, reading);
+  {
+    kit::WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    platform::ScriptedUi ui;  // no dialog
+    platform::ScopedUi scope(ui);
+    EXPECT_EQ(start(), std::nullopt);
+    EXPECT_EQ(kit::WaitSpy::sleptMs(), 30000) << "the statistics file's first read";
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
+  EXPECT_FALSE(data::gBaseEstadisticas().gOpenFlag);
+  EXPECT_FALSE(data::gBaseEstadisticas().gCnn().isOpen());
+  EXPECT_EQ(data::gTimeOut, 90);
+  EXPECT_EQ(data::gBase().gCnn().CommandTimeout, 90);
+  sqlite3_finalize(reading);
+  sqlite3_close(third);
+  sqlite3_close(other);
+  EXPECT_EQ(countRows("FIXTURE", rows), before + 1);
 }
 
 // Cancel at the login's lock question leaves no access row: the exit then
