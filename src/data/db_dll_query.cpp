@@ -37,6 +37,11 @@ bool lockedByOther(const Connection& cn) {
   return errs.Count() > 0 && errs.Item(0).nativeError == 1222;
 }
 
+bool refusedForFileState(const Connection& cn) {
+  const Errors& errs = cn.errors();
+  return errs.Count() > 0 && errs.Item(0).nativeError == 926;
+}
+
 bool askRetryOnLock(const std::string& cancelar) {
   const std::string CRLF = "\r\n";
   int a = platform::ui().msgBox("La base de datos " + gBase().gDBName +

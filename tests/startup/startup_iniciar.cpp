@@ -16,6 +16,7 @@
 #include "data/sqlite_backend.h"
 #include "data/session.h"
 #include "demodb/demodb.h"
+#include "kit/db_base.h"
 #include "kit/scripted_login.h"
 #include "kit/wait_spy.h"
 #include "platform/environment.h"
@@ -557,6 +558,64 @@ TEST_F(StartupTest, TheExitOfALoginWithoutAccessRowWaitsForNoLock) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(countRows("FIXTURE", rows), before);
+}
+
+// A file the back end refuses for its own state (a user who may only read
+// it, while it needs a writer first): the main file's refusal gives the
+// reason and who may open it, with no login advice nor offer to try again,
+// and ends the program as a refused login does; the optional statistics
+// file's is silent, and the start goes on without it.
+TEST_F(StartupTest, AFileRefusedForItsStateSaysWhoMayOpenIt) {
+  const std::string reason =
+      "Cannot open database: a program ended in the middle of a write; a user who may write the file must open "
+      "it first";
+  struct Case {
+    const char* name;
+    std::vector<bool> opens;  // main file, statistics file
+    std::optional<std::string> box;
+    std::optional<platform::EndReason> end;
+    long accessRows;
+  } cases[] = {
+      {"the main file",
+       {false},
+       " Estado de Sql: 08004\rNumero de Error: -2147467259\rDescripcion: " + reason +
+           "\rCodigo Nativo: 926\r\r\nNombre de Proceso: dsh60\r\r\n\r\n"
+           "Un usuario que pueda escribir el archivo debe abrirlo primero.",
+       platform::EndReason::ConnectionNotOpened, 0},
+      {"the statistics file", {true, false}, std::nullopt, std::nullopt, 1},
+  };
+  const std::string stats = platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture();
+    commandLine = kFull;
+    {
+      kit::FaultScope scope;
+      scope.faults->setOpenFailure("08004", true, 926, reason);
+      scope.faults->planOpens(c.opens);
+      platform::ScriptedUi ui;
+      if (c.box)
+        ui.expectMsgBox(platform::mb::OK, *c.box, platform::mb::OKOnly + platform::mb::Critical,
+                        std::string(" Error de Conexion a Base de Datos"));
+      platform::ScopedUi scoped(ui);
+      EXPECT_EQ(start(), c.end);
+      EXPECT_TRUE(ui.ok()) << ui.failures();
+      EXPECT_EQ(login.requests.size(), 0u);
+      // Opened once each, never tried again.
+      const std::vector<std::string> targets = scope.faults->openTargets();
+      ASSERT_EQ(targets.size(), c.opens.size());
+      EXPECT_EQ(targets.back(), c.opens.size() == 1 ? platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite")
+                                                    : stats);
+      EXPECT_FALSE(data::gBaseEstadisticas().gOpenFlag);
+      if (!c.end) {
+        EXPECT_EQ(data::gTimeOut, 90);  // as without the statistics file
+      }
+    }
+    EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), c.accessRows);
+    data::releaseGlobals();
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+  }
 }
 
 TEST_F(StartupTest, OracleServerBuildsTheConnectionString) {
