@@ -160,7 +160,9 @@ class DB_Dll {
  private:
   bool loginExchange();
   void buildConnString();
+  std::string connectionErrorHeader() const;
   std::string connectionFailureText() const;
+  std::string fileStateRefusalText() const;
   vb::Variant aggregate(const std::string& sql, const char* field, bool asText);
   std::unique_ptr<Connection> cnn_;
 };
@@ -175,8 +177,14 @@ void releaseGlobals();
 // the wait (lock timeout, native 1222).
 bool lockedByOther(const Connection& cn);
 
+// The connection's first error is the back end's refusal of a user who may
+// only read the file while the file's state needs a writer first (a hot
+// rollback journal, a write-ahead log lying alone; native 926).
+bool refusedForFileState(const Connection& cn);
+
 // Another connection's lock outlasted the wait: asks the user whether to
-// wait again (Retry) or leave the statement (Cancel); true for Retry.
-bool askRetryOnLock();
+// wait again (Retry) or give up (Cancel); true for Retry. `cancelar` says
+// what Cancel does where the question is asked, after "Cancelar para ".
+bool askRetryOnLock(const std::string& cancelar = "dejar la consulta");
 
 }  // namespace data

@@ -54,14 +54,20 @@ void DB_Dll::buildConnString() {
   }
 }
 
-std::string DB_Dll::connectionFailureText() const {
+// The first error of a failed open, as both open-failure boxes begin.
+std::string DB_Dll::connectionErrorHeader() const {
   const ErrorEntry& e = cnn_->errors().Item(0);
   std::string t;
   t += " Estado de Sql: " + e.sqlState + CR;
   t += "Numero de Error: " + std::to_string(e.number) + CR;
   t += "Descripcion: " + e.description + CR;
   t += "Codigo Nativo: " + std::to_string(e.nativeError) + CR + CRLF;
-  t += "Nombre de Proceso: " + platform::exeName() + CR + CRLF + CRLF;
+  t += "Nombre de Proceso: " + platform::exeName() + CR + CRLF;
+  return t;
+}
+
+std::string DB_Dll::connectionFailureText() const {
+  std::string t = connectionErrorHeader() + CRLF;
   t += std::string("1. Verifique el Usuario, contraseña y base de datos") + CRLF;
   t += "2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, "
        "por ejemplo : " + gBase().gServidor + "\\ZELTNET" + CRLF;
@@ -69,6 +75,12 @@ std::string DB_Dll::connectionFailureText() const {
        CRLF + CRLF;
   t += " - Desea Intentarlo Nuevamente??? ";
   return t;
+}
+
+// No user, password or server can help here: the reason, and who may open
+// the file, with nothing to try again.
+std::string DB_Dll::fileStateRefusalText() const {
+  return connectionErrorHeader() + CRLF + "Un usuario que pueda escribir el archivo debe abrirlo primero.";
 }
 
 bool DB_Dll::OpenServerADODB(const std::string& ConnString, bool PideParametrosSQL,
@@ -90,14 +102,24 @@ bool DB_Dll::OpenServerADODB(const std::string& ConnString, bool PideParametrosS
       break;
     } catch (const vb::Error& e) {
       // Another connection's lock outlasted the wait while the file was
-      // read: not a login failure, and the user may wait again.
+      // read: not a login failure, and the user may wait again. The start-up
+      // cannot go on without the connection: Cancel ends the program.
       if (MuestraError && lockedByOther(gCnn())) {
-        if (!askRetryOnLock()) {
+        if (!askRetryOnLock("salir del programa")) {
           gOpenFlag = false;
           return false;
         }
         gCnn().errors().Clear();
         continue;
+      }
+      // The file's state needs a user who may write it (this one may only
+      // read it): a login cannot help, so this ends as a refused one.
+      if (refusedForFileState(gCnn())) {
+        if (MuestraError)
+          platform::ui().msgBox(fileStateRefusalText(), platform::mb::OKOnly + platform::mb::Critical,
+                                " Error de Conexion a Base de Datos");
+        gOpenFlag = false;
+        return false;
       }
       if (MuestraError && gCnn().errors().Count() > 0) {
         int a = platform::ui().msgBox(connectionFailureText(),

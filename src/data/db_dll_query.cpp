@@ -37,11 +37,16 @@ bool lockedByOther(const Connection& cn) {
   return errs.Count() > 0 && errs.Item(0).nativeError == 1222;
 }
 
-bool askRetryOnLock() {
+bool refusedForFileState(const Connection& cn) {
+  const Errors& errs = cn.errors();
+  return errs.Count() > 0 && errs.Item(0).nativeError == 926;
+}
+
+bool askRetryOnLock(const std::string& cancelar) {
   const std::string CRLF = "\r\n";
   int a = platform::ui().msgBox("La base de datos " + gBase().gDBName +
                                     " esta bloqueada por otro usuario o programa." + CRLF + CRLF +
-                                    "Elija Reintentar para esperar de nuevo, Cancelar para dejar la consulta.",
+                                    "Elija Reintentar para esperar de nuevo, Cancelar para " + cancelar + ".",
                                 platform::mb::RetryCancel + platform::mb::Exclamation, "AVISO AL OPERADOR");
   return a == platform::mb::Retry;
 }

@@ -16,6 +16,7 @@
 #include "data/sqlite_backend.h"
 #include "data/session.h"
 #include "demodb/demodb.h"
+#include "kit/db_base.h"
 #include "kit/scripted_login.h"
 #include "kit/wait_spy.h"
 #include "platform/environment.h"
@@ -360,6 +361,19 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
   }
 }
 
+// `other` (open on `file`) takes the file back to the rollback journal and
+// commits while `third` reads it: the commit cannot take the file from the
+// reader and keeps its claim, which holds every new read up until `reading`
+// is reset and `other` commits.
+void holdCommitPending(const std::string& file, sqlite3* other, sqlite3*& third, sqlite3_stmt*& reading) {
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(file.c_str(), &third), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(third, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN; CREATE TABLE OTRO_PROGRAMA (X); COMMIT", nullptr, nullptr, nullptr),
+            SQLITE_BUSY);
+}
+
 // While another connection reads the file (a statement of an open read
 // stepped) or writes it for as long as a rebuild of the 40-times demo's
 // indexes takes, every row this program writes is written and no box is
@@ -368,7 +382,8 @@ TEST_F(StartupTest, OnlyKnownOlderOrdersAreRebuiltAndOnlyAfterTheLogin) {
 // the rollback journal, another connection's commit that waits for a third
 // one's read holds every new read up: the login's reads wait it out too,
 // and one held up past the wait (the first read, as the file is opened)
-// asks whether to wait again, as every statement does.
+// asks whether to wait again, as every statement does; Cancel there ends
+// the program before any row is written.
 TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
   enum class Hold { Read, Write, PendingCommit };
   enum class Row { Access, Exit, Audit, Error };
@@ -377,6 +392,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     Row row;
     const char* count;  // rows the write adds one to
     int heldMs = 4500;  // waited for before the hold goes; a rebuild of the 40-times demo takes about 4 s
+    int answer = platform::mb::Retry;  // to the question past the wait
   };
   const char* const access = "SELECT COUNT(*) FROM CONTROL_ACCESO";
   const char* const exit = "SELECT COUNT(*) FROM CONTROL_ACCESO WHERE EGRESO IS NOT NULL";
@@ -388,12 +404,15 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       {Hold::Write, Row::Audit, audit},  {Hold::Write, Row::Error, error},
       {Hold::PendingCommit, Row::Access, access},
       {Hold::PendingCommit, Row::Access, access, 45000},
+      {Hold::PendingCommit, Row::Access, access, 45000, platform::mb::Cancel},
   };
   constexpr int kLockWaitMs = 30000;
   const std::string main = platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite");
   for (const Case& c : cases) {
     const char* held = c.hold == Hold::Read ? "read held, " : c.hold == Hold::Write ? "write held, " : "commit pending, ";
-    SCOPED_TRACE(std::string(held) + c.count + (c.heldMs > kLockWaitMs ? ", past the wait" : ""));
+    const bool cancelled = c.answer == platform::mb::Cancel;
+    SCOPED_TRACE(std::string(held) + c.count + (c.heldMs > kLockWaitMs ? ", past the wait" : "") +
+                 (cancelled ? ", Cancel" : ""));
     fixture();
     commandLine = kFull;
     platform::ScriptedUi ui;
@@ -419,13 +438,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       if (c.hold == Hold::Write) {
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
       } else if (c.hold == Hold::PendingCommit) {
-        ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_open(main.c_str(), &third), SQLITE_OK);
-        ASSERT_EQ(sqlite3_prepare_v2(third, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
-        // The commit cannot take the file from the reader: it keeps its claim.
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN; CREATE TABLE OTRO_PROGRAMA (X); COMMIT", nullptr, nullptr, nullptr),
-                  SQLITE_BUSY);
+        holdCommitPending(main, other, third, reading);
       } else {
         ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT name FROM sqlite_schema", -1, &reading, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
@@ -436,13 +449,13 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
       if (c.heldMs > kLockWaitMs) {
         platform::ScriptedUi::Expect question;
         question.prompt = "La base de datos FIXTURE esta bloqueada por otro usuario o programa.\r\n\r\n"
-                          "Elija Reintentar para esperar de nuevo, Cancelar para dejar la consulta.";
+                          "Elija Reintentar para esperar de nuevo, Cancelar para salir del programa.";
         question.style = platform::mb::RetryCancel + platform::mb::Exclamation;
         question.title = "AVISO AL OPERADOR";
-        question.answer = platform::mb::Retry;
+        question.answer = c.answer;
         ui.expect(question);
       }
-      EXPECT_EQ(start(), std::nullopt);
+      EXPECT_EQ(start(), cancelled ? std::optional(platform::EndReason::ConnectionNotOpened) : std::nullopt);
     } else {
       EXPECT_EQ(start(), std::nullopt);  // through the spy
       hold();
@@ -453,18 +466,59 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
         default: startup::GrabaErrorAuxErr("SELECT 1", proceso, 1222, "prueba"); break;
       }
     }
-    // The write met the other one and waited it out; a read held up nothing.
-    EXPECT_EQ(kit::WaitSpy::released(), waits);
+    // The write met the other one and waited it out (or gave up at the
+    // question); a read held up nothing.
+    EXPECT_EQ(kit::WaitSpy::released(), waits && !cancelled);
     EXPECT_EQ(kit::WaitSpy::waited, waits);
     sqlite3_finalize(reading);
     sqlite3_close(third);
     sqlite3_close(other);
     EXPECT_TRUE(ui.ok()) << ui.failures();
-    EXPECT_EQ(countRows("FIXTURE", c.count), before + 1);
+    EXPECT_EQ(countRows("FIXTURE", c.count), before + (cancelled ? 0 : 1));
     data::releaseGlobals();
     startup::resetStartupGlobals();
     startup::resetConsultaForTests();
   }
+}
+
+// The statistics file is optional and opened without a word: held up past
+// the wait as it is opened, it asks nothing and stays closed, and the start
+// goes on as without it.
+TEST_F(StartupTest, TheStatisticsFileHeldUpAsItIsOpenedIsLeftClosedWithoutAWord) {
+  fixture();
+  commandLine = kFull;
+  {
+    platform::ScriptedUi ui;
+    platform::ScopedUi scope(ui);
+    ASSERT_EQ(start(), std::nullopt);  // both files as after a first login
+  }
+  data::releaseGlobals();
+  startup::resetStartupGlobals();
+  startup::resetConsultaForTests();
+  const char* const rows = "SELECT COUNT(*) FROM CONTROL_ACCESO";
+  const long before = countRows("FIXTURE", rows);
+  const std::string stats = platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite");
+  sqlite3* other = nullptr;
+  sqlite3* third = nullptr;
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_open(stats.c_str(), &other), SQLITE_OK);
+  holdCommitPending(stats, other, third, reading);
+  {
+    kit::WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    platform::ScriptedUi ui;  // no dialog
+    platform::ScopedUi scope(ui);
+    EXPECT_EQ(start(), std::nullopt);
+    EXPECT_EQ(kit::WaitSpy::sleptMs(), 30000) << "the statistics file's first read";
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+  }
+  EXPECT_FALSE(data::gBaseEstadisticas().gOpenFlag);
+  EXPECT_FALSE(data::gBaseEstadisticas().gCnn().isOpen());
+  EXPECT_EQ(data::gTimeOut, 90);
+  EXPECT_EQ(data::gBase().gCnn().CommandTimeout, 90);
+  sqlite3_finalize(reading);
+  sqlite3_close(third);
+  sqlite3_close(other);
+  EXPECT_EQ(countRows("FIXTURE", rows), before + 1);
 }
 
 // Cancel at the login's lock question leaves no access row: the exit then
@@ -504,6 +558,64 @@ TEST_F(StartupTest, TheExitOfALoginWithoutAccessRowWaitsForNoLock) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(countRows("FIXTURE", rows), before);
+}
+
+// A file the back end refuses for its own state (a user who may only read
+// it, while it needs a writer first): the main file's refusal gives the
+// reason and who may open it, with no login advice nor offer to try again,
+// and ends the program as a refused login does; the optional statistics
+// file's is silent, and the start goes on without it.
+TEST_F(StartupTest, AFileRefusedForItsStateSaysWhoMayOpenIt) {
+  const std::string reason =
+      "Cannot open database: a program ended in the middle of a write; a user who may write the file must open "
+      "it first";
+  struct Case {
+    const char* name;
+    std::vector<bool> opens;  // main file, statistics file
+    std::optional<std::string> box;
+    std::optional<platform::EndReason> end;
+    long accessRows;
+  } cases[] = {
+      {"the main file",
+       {false},
+       " Estado de Sql: 08004\rNumero de Error: -2147467259\rDescripcion: " + reason +
+           "\rCodigo Nativo: 926\r\r\nNombre de Proceso: dsh60\r\r\n\r\n"
+           "Un usuario que pueda escribir el archivo debe abrirlo primero.",
+       platform::EndReason::ConnectionNotOpened, 0},
+      {"the statistics file", {true, false}, std::nullopt, std::nullopt, 1},
+  };
+  const std::string stats = platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture();
+    commandLine = kFull;
+    {
+      kit::FaultScope scope;
+      scope.faults->setOpenFailure("08004", true, 926, reason);
+      scope.faults->planOpens(c.opens);
+      platform::ScriptedUi ui;
+      if (c.box)
+        ui.expectMsgBox(platform::mb::OK, *c.box, platform::mb::OKOnly + platform::mb::Critical,
+                        std::string(" Error de Conexion a Base de Datos"));
+      platform::ScopedUi scoped(ui);
+      EXPECT_EQ(start(), c.end);
+      EXPECT_TRUE(ui.ok()) << ui.failures();
+      EXPECT_EQ(login.requests.size(), 0u);
+      // Opened once each, never tried again.
+      const std::vector<std::string> targets = scope.faults->openTargets();
+      ASSERT_EQ(targets.size(), c.opens.size());
+      EXPECT_EQ(targets.back(), c.opens.size() == 1 ? platform::joinPath(platform::dataFolder(), "FIXTURE.sqlite")
+                                                    : stats);
+      EXPECT_FALSE(data::gBaseEstadisticas().gOpenFlag);
+      if (!c.end) {
+        EXPECT_EQ(data::gTimeOut, 90);  // as without the statistics file
+      }
+    }
+    EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), c.accessRows);
+    data::releaseGlobals();
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+  }
 }
 
 TEST_F(StartupTest, OracleServerBuildsTheConnectionString) {

@@ -41,8 +41,7 @@ DbFailure FaultControl::openFailure() const {
   DbFailure f;
   f.number = vb::err::E_FAIL;
   if (openEntries_)
-    f.entries.push_back({vb::err::E_FAIL, "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.",
-                         "dsh60 Fault", openState_, 17});
+    f.entries.push_back({vb::err::E_FAIL, openDescription_, "dsh60 Fault", openState_, openNative_});
   return f;
 }
 

@@ -33,11 +33,15 @@ class FaultControl {
     std::lock_guard l(m_);
     openPlan_.assign(outcomes.begin(), outcomes.end());
   }
-  // SQLState of the failed opens, and whether they leave any error entry at all.
-  void setOpenFailure(std::string sqlState, bool withEntries = true) {
+  // SQLState of the failed opens, and whether they leave any error entry at
+  // all; native error and description of that entry, when given.
+  void setOpenFailure(std::string sqlState, bool withEntries = true, int32_t native = kOpenNative,
+                      std::string description = kOpenDescription) {
     std::lock_guard l(m_);
     openState_ = std::move(sqlState);
     openEntries_ = withEntries;
+    openNative_ = native;
+    openDescription_ = std::move(description);
   }
   // Native error of the failing calls: 11 is a lost link; any other number is
   // a statement the server refused (&H80040E14 with that native error).
@@ -52,6 +56,8 @@ class FaultControl {
     openPlan_.clear();
     openState_ = "08001";
     openEntries_ = true;
+    openNative_ = kOpenNative;
+    openDescription_ = kOpenDescription;
     callNative_ = 11;
     warnings_.clear();
     statements_.clear();
@@ -80,8 +86,13 @@ class FaultControl {
   bool down_ = false;
   int opens_ = 0, runs_ = 0, calls_ = 0;
   std::deque<bool> openPlan_;
+  static constexpr int32_t kOpenNative = 17;
+  static constexpr const char* kOpenDescription =
+      "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.";
   std::string openState_ = "08001";
   bool openEntries_ = true;
+  int32_t openNative_ = kOpenNative;
+  std::string openDescription_ = kOpenDescription;
   int32_t callNative_ = 11;
   std::vector<ErrorEntry> warnings_;
   std::vector<std::string> statements_, openTargets_;
