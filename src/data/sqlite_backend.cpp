@@ -639,6 +639,9 @@ class SqliteBackend final : public Backend {
         result.emplace(read());
       } catch (const DbFailure& f) {
         failed = f;
+      } catch (...) {
+        reading_.release();
+        throw;
       }
       const bool changed = !reading_.afterStatement();
       if (!changed && !(failed && reader::changedUnder(lastCode_))) {
