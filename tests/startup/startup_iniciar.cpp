@@ -78,6 +78,20 @@ class StartupTest : public ::testing::Test {
     platform::setClock(nullptr);
   }
   void fixture(demodb::FixtureOptions o = {}) { demodb::createFixture(platform::dataFolder(), "FIXTURE", o); }
+  // The fixture's files as after a first login with the full string, the
+  // program's state let go again.
+  void afterAFirstLogin() {
+    fixture();
+    commandLine = kFull;
+    {
+      platform::ScriptedUi ui;
+      platform::ScopedUi scope(ui);
+      ASSERT_EQ(start(), std::nullopt);
+    }
+    data::releaseGlobals();
+    startup::resetStartupGlobals();
+    startup::resetConsultaForTests();
+  }
   // Runs one start; returns the end reason when the program ended.
   std::optional<platform::EndReason> start(std::string* cadena = nullptr, std::string parametros = "",
                                            bool usarIni = false) {
@@ -485,16 +499,7 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
 // the wait as it is opened, it asks nothing and stays closed, and the start
 // goes on as without it.
 TEST_F(StartupTest, TheStatisticsFileHeldUpAsItIsOpenedIsLeftClosedWithoutAWord) {
-  fixture();
-  commandLine = kFull;
-  {
-    platform::ScriptedUi ui;
-    platform::ScopedUi scope(ui);
-    ASSERT_EQ(start(), std::nullopt);  // both files as after a first login
-  }
-  data::releaseGlobals();
-  startup::resetStartupGlobals();
-  startup::resetConsultaForTests();
+  afterAFirstLogin();
   const char* const rows = "SELECT COUNT(*) FROM CONTROL_ACCESO";
   const long before = countRows("FIXTURE", rows);
   const std::string stats = platform::joinPath(platform::dataFolder(), std::string(demodb::kStatsName) + ".sqlite");
@@ -524,16 +529,7 @@ TEST_F(StartupTest, TheStatisticsFileHeldUpAsItIsOpenedIsLeftClosedWithoutAWord)
 // Cancel at the login's lock question leaves no access row: the exit then
 // has no row to close, and neither waits for the lock nor asks about it.
 TEST_F(StartupTest, TheExitOfALoginWithoutAccessRowWaitsForNoLock) {
-  fixture();
-  commandLine = kFull;
-  {
-    platform::ScriptedUi ui;
-    platform::ScopedUi scope(ui);
-    ASSERT_EQ(start(), std::nullopt);  // the file as after a first login
-  }
-  data::releaseGlobals();
-  startup::resetStartupGlobals();
-  startup::resetConsultaForTests();
+  afterAFirstLogin();
   const char* const rows = "SELECT COUNT(*) FROM CONTROL_ACCESO";
   const long before = countRows("FIXTURE", rows);
   sqlite3* other = nullptr;
