@@ -19,6 +19,7 @@
 #include "data/backends.h"
 #include "data/connection.h"
 #include "data/fault_backend.h"
+#include "data/sqlite_reader.h"
 #include "kit/sqlite_fixture.h"
 #include "kit/wait_spy.h"
 #include "platform/environment.h"
@@ -1162,6 +1163,40 @@ TEST(SqliteReadOnlyFile, BehindAnotherProgramsLockWaitsOnceThenAsks) {
   EXPECT_EQ(rc, 0) << "3: read; 4: not one wait of 30 s, then the lock";
   EXPECT_TRUE(other.run({"ROLLBACK"}, 1));
   EXPECT_TRUE(other.run({"ROLLBACK"}, 0));
+}
+
+// A reader's statement that fails because the owner's program opened or
+// closed the file under it is run again on the file looked at anew; one
+// that fails for what it asks (a write, a lock, a half-written file) is
+// not, and says so at once.
+TEST(SqliteReadOnlyFile, OnlyTheFilesOwnChangesAreLookedAtAgain) {
+  struct Case {
+    int code;
+    bool again;
+  };
+  const Case cases[] = {
+      {SQLITE_READONLY_CANTINIT, true}, {SQLITE_READONLY_RECOVERY, true}, {SQLITE_READONLY_DBMOVED, true},
+      {SQLITE_CANTOPEN, true},          {SQLITE_IOERR_SHORT_READ, true},  {SQLITE_BUSY_RECOVERY, true},
+      {SQLITE_CORRUPT, true},           {SQLITE_READONLY, false},         {SQLITE_READONLY_ROLLBACK, false},
+      {SQLITE_BUSY, false},             {SQLITE_LOCKED, false},           {SQLITE_CONSTRAINT_UNIQUE, false},
+      {SQLITE_ERROR, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data::reader::changedUnder(c.code), c.again) << sqlite3_errstr(c.code);
+  // A write refused fails at once, with no look again.
+  SharedFolder shared("dsh60-reader-write-");
+  shared.closeToWriters();
+  const int rc = runAs(kOwner, [&] {
+    WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    auto be = openBackend(shared.path);
+    try {
+      long affected = 0;
+      be->run("INSERT INTO T VALUES ('x')", affected);
+    } catch (const data::DbFailure& f) {
+      return f.entries.at(0).nativeError == 3906 && WaitSpy::sleptMs() == 0 ? 0 : 4;
+    }
+    return 3;
+  });
+  EXPECT_EQ(rc, 0) << "3: written; 4: not refused at once";
 }
 
 // The switch to the write-ahead log waits for another connection's read to
