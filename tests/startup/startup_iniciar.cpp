@@ -427,14 +427,9 @@ TEST_F(StartupTest, RowsWrittenWhileAnotherConnectionReadsOrWrites) {
     const bool cancelled = c.answer == platform::mb::Cancel;
     SCOPED_TRACE(std::string(held) + c.count + (c.heldMs > kLockWaitMs ? ", past the wait" : "") +
                  (cancelled ? ", Cancel" : ""));
-    fixture();
-    commandLine = kFull;
+    afterAFirstLogin();
     platform::ScriptedUi ui;
     platform::ScopedUi scope(ui);
-    ASSERT_EQ(start(), std::nullopt);
-    data::releaseGlobals();
-    startup::resetStartupGlobals();
-    startup::resetConsultaForTests();
     const long before = countRows("FIXTURE", c.count);
 
     // The other connection lets go of its write once this program's has
