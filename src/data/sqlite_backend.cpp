@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -514,8 +513,7 @@ class SqliteBackend final : public Backend {
         sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
     error = err ? err : rc == SQLITE_OK ? "" : sqlite3_errstr(rc);
     sqlite3_free(err);
-    if (rc != SQLITE_OK) return sqlite3_extended_errcode(db);
-    return rc;
+    return rc == SQLITE_OK ? rc : sqlite3_extended_errcode(db);
   }
 
   static bool locked(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
@@ -546,7 +544,7 @@ class SqliteBackend final : public Backend {
   // in between, to look again; on the last look what kept the file from
   // reading is the refusal, worded for the open or for a statement.
   bool connectToRead(bool last, bool atOpen) {
-    if (!reading_.lookBeside()) throw locked(atOpen, "database is locked");
+    if (!reading_.lookBeside()) throw lockFailure(atOpen, "database is locked");
     const reader::Way way = reading_.way();
     if (!reader::reads(way)) {
       if (last) throw fileStateRefused(way, atOpen);
@@ -566,7 +564,7 @@ class SqliteBackend final : public Backend {
     }
     sqlite3_close_v2(db);
     reading_.release();
-    if (locked(rc)) throw locked(atOpen, error);
+    if (locked(rc)) throw lockFailure(atOpen, error);
     if (!last) return false;
     if (reader::halfWritten(rc)) throw fileStateRefused(reader::Way::HalfWritten, atOpen);
     if (rc == SQLITE_OK) throw keptChanging();
@@ -576,12 +574,11 @@ class SqliteBackend final : public Backend {
   DbFailure fileStateRefused(reader::Way way, bool atOpen) const {
     const std::string text = (atOpen ? "Cannot open database: " : "Cannot read the database: ") +
                              reader::refusalReason(way);
-    DbFailure f = atOpen ? failureOpen("08004", text, kFileStateNative)
-                         : failureStatement(kFileStateNative, "08004", text);
-    return f;
+    return atOpen ? failureOpen("08004", text, kFileStateNative)
+                  : failureStatement(kFileStateNative, "08004", text);
   }
 
-  static DbFailure locked(bool atOpen, const std::string& msg) {
+  static DbFailure lockFailure(bool atOpen, const std::string& msg) {
     return atOpen ? openLocked(msg) : failureStatement(1222, "HYT00", msg);
   }
 
@@ -595,7 +592,7 @@ class SqliteBackend final : public Backend {
   bool readyToRead(bool last) {
     if (db_ && reading_.way() == reader::Way::AsItLies) {
       switch (reading_.beforeStatement()) {
-        case reader::Reading::Before::Locked: throw locked(false, "database is locked");
+        case reader::Reading::Before::Locked: throw lockFailure(false, "database is locked");
         case reader::Reading::Before::Read: return true;
         case reader::Reading::Before::ReadAnew: dropConnection(); break;
       }
@@ -1017,8 +1014,6 @@ class SqliteBackend final : public Backend {
 std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
 
 long sqlitePrepareCount() { return gPrepares.load(); }
-
-void setReadOnlyOpenSeam(std::function<void()> seam) { reader::setSeam(std::move(seam)); }
 
 void createSqliteDatabase(const std::string& path) {
   SqliteBackend be;

@@ -4,7 +4,6 @@
 // functions come with it.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +25,6 @@ MappedError mapSqliteError(int extendedCode, std::string_view message);
 // blanks, "--" comments, "/* */" comments, which do not nest, and the ";"
 // of empty statements.
 bool sqliteStatementStartsWith(std::string_view sql, std::string_view word);
-
-// Runs `seam` (until it is cleared) when a user who may only read a file
-// has looked at what lies beside it and not yet read it: tests stand the
-// file's owner closing it there.
-void setReadOnlyOpenSeam(std::function<void()> seam);
 
 // Statements prepared by every SQLite connection of the process so far
 // (tests check that a read is prepared once).

@@ -56,8 +56,7 @@ std::function<void()>& seamSlot() {
 constexpr off_t kSharedFirst = 0x40000000 + 2;
 constexpr off_t kSharedSize = 510;
 
-}  // namespace
-
+// How the file is read, as what lies beside it says.
 Way look(const std::string& path) {
   if (!inWriteAheadLog(path)) return Way::AsUsual;
   const bool wal = besideFile(path, "-wal"), shm = besideFile(path, "-shm");
@@ -65,6 +64,23 @@ Way look(const std::string& path) {
   if (besideFile(path, "-journal")) return Way::HalfWritten;
   return wal || shm ? Way::LogNotWhole : Way::AsItLies;
 }
+
+// What the file is now.
+Mark markOf(const std::string& path) {
+  Mark m;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return m;
+  m.dev = st.st_dev;
+  m.ino = st.st_ino;
+  m.size = st.st_size;
+  m.mtime = st.st_mtim;
+  m.ctime = st.st_ctim;
+  m.alone = !besideFile(path, "-wal") && !besideFile(path, "-shm") && !besideFile(path, "-journal");
+  m.settled = settledSince(m.mtime) && settledSince(m.ctime);
+  return m;
+}
+
+}  // namespace
 
 bool reads(Way way) { return way != Way::LogNotWhole && way != Way::HalfWritten; }
 
@@ -118,20 +134,6 @@ std::string refusalReason(Way way) {
 bool Mark::sameFileAs(const Mark& o) const {
   return size >= 0 && dev == o.dev && ino == o.ino && size == o.size && same(mtime, o.mtime) &&
          same(ctime, o.ctime) && alone == o.alone;
-}
-
-Mark markOf(const std::string& path) {
-  Mark m;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return m;
-  m.dev = st.st_dev;
-  m.ino = st.st_ino;
-  m.size = st.st_size;
-  m.mtime = st.st_mtim;
-  m.ctime = st.st_ctim;
-  m.alone = !besideFile(path, "-wal") && !besideFile(path, "-shm") && !besideFile(path, "-journal");
-  m.settled = settledSince(m.mtime) && settledSince(m.ctime);
-  return m;
 }
 
 bool Claim::take(const std::string& path, int waitMs) {

@@ -32,7 +32,6 @@ enum class Way {
   // in the middle of a write.
   HalfWritten,
 };
-Way look(const std::string& path);
 bool reads(Way way);
 
 // The URI (with its query for `way`) and the file layer to open the file with.
@@ -55,7 +54,6 @@ struct Mark {
   bool settled = false;
   bool sameFileAs(const Mark& o) const;
 };
-Mark markOf(const std::string& path);
 
 // A claim on the file as SQLite's own readers of a file in the rollback
 // journal make one. While it is held no SQLite program that writes the file

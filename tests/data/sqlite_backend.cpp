@@ -567,12 +567,17 @@ constexpr uid_t kOwner = 65534;  // owns the shared folder and the file
 constexpr uid_t kReader = 65533;  // in the owner's group, may only read the file
 constexpr gid_t kGroup = 65534;
 
+// In a child: gives up the super-user's rights for `uid`'s, in the owner's group.
+void becomeUser(uid_t uid) {
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
+}
+
 // `meanwhile` runs in this process while the child runs.
 int runAs(uid_t uid, const std::function<int()>& body, const std::function<void()>& meanwhile = nullptr) {
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
+    becomeUser(uid);
     int rc = 91;
     try {
       rc = body();
@@ -884,7 +889,7 @@ TEST(SqliteReadOnlyFile, AReaderNeverLocksTheOwnerOut) {
     const int read = runAs(
         kReader,
         [&] {
-          if (closes) data::setReadOnlyOpenSeam([&, first = true]() mutable {
+          if (closes) data::reader::setSeam([&, first = true]() mutable {
             if (std::exchange(first, false)) turns.reach();
           });
           auto be = openBackend(shared.path);
@@ -941,7 +946,7 @@ class OtherProgram {
     if (pid_ > 0) return;
     close(texts_[1]);
     close(answers_[0]);
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
+    becomeUser(uid);
     sqlite3* db[2] = {nullptr, nullptr};
     for (;;) {
       uint32_t n = 0;
@@ -1032,7 +1037,7 @@ TEST(SqliteReadOnlyFile, ReadsCommittedStatesAndLaterCommits) {
     std::function<int(data::Backend&, OtherProgram&)> reads;
   };
   const auto beforeNextRead = [](std::function<void()> action) {
-    data::setReadOnlyOpenSeam([action = std::move(action)]() mutable {
+    data::reader::setSeam([action = std::move(action)]() mutable {
       if (action) std::exchange(action, nullptr)();
     });
   };
@@ -1094,7 +1099,7 @@ TEST(SqliteReadOnlyFile, ReadsCommittedStatesAndLaterCommits) {
     const int read = runAs(kReader, [&] {
       if (c.atOpen) beforeNextRead([&] { c.atOpen(other); });
       auto be = openBackend(shared.path);
-      data::setReadOnlyOpenSeam(nullptr);
+      data::reader::setSeam(nullptr);
       return c.reads(*be, other);
     });
     EXPECT_EQ(read, 0) << "3: a read not of the last committed state; 5: the other program failed";
@@ -1124,7 +1129,7 @@ TEST(SqliteReadOnlyFile, TheOwnersIndexGoneAtTheOpenIsNeverMadeByTheReader) {
   ASSERT_TRUE(owner.run({"open", "INSERT INTO T VALUES ('d')"}));
   ASSERT_TRUE(besideFile(shared.path, "-shm"));
   const int read = runAs(kReader, [&] {
-    data::setReadOnlyOpenSeam([&, first = true]() mutable {
+    data::reader::setSeam([&, first = true]() mutable {
       if (std::exchange(first, false)) std::remove((shared.path + "-shm").c_str());
     });
     return refusalIs(shared.path,
