@@ -1,0 +1,676 @@
+// What a user who may only read a file reads through the SQLite back end,
+// while other programs open, write and close it.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "data/backends.h"
+#include "data/sqlite_backend.h"
+#include "data/sqlite_reader.h"
+#include "kit/wait_spy.h"
+#include "platform/vb.h"
+
+namespace {
+
+using vb::Variant;
+using kit::WaitSpy;
+
+}  // namespace
+
+// ------------------------------------------------------------ read-only users
+// A user who may only read a file: each case runs in a child process that
+// gives up the super-user's rights (which would write anyway) for another
+// user's; exit code 0 when all it checks holds.
+namespace {
+
+constexpr uid_t kOwner = 65534;  // owns the shared folder and the file
+constexpr uid_t kReader = 65533;  // in the owner's group, may only read the file
+constexpr gid_t kGroup = 65534;
+
+// In a child: gives up the super-user's rights for `uid`'s, in the owner's group.
+void becomeUser(uid_t uid) {
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
+}
+
+// `meanwhile` runs in this process while the child runs.
+int runAs(uid_t uid, const std::function<int()>& body, const std::function<void()>& meanwhile = nullptr) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    becomeUser(uid);
+    int rc = 91;
+    try {
+      rc = body();
+    } catch (const data::DbFailure&) {
+      rc = 92;  // refused by the back end
+    } catch (...) {
+      rc = 93;
+    }
+    _exit(rc);
+  }
+  if (meanwhile) meanwhile();
+  int status = -1;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Two processes taking turns: one says it has come to a point and waits
+// there until the other, having done its part, lets it go on. A process
+// that ended closes its ends, so neither waits forever for a dead one.
+struct Turns {
+  int reached[2] = {-1, -1}, goOn[2] = {-1, -1};
+  Turns() {
+    if (pipe(reached) != 0 || pipe(goOn) != 0) throw std::runtime_error("pipe");
+  }
+  ~Turns() {
+    for (int fd : {reached[0], reached[1], goOn[0], goOn[1]}) close(fd);
+  }
+  // In the child: here, and wait.
+  void reach() {
+    char c = 'r';
+    if (write(reached[1], &c, 1) != 1 || read(goOn[0], &c, 1) != 1) _exit(94);
+  }
+  // In the parent: wait for the child to reach its point; let it go on.
+  bool awaitChild() {
+    close(std::exchange(reached[1], -1));
+    char c = 0;
+    return read(reached[0], &c, 1) == 1;
+  }
+  void letGo() {
+    char c = 'g';
+    if (write(goOn[1], &c, 1) != 1) ADD_FAILURE() << "the child is gone";
+    close(std::exchange(goOn[1], -1));
+  }
+};
+
+// A query's first value through our own back end, as the program reads it.
+Variant firstValue(data::Backend& be, const std::string& sql) {
+  long affected = 0;
+  const auto r = be.run(sql, affected);
+  return r.at(0).rows.at(0).at(0);
+}
+
+std::unique_ptr<data::Backend> openBackend(const std::string& path) {
+  auto be = data::makeSqliteBackend();
+  data::BackendTarget target;
+  target.path = path;
+  be->open(target);
+  return be;
+}
+
+// In a child as `uid`: 0 when `sql` on `path` through our back end gives
+// `expected`, 3 when it gives another value, 92 when the file is refused.
+int readsAs(uid_t uid, const std::string& path, const char* sql, int64_t expected) {
+  return runAs(uid, [&] {
+    auto be = openBackend(path);
+    return firstValue(*be, sql) == Variant(expected) ? 0 : 3;
+  });
+}
+
+// 0 when opening `path` through our back end is refused for the file's
+// state with exactly `text`; 3 when it reads, 4 when it is refused
+// otherwise (what it said on standard error).
+int refusalIs(const std::string& path, const std::string& text) {
+  try {
+    openBackend(path);
+  } catch (const data::DbFailure& f) {
+    const data::ErrorEntry& e = f.entries.at(0);
+    if (e.description == text && e.nativeError == 926 && e.sqlState == "08004") return 0;
+    std::fprintf(stderr, "refused: %d %s %s\n", int(e.nativeError), e.sqlState.c_str(), e.description.c_str());
+    return 4;
+  }
+  return 3;
+}
+
+int refusedAs(uid_t uid, const std::string& path, const std::string& text) {
+  return runAs(uid, [&] { return refusalIs(path, text); });
+}
+
+bool besideFile(const std::string& path, const char* suffix, struct stat* st = nullptr) {
+  struct stat own {};
+  return ::stat((path + suffix).c_str(), st ? st : &own) == 0;
+}
+
+// A temporary folder holding the file Solo.sqlite: table T of `rows` rows.
+struct SharedFolder {
+  std::string folder, path;
+  explicit SharedFolder(const std::string& stem, const char* journalMode = "WAL", int rows = 3) {
+    std::string made = "/tmp/" + stem + "XXXXXX";
+    if (!mkdtemp(made.data())) throw std::runtime_error("mkdtemp");
+    folder = made;
+    path = folder + "/Solo.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string sql = "CREATE TABLE T (C TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < " + std::to_string(rows) + ") INSERT INTO T SELECT printf('%0500d', i) FROM n; "
+                            "PRAGMA journal_mode = " + journalMode + ";";
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("fixture");
+  }
+  // The file may only be read, and nothing made beside it.
+  void closeToWriters() const {
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  }
+  ~SharedFolder() {
+    chmod(folder.c_str(), 0755);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
+    rmdir(folder.c_str());
+  }
+};
+
+}  // namespace
+
+// A file this user may only read, in a folder the user may not write (where
+// the log's shared index cannot be made), still opens and reads: read as it
+// lies, whatever the folder's name holds that a URI would read otherwise.
+// A data folder given by a relative path reads the same.
+TEST(SqliteReadOnlyFile, InTheWriteAheadLogStillOpensAndReads) {
+  struct Case {
+    const char* stem;
+    bool relative;  // opened as "Solo.sqlite" from inside its folder
+  };
+  const Case cases[] = {{"dsh60-readonly-", false},
+                        {"dsh60-read%41only-", false},
+                        {"dsh60-read?only#-", false},
+                        {"dsh60-readonly-", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stem) + (c.relative ? " relative" : ""));
+    SharedFolder shared(c.stem);
+    shared.closeToWriters();
+    const int rc = runAs(kOwner, [&] {
+      if (c.relative && chdir(shared.folder.c_str()) != 0) return 4;
+      auto be = openBackend(c.relative ? "Solo.sqlite" : shared.path);
+      return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(3)) ? 0 : 3;
+    });
+    EXPECT_EQ(rc, 0);
+  }
+}
+
+// A user who may only read a file still in the rollback journal reads it
+// as usual: a row its owner commits later is there at the next read.
+TEST(SqliteReadOnlyFile, InTheRollbackJournalSeesTheOwnersLaterCommit) {
+  SharedFolder shared("dsh60-rollback-", "DELETE");
+  ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(shared.folder.c_str(), 0755), 0);
+  Turns turns;
+  const int rc = runAs(
+      kOwner,
+      [&] {
+        auto be = openBackend(shared.path);
+        const Variant before = firstValue(*be, "SELECT count(*) FROM T");
+        turns.reach();
+        const Variant after = firstValue(*be, "SELECT count(*) FROM T");
+        return before == Variant(int64_t(3)) && after == Variant(int64_t(4)) ? 0 : 3;
+      },
+      [&] {
+        ASSERT_TRUE(turns.awaitChild());
+        // The owner's commit, the reader's file open meanwhile.
+        ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+        sqlite3* owners = nullptr;
+        ASSERT_EQ(sqlite3_open(shared.path.c_str(), &owners), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(owners, "INSERT INTO T VALUES ('d')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(owners);
+        turns.letGo();
+      });
+  EXPECT_EQ(rc, 0) << "3: the owner's commit not seen";
+  EXPECT_FALSE(besideFile(shared.path, "-journal"));
+}
+
+// A log or its index alone is what a writer that ended badly leaves: a user
+// who may only read the file is refused it, told why, and leaves it as it
+// lies. One that goes while the reader pauses between two looks (its
+// writer was closing the file) is read.
+TEST(SqliteReadOnlyFile, ALogOrIndexAloneIsRefused) {
+  struct Case {
+    const char* alone;
+    bool goesAtThePause;  // removed once the reader has paused after its first look
+  };
+  const Case cases[] = {{"-wal", false}, {"-shm", false}, {"-wal", true}, {"-shm", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.alone) + (c.goesAtThePause ? ", gone at the pause" : ""));
+    SharedFolder shared("dsh60-alone-");
+    FILE* f = std::fopen((shared.path + c.alone).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    shared.closeToWriters();
+    if (!c.goesAtThePause) {
+      EXPECT_EQ(refusedAs(kOwner, shared.path,
+                          "Cannot open database: its write-ahead log is not whole; a user who may write the "
+                          "file must open it first"),
+                0)
+          << "3: read as it lies";
+      EXPECT_EQ(besideFile(shared.path, "-wal"), std::string(c.alone) == "-wal");
+      EXPECT_EQ(besideFile(shared.path, "-shm"), std::string(c.alone) == "-shm");
+      continue;
+    }
+    Turns turns;
+    const int rc = runAs(
+        kOwner,
+        [&] {
+          // The first pause between looks lets the file's writer finish.
+          WaitSpy spy(20, [&] { turns.reach(); });
+          auto be = openBackend(shared.path);
+          return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(3)) ? 0 : 3;
+        },
+        [&] {
+          ASSERT_TRUE(turns.awaitChild());
+          ASSERT_EQ(chmod(shared.folder.c_str(), 0755), 0);
+          ASSERT_EQ(std::remove((shared.path + c.alone).c_str()), 0);
+          ASSERT_EQ(chmod(shared.folder.c_str(), 0555), 0);
+          turns.letGo();
+        });
+    EXPECT_EQ(rc, 0) << "92: refused though the log went";
+  }
+}
+
+// A writer that died in the middle of a transaction left its rollback
+// journal beside the file: a user who may not roll it back is refused the
+// file rather than shown rows half updated, also where the file's header
+// already says write-ahead log (a writer that died switching it).
+TEST(SqliteReadOnlyFile, AHotJournalIsRefusedNotReadHalfWritten) {
+  for (bool walHeader : {false, true}) {
+    SCOPED_TRACE(walHeader ? "write-ahead log header" : "rollback journal header");
+    SharedFolder shared("dsh60-hot-journal-", "DELETE", 3000);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      sqlite3* db = nullptr;
+      sqlite3_open(shared.path.c_str(), &db);
+      // A small cache spills the unfinished update into the file itself.
+      sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE T SET C = 'x' || C;", nullptr, nullptr, nullptr);
+      _exit(0);  // no commit, no rollback
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(besideFile(shared.path, "-journal"));
+    if (walHeader) {
+      FILE* f = std::fopen(shared.path.c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      const unsigned char two[2] = {2, 2};
+      ASSERT_EQ(std::fseek(f, 18, SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(two, 1, 2, f), 2u);
+      std::fclose(f);
+    }
+    shared.closeToWriters();
+    EXPECT_EQ(refusedAs(kOwner, shared.path,
+                        "Cannot open database: a program ended in the middle of a write; a user who may write "
+                        "the file must open it first"),
+              0)
+        << "3: read";
+    EXPECT_EQ(readsAs(kOwner, shared.path, "SELECT count(*) FROM T WHERE C LIKE 'x%'", 0), 92)
+        << "0: read as it was before the update; 3: read half written";
+  }
+}
+
+// In a folder shared by a group, or open to all, a user who may only read
+// the file leaves nothing beside it that its owner cannot use: the owner's
+// next write succeeds. With the owner's program running the reader reads
+// through the owner's log; a log alone (its writer ended badly) is refused.
+// The owner's program may also close the file after the reader has looked
+// beside it and before its first read, and so remove its log and index.
+TEST(SqliteReaderOfTwoUsers, AReaderNeverLocksTheOwnerOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  enum class Beside { Nothing, OwnersLog, LogAlone, OwnerClosesMeanwhile };
+  struct Case {
+    mode_t folderMode;
+    Beside beside;
+    int readerExit;  // 0: read every row; 92: refused
+  };
+  const Case cases[] = {
+      {00775, Beside::Nothing, 0},   {01777, Beside::Nothing, 0},  {00775, Beside::OwnersLog, 0},
+      {01777, Beside::OwnersLog, 0}, {00775, Beside::LogAlone, 92},  {00775, Beside::OwnerClosesMeanwhile, 0},
+      {01777, Beside::OwnerClosesMeanwhile, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.folderMode << " " << int(c.beside));
+    SharedFolder shared("dsh60-shared-");
+    ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), c.folderMode), 0);
+    ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+    // The owner's program, running: a row written, its log and index beside
+    // the file (SQLite gives the super-user's to the file's owner).
+    sqlite3* owners = nullptr;
+    int rows = 3;
+    if (c.beside == Beside::OwnersLog || c.beside == Beside::OwnerClosesMeanwhile) {
+      ASSERT_EQ(sqlite3_open(shared.path.c_str(), &owners), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(owners, "INSERT INTO T VALUES ('d')", nullptr, nullptr, nullptr), SQLITE_OK);
+      rows = 4;
+    } else if (c.beside == Beside::LogAlone) {
+      FILE* f = std::fopen((shared.path + "-wal").c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+      ASSERT_EQ(chown((shared.path + "-wal").c_str(), kOwner, kGroup), 0);
+    }
+    Turns turns;
+    const bool closes = c.beside == Beside::OwnerClosesMeanwhile;
+    const int read = runAs(
+        kReader,
+        [&] {
+          if (closes) data::reader::setSeam([&, first = true]() mutable {
+            if (std::exchange(first, false)) turns.reach();
+          });
+          auto be = openBackend(shared.path);
+          return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(rows)) ? 0 : 3;
+        },
+        [&] {
+          if (!closes) return;
+          // The owner's close writes its log back into the file and
+          // removes the log and its index.
+          ASSERT_TRUE(turns.awaitChild());
+          sqlite3_close(std::exchange(owners, nullptr));
+          ASSERT_FALSE(besideFile(shared.path, "-wal"));
+          ASSERT_FALSE(besideFile(shared.path, "-shm"));
+          turns.letGo();
+        });
+    EXPECT_EQ(read, c.readerExit);
+    // Nothing of the reader's lies beside the file.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      struct stat st {};
+      if (besideFile(shared.path, suffix, &st)) {
+        EXPECT_EQ(st.st_uid, kOwner) << suffix;
+      }
+    }
+    if (c.beside == Beside::Nothing || closes) {
+      EXPECT_FALSE(besideFile(shared.path, "-wal"));
+      EXPECT_FALSE(besideFile(shared.path, "-shm"));
+    }
+    if (owners) sqlite3_close(owners);
+    // The owner's next run writes.
+    const int wrote = runAs(kOwner, [&] {
+      auto be = openBackend(shared.path);
+      long affected = 0;
+      be->run("INSERT INTO T VALUES ('e')", affected);
+      return affected == 1 && firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(rows + 1)) ? 0 : 3;
+    });
+    EXPECT_EQ(wrote, 0);
+  }
+}
+
+namespace {
+
+// Another program that writes the file, in a process of its own forked
+// while this one holds no connection to it (a fork of a process that holds
+// one shares SQLite's state for the file and never opens it itself). It
+// runs each text sent to it on one of two connections, "open" and "close"
+// among them, and answers whether it ran. It ends when every process that
+// may send it a text has let go of its pipe.
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& path, uid_t uid) {
+    if (pipe(texts_) != 0 || pipe(answers_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ > 0) return;
+    close(texts_[1]);
+    close(answers_[0]);
+    becomeUser(uid);
+    sqlite3* db[2] = {nullptr, nullptr};
+    for (;;) {
+      uint32_t n = 0;
+      if (::read(texts_[0], &n, sizeof n) != sizeof n) _exit(0);
+      std::string text(n, '\0');
+      if (n && ::read(texts_[0], text.data(), n) != ssize_t(n)) _exit(95);
+      sqlite3*& cn = db[text[0] == '1' ? 1 : 0];
+      text.erase(0, 1);
+      int rc = SQLITE_OK;
+      if (text == "open") rc = sqlite3_open(path.c_str(), &cn);
+      else if (text == "close") rc = sqlite3_close(std::exchange(cn, nullptr));
+      else rc = sqlite3_exec(cn, text.c_str(), nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) std::fprintf(stderr, "other program: %s: %s\n", text.c_str(), sqlite3_errstr(rc));
+      const char ok = rc == SQLITE_OK ? 'y' : 'n';
+      if (::write(answers_[1], &ok, 1) != 1) _exit(96);
+    }
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+  ~OtherProgram() {
+    for (int fd : {texts_[0], texts_[1], answers_[0], answers_[1]}) close(fd);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  // Runs each text in turn on connection `cn` (0 or 1); false at the first that fails.
+  bool run(std::initializer_list<std::string> texts, int cn = 0) {
+    for (const std::string& t : texts) {
+      const std::string sent = std::to_string(cn) + t;
+      const uint32_t n = uint32_t(sent.size());
+      char ok = 'n';
+      if (::write(texts_[1], &n, sizeof n) != sizeof n || ::write(texts_[1], sent.data(), n) != ssize_t(n) ||
+          ::read(answers_[0], &ok, 1) != 1 || ok != 'y')
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  int texts_[2] = {-1, -1}, answers_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// A book whose amounts sum to 0 in every committed state, over enough pages
+// that a read mixing two states shows.
+constexpr int kBookRows = 2000;
+void makeBook(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql = "DROP TABLE T; CREATE TABLE A (ID INTEGER PRIMARY KEY, V INTEGER, P TEXT); "
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(kBookRows) +
+                          ") INSERT INTO A SELECT i, CASE WHEN i % 2 THEN i ELSE 1 - i END, "
+                          "printf('%0200d', i) FROM n;";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// One committed move: amounts between the first and last rows, and a row more.
+const char* const kMove = "BEGIN; UPDATE A SET V = V + 7 WHERE ID = 1; "
+                          "UPDATE A SET V = V - 7 WHERE ID = (SELECT max(ID) FROM A); "
+                          "INSERT INTO A (V, P) VALUES (0, printf('%0200d', 0)); COMMIT";
+
+std::string countAndSum(data::Backend& be) {
+  long affected = 0;
+  const auto r = be.run("SELECT count(*), sum(V) FROM A", affected);
+  return vb::CStr(r.at(0).rows.at(0).at(0)) + " " + vb::CStr(r.at(0).rows.at(0).at(1));
+}
+
+std::string committed(int moves) { return std::to_string(kBookRows + moves) + " 0"; }
+
+}  // namespace
+
+// What a user who may only read a file reads while another program writes
+// it: a state that was committed, or a refusal that says why, and from the
+// next statement on what the other program committed since. The other
+// program opens, writes, checkpoints and closes the file between two of the
+// reader's statements, just before one (after the reader has looked at the
+// file), or as the reader opens it; its log's index may go at the reader's
+// open.
+TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  struct Case {
+    const char* name;
+    bool ownerOpen;  // the other program has the file open (a move written) at the reader's start
+    // The reader's part, on the back end opened after `atOpen` ran at the
+    // open's seam; 0 when all it reads is right.
+    std::function<void(OtherProgram&)> atOpen;
+    std::function<int(data::Backend&, OtherProgram&)> reads;
+  };
+  const auto beforeNextRead = [](std::function<void()> action) {
+    data::reader::setSeam([action = std::move(action)]() mutable {
+      if (action) std::exchange(action, nullptr)();
+    });
+  };
+  const auto expect = [](data::Backend& be, const std::string& want) {
+    const std::string got = countAndSum(be);
+    if (got != want) std::fprintf(stderr, "read %s, committed %s\n", got.c_str(), want.c_str());
+    return got == want;
+  };
+  const Case cases[] = {
+      {"written and closed between two reads", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(0))) return 3;
+         if (!other.run({"open", kMove, "PRAGMA wal_checkpoint(TRUNCATE)", "close"})) return 5;
+         return expect(be, committed(1)) && expect(be, committed(1)) ? 0 : 3;
+       }},
+      {"written and closed after the look, before the read", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(0))) return 3;
+         bool wrote = false;
+         beforeNextRead([&] { wrote = other.run({"open", kMove, "PRAGMA wal_checkpoint(TRUNCATE)", "close"}); });
+         if (!expect(be, committed(1)) || !wrote) return 3;
+         return expect(be, committed(1)) ? 0 : 3;
+       }},
+      {"reopened and written again before the first read", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         bool wrote = false;
+         beforeNextRead([&] { wrote = other.run({"open", kMove, "close", "open", kMove}); });
+         if (!expect(be, committed(2)) || !wrote) return 3;
+         if (!other.run({kMove})) return 5;
+         return expect(be, committed(3)) && other.run({"close"}) ? 0 : 3;
+       }},
+      {"its log comes as the reader opens the file", false,
+       [](OtherProgram& other) { EXPECT_TRUE(other.run({"open", kMove})); },
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(1))) return 3;
+         if (!other.run({kMove})) return 5;
+         return expect(be, committed(2)) && other.run({"close"}) ? 0 : 3;
+       }},
+      {"read through its log, written while open", true, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(1))) return 3;
+         if (!other.run({kMove})) return 5;
+         return expect(be, committed(2)) && other.run({"close"}) ? 0 : 3;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedFolder shared("dsh60-committed-");
+    makeBook(shared.path);
+    ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
+    ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+    ASSERT_FALSE(besideFile(shared.path, "-wal"));
+    OtherProgram other(shared.path, kOwner);
+    if (c.ownerOpen) {
+      ASSERT_TRUE(other.run({"open", kMove}));
+    }
+    const int read = runAs(kReader, [&] {
+      if (c.atOpen) beforeNextRead([&] { c.atOpen(other); });
+      auto be = openBackend(shared.path);
+      data::reader::setSeam(nullptr);
+      return c.reads(*be, other);
+    });
+    EXPECT_EQ(read, 0) << "3: a read not of the last committed state; 5: the other program failed";
+    // Nothing of the reader's lies beside the file; the owner's next run writes.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      struct stat st {};
+      if (besideFile(shared.path, suffix, &st)) {
+        EXPECT_EQ(st.st_uid, kOwner) << suffix;
+      }
+    }
+    EXPECT_TRUE(other.run({"open", kMove, "close"}));
+  }
+}
+
+// The owner's program has the file open and its log's index goes (its
+// close removed it) as the reader opens the file: a reader never makes the
+// index itself, which would lock the owner out; it is refused and leaves
+// nothing beside the file.
+TEST(SqliteReaderOfTwoUsers, TheOwnersIndexGoneAtTheOpenIsNeverMadeByTheReader) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  SharedFolder shared("dsh60-index-gone-");
+  ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
+  ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+  OtherProgram owner(shared.path, kOwner);
+  ASSERT_TRUE(owner.run({"open", "INSERT INTO T VALUES ('d')"}));
+  ASSERT_TRUE(besideFile(shared.path, "-shm"));
+  const int read = runAs(kReader, [&] {
+    data::reader::setSeam([&, first = true]() mutable {
+      if (std::exchange(first, false)) std::remove((shared.path + "-shm").c_str());
+    });
+    return refusalIs(shared.path,
+                     "Cannot open database: its write-ahead log is not whole; a user who may write the file "
+                     "must open it first");
+  });
+  EXPECT_EQ(read, 0) << "3: read; 4: refused otherwise";
+  EXPECT_FALSE(besideFile(shared.path, "-shm"));
+  EXPECT_TRUE(owner.run({"INSERT INTO T VALUES ('e')", "close"}));
+}
+
+// A user who may only read a file met by another program's lock as it opens
+// the file (a commit waiting for a third connection's read holds every new
+// read back) waits for it once, as any statement does, and is then asked.
+TEST(SqliteReadOnlyFile, BehindAnotherProgramsLockWaitsOnceThenAsks) {
+  SharedFolder shared("dsh60-reader-lock-", "DELETE");
+  ASSERT_EQ(chmod(shared.folder.c_str(), 0755), 0);
+  OtherProgram other(shared.path, geteuid());
+  ASSERT_TRUE(other.run({"open", "BEGIN", "SELECT count(*) FROM T"}, 0));
+  ASSERT_TRUE(other.run({"open", "PRAGMA busy_timeout = 0", "BEGIN", "INSERT INTO T VALUES ('x')"}, 1));
+  ASSERT_FALSE(other.run({"COMMIT"}, 1)) << "the commit was not held back by the read";
+  ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+  const int rc = runAs(kOwner, [&] {
+    WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    try {
+      openBackend(shared.path);
+    } catch (const data::DbFailure& f) {
+      const data::ErrorEntry& e = f.entries.at(0);
+      if (e.nativeError == 1222 && WaitSpy::sleptMs() == 30000) return 0;
+      std::fprintf(stderr, "refused after %lld ms: %d %s\n", static_cast<long long>(WaitSpy::sleptMs()),
+                   int(e.nativeError), e.description.c_str());
+      return 4;
+    }
+    return 3;
+  });
+  EXPECT_EQ(rc, 0) << "3: read; 4: not one wait of 30 s, then the lock";
+  EXPECT_TRUE(other.run({"ROLLBACK"}, 1));
+  EXPECT_TRUE(other.run({"ROLLBACK"}, 0));
+}
+
+// A reader's statement that fails because the owner's program opened or
+// closed the file under it is run again on the file looked at anew; one
+// that fails for what it asks (a write, a lock, a half-written file) is
+// not, and says so at once.
+TEST(SqliteReadOnlyFile, OnlyTheFilesOwnChangesAreLookedAtAgain) {
+  struct Case {
+    int code;
+    bool again;
+  };
+  const Case cases[] = {
+      {SQLITE_READONLY_CANTINIT, true}, {SQLITE_READONLY_RECOVERY, true}, {SQLITE_READONLY_DBMOVED, true},
+      {SQLITE_CANTOPEN, true},          {SQLITE_IOERR_SHORT_READ, true},  {SQLITE_BUSY_RECOVERY, true},
+      {SQLITE_CORRUPT, true},           {SQLITE_READONLY, false},         {SQLITE_READONLY_ROLLBACK, false},
+      {SQLITE_BUSY, false},             {SQLITE_LOCKED, false},           {SQLITE_CONSTRAINT_UNIQUE, false},
+      {SQLITE_ERROR, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data::reader::changedUnder(c.code), c.again) << sqlite3_errstr(c.code);
+  // A write refused fails at once, with no look again.
+  SharedFolder shared("dsh60-reader-write-");
+  shared.closeToWriters();
+  const int rc = runAs(kOwner, [&] {
+    WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    auto be = openBackend(shared.path);
+    try {
+      long affected = 0;
+      be->run("INSERT INTO T VALUES ('x')", affected);
+    } catch (const data::DbFailure& f) {
+      return f.entries.at(0).nativeError == 3906 && WaitSpy::sleptMs() == 0 ? 0 : 4;
+    }
+    return 3;
+  });
+  EXPECT_EQ(rc, 0) << "3: written; 4: not refused at once";
+}
+
