@@ -541,8 +541,10 @@ class SqliteBackend final : public Backend {
   // One look beside the file and the first read that follows it. True when
   // the file reads: db_ and reading_ then say how, and a file read as it
   // lies is left claimed. False when the owner's program opened or closed it
-  // in between, to look again; on the last look what kept the file from
-  // reading is the refusal, worded for the open or for a statement.
+  // in between, to look again. What kept the file from reading is the
+  // refusal, worded for the open or for a statement, on the last look or
+  // when nothing changed since the look: then looking again would only
+  // fail again.
   bool connectToRead(bool last, bool atOpen) {
     if (!reading_.lookBeside()) throw lockFailure(atOpen, "database is locked");
     const reader::Way way = reading_.way();
@@ -550,8 +552,14 @@ class SqliteBackend final : public Backend {
       if (last) throw fileStateRefused(way, atOpen);
       return false;
     }
-    sqlite3* db = connect(reader::uriFor(target_.path, way), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                          reader::fileLayer()->zName);
+    sqlite3* db = nullptr;
+    try {
+      db = connect(reader::uriFor(target_.path, way), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                   reader::fileLayer()->zName);
+    } catch (...) {
+      reading_.release();
+      throw;
+    }
     reader::atSeam();
     std::string error;
     const int rc = firstRead(db, error);
@@ -565,10 +573,24 @@ class SqliteBackend final : public Backend {
     sqlite3_close_v2(db);
     reading_.release();
     if (locked(rc)) throw lockFailure(atOpen, error);
-    if (!last) return false;
-    if (reader::halfWritten(rc)) throw fileStateRefused(reader::Way::HalfWritten, atOpen);
-    if (rc == SQLITE_OK) throw keptChanging();
+    if (rc == SQLITE_OK) {
+      if (last) throw keptChanging();
+      return false;
+    }
+    if (!last && !reading_.failureStays()) return false;
+    if (auto refusal = fileState(rc, atOpen)) throw *refusal;
     throw atOpen ? openRefused(error) : failure(rc);
+  }
+
+  // A read that fails whatever the look for the file's state, which a user
+  // who may write the file mends by opening it: a transaction left half
+  // written, or the owner's log or index that SQLite cannot read for this
+  // user.
+  std::optional<DbFailure> fileState(int rc, bool atOpen) const {
+    if (reader::halfWritten(rc)) return fileStateRefused(reader::Way::HalfWritten, atOpen);
+    if (reading_.way() == reader::Way::ThroughTheOwnersLog && reader::logUnreadable(rc))
+      return fileStateRefused(reader::Way::LogNotWhole, atOpen);
+    return std::nullopt;
   }
 
   DbFailure fileStateRefused(reader::Way way, bool atOpen) const {
@@ -588,16 +610,25 @@ class SqliteBackend final : public Backend {
   }
 
   // The connection is ready for a statement: one read as it lies is kept
-  // only while the file is claimed, alone and as it was at the last read.
+  // only while the file is claimed, alone and as it was at the last read;
+  // one read through the owner's log, or in the rollback journal, while the
+  // name holds the file it opened.
+  //
+  // A transaction open on a dropped connection goes on, on the connection
+  // made anew, but not on the snapshot it began with: that state is gone
+  // from the file (written since, replaced, or its log written back and
+  // removed), and no connection could read it again. A reader's transaction
+  // writes nothing, so what its later statements read is the file as last
+  // committed; a temporary table made on the dropped connection is gone
+  // with it.
   bool readyToRead(bool last) {
-    if (db_ && reading_.way() == reader::Way::AsItLies) {
+    if (db_) {
       switch (reading_.beforeStatement()) {
         case reader::Reading::Before::Locked: throw lockFailure(false, "database is locked");
         case reader::Reading::Before::Read: return true;
         case reader::Reading::Before::ReadAnew: dropConnection(); break;
       }
     }
-    if (db_) return true;
     if (!connectToRead(last, false)) return false;
     if (inTransaction_) sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
     return true;
@@ -645,8 +676,11 @@ class SqliteBackend final : public Backend {
         if (failed) throw *failed;
         return std::move(*result);
       }
+      const int code = lastCode_;
+      const bool stays = !changed && reading_.failureStays();
       dropConnection();
       inTransaction_ = wasInTransaction;
+      if (stays) throw fileState(code, false).value_or(*failed);
       if (last) throw changed ? keptChanging() : *failed;
       sqlite3_sleep(kLookAgainMs);
     }

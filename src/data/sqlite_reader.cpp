@@ -1,32 +1,15 @@
 #include "data/sqlite_reader.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace data::reader {
 
 namespace {
-
-bool besideFile(const std::string& path, const char* suffix) {
-  struct stat st {};
-  return ::stat((path + suffix).c_str(), &st) == 0;
-}
-
-// The file's header says it is in the write-ahead log.
-bool inWriteAheadLog(const std::string& path) {
-  unsigned char header[20] = {};
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  const size_t n = std::fread(header, 1, sizeof header, f);
-  std::fclose(f);
-  return n == sizeof header && header[18] == 2 && header[19] == 2;
-}
 
 bool before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
@@ -34,15 +17,39 @@ bool before(const timespec& a, const timespec& b) {
 
 bool same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// A write stamps the file with the kernel's coarse clock, in the file
-// system's steps: one after `t` stamps a later time once that clock has
-// passed `t`'s step. A time with no fraction of a second may come from a
-// file system that keeps whole seconds (or two, as FAT does).
-bool settledSince(const timespec& t) {
+std::function<timespec()>& clockSlot() {
+  static std::function<timespec()> clock;
+  return clock;
+}
+
+// The clock file systems stamp a write with (the kernel's coarse one).
+timespec clockNow() {
+  if (clockSlot()) return clockSlot()();
   timespec now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  if (t.tv_nsec != 0) return before(t, now);
-  return now.tv_sec >= t.tv_sec + 2;
+  return now;
+}
+
+// Whether a write at `now` or later stamps a time other than `t`. File
+// systems stamp in steps of their own: a nanosecond, the clock's tick,
+// 10 ms (exFAT), 100 ns (NTFS), none over a second where the time has a
+// fraction of one. A time with none may come from a file system that keeps
+// whole seconds, or two (FAT).
+bool settledAt(const timespec& now, const timespec& t) {
+  const timespec after = {t.tv_sec + (t.tv_nsec != 0 ? 1 : 2), t.tv_nsec};
+  return !before(now, after);
+}
+
+Stamp stampOf(const std::string& path) {
+  Stamp s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime = st.st_mtim;
+  s.ctime = st.st_ctim;
+  return s;
 }
 
 std::function<void()>& seamSlot() {
@@ -50,33 +57,28 @@ std::function<void()>& seamSlot() {
   return seam;
 }
 
-// Where SQLite's readers of a file in the rollback journal claim it, and
-// its writers take it whole: the shared bytes past its pending and reserved
-// bytes.
-constexpr off_t kSharedFirst = 0x40000000 + 2;
-constexpr off_t kSharedSize = 510;
-
-// How the file is read, as what lies beside it says.
-Way look(const std::string& path) {
-  if (!inWriteAheadLog(path)) return Way::AsUsual;
-  const bool wal = besideFile(path, "-wal"), shm = besideFile(path, "-shm");
-  if (wal && shm) return Way::ThroughTheOwnersLog;
-  if (besideFile(path, "-journal")) return Way::HalfWritten;
-  return wal || shm ? Way::LogNotWhole : Way::AsItLies;
+// How the file is read, as its header (read through the claim) and what
+// lies beside it say.
+Way look(const Claim& claim, const Mark& m) {
+  unsigned char header[20] = {};
+  if (!claim.readHead(header, sizeof header) || header[18] != 2 || header[19] != 2) return Way::AsUsual;
+  if (m.wal.present() && m.shm.present()) return Way::ThroughTheOwnersLog;
+  if (m.journal.present()) return Way::HalfWritten;
+  return m.wal.present() || m.shm.present() ? Way::LogNotWhole : Way::AsItLies;
 }
 
-// What the file is now.
+// What the file and what lies beside it are now. The clock is read first:
+// a write after the look stamps a time no earlier than it.
 Mark markOf(const std::string& path) {
   Mark m;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return m;
-  m.dev = st.st_dev;
-  m.ino = st.st_ino;
-  m.size = st.st_size;
-  m.mtime = st.st_mtim;
-  m.ctime = st.st_ctim;
-  m.alone = !besideFile(path, "-wal") && !besideFile(path, "-shm") && !besideFile(path, "-journal");
-  m.settled = settledSince(m.mtime) && settledSince(m.ctime);
+  const timespec now = clockNow();
+  m.file = stampOf(path);
+  m.wal = stampOf(path + "-wal");
+  m.shm = stampOf(path + "-shm");
+  m.journal = stampOf(path + "-journal");
+  m.settled = m.file.present();
+  for (const Stamp* s : {&m.file, &m.wal, &m.shm, &m.journal})
+    if (s->present()) m.settled = m.settled && settledAt(now, s->mtime) && settledAt(now, s->ctime);
   return m;
 }
 
@@ -131,29 +133,45 @@ std::string refusalReason(Way way) {
   return "a program ended in the middle of a write; a user who may write the file must open it first";
 }
 
-bool Mark::sameFileAs(const Mark& o) const {
-  return size >= 0 && dev == o.dev && ino == o.ino && size == o.size && same(mtime, o.mtime) &&
-         same(ctime, o.ctime) && alone == o.alone;
+bool Stamp::operator==(const Stamp& o) const {
+  return dev == o.dev && ino == o.ino && size == o.size && same(mtime, o.mtime) && same(ctime, o.ctime);
+}
+
+bool Mark::sameAs(const Mark& o) const {
+  return file.present() && file == o.file && wal == o.wal && shm == o.shm && journal == o.journal;
 }
 
 bool Claim::take(const std::string& path, int waitMs) {
   release();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return true;  // nothing to claim: the read itself fails
-  // A lock of the open file, not of the process: SQLite's own connections
-  // of this process closing the file never drop it.
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kSharedFirst;
-  lock.l_len = kSharedSize;
-  // Waited for in the steps SQLite's own waits take.
+  sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+  std::string full(size_t(unix->mxPathname) + 1, '\0');
+  if (unix->xFullPathname(unix, path.c_str(), int(full.size()), full.data()) != SQLITE_OK) return true;
+  name_ = sqlite3_create_filename(full.c_str(), "", "", 0, nullptr);
+  file_ = static_cast<sqlite3_file*>(sqlite3_malloc(unix->szOsFile));
+  if (!name_ || !file_) {
+    release();
+    return true;
+  }
+  std::memset(file_, 0, size_t(unix->szOsFile));
+  int flags = 0;
+  if (unix->xOpen(unix, name_, file_, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags) != SQLITE_OK) {
+    release();  // nothing to claim: the read itself fails
+    return true;
+  }
+  // Waited for in the steps SQLite's own waits take, the last one cut to
+  // end the wait.
   static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
   sqlite3_vfs* sleeper = sqlite3_vfs_find(nullptr);
   for (int waited = 0, i = 0;; ++i) {
-    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
-    const int step = kSteps[std::min<size_t>(size_t(i), std::size(kSteps) - 1)];
-    if (waited + step > waitMs) break;
+    const int rc = file_->pMethods->xLock(file_, SQLITE_LOCK_SHARED);
+    if (rc == SQLITE_OK) {
+      held_ = true;
+      return true;
+    }
+    // A failure other than another program's lock leaves the read to say it.
+    if (rc != SQLITE_BUSY) return true;
+    const int step = std::min(kSteps[std::min<size_t>(size_t(i), std::size(kSteps) - 1)], waitMs - waited);
+    if (step <= 0) break;
     sleeper->xSleep(sleeper, step * 1000);
     waited += step;
   }
@@ -162,14 +180,25 @@ bool Claim::take(const std::string& path, int waitMs) {
 }
 
 void Claim::release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (file_ && file_->pMethods) {
+    if (held_) file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE);
+    file_->pMethods->xClose(file_);
+  }
+  held_ = false;
+  sqlite3_free(file_);
+  file_ = nullptr;
+  sqlite3_free_filename(name_);
+  name_ = nullptr;
+}
+
+bool Claim::readHead(unsigned char* into, int n) const {
+  return file_ && file_->pMethods && file_->pMethods->xRead(file_, into, n, 0) == SQLITE_OK;
 }
 
 bool Reading::lookBeside() {
   if (!claim_.take(path_, waitMs_)) return false;
   looked_ = markOf(path_);
-  way_ = look(path_);
+  way_ = look(claim_, looked_);
   if (way_ != Way::AsItLies) claim_.release();
   return true;
 }
@@ -177,14 +206,18 @@ bool Reading::lookBeside() {
 bool Reading::readAsLooked() {
   if (way_ != Way::AsItLies) return true;
   mark_ = markOf(path_);
-  if (mark_.sameFileAs(looked_)) return true;
+  if (mark_.sameAs(looked_)) return true;
   claim_.release();
   return false;
 }
 
 Reading::Before Reading::beforeStatement() {
+  if (way_ != Way::AsItLies) {
+    const Stamp now = stampOf(path_);
+    return now.dev == looked_.file.dev && now.ino == looked_.file.ino ? Before::Read : Before::ReadAnew;
+  }
   if (!claim_.take(path_, waitMs_)) return Before::Locked;
-  if (mark_.settled && markOf(path_).sameFileAs(mark_)) return Before::Read;
+  if (mark_.settled && markOf(path_).sameAs(mark_)) return Before::Read;
   claim_.release();
   return Before::ReadAnew;
 }
@@ -193,9 +226,14 @@ bool Reading::afterStatement() {
   if (way_ != Way::AsItLies) return true;
   const Mark after = markOf(path_);
   claim_.release();
-  if (!after.sameFileAs(mark_)) return false;
+  if (!after.sameAs(mark_)) return false;
   mark_ = after;
   return true;
+}
+
+bool Reading::failureStays() const {
+  const Mark now = markOf(path_);
+  return now.settled && now.sameAs(looked_);
 }
 
 bool changedUnder(int code) {
@@ -219,10 +257,23 @@ bool changedUnder(int code) {
 
 bool halfWritten(int code) { return code == SQLITE_READONLY_ROLLBACK; }
 
+bool logUnreadable(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return false;
+    default:
+      return changedUnder(code);
+  }
+}
+
 void setSeam(std::function<void()> seam) { seamSlot() = std::move(seam); }
 
 void atSeam() {
   if (seamSlot()) seamSlot()();
 }
+
+void setClock(std::function<timespec()> clock) { clockSlot() = std::move(clock); }
 
 }  // namespace data::reader

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+struct sqlite3_file;
 struct sqlite3_vfs;
 
 namespace data::reader {
@@ -42,24 +43,38 @@ sqlite3_vfs* fileLayer();
 // transaction) is refused, without the "Cannot open database: " in front.
 std::string refusalReason(Way way);
 
-// What the file was as a read began: the file itself, its size and times,
-// and whether anything lay beside it. A mark is `settled` when a later
-// write cannot leave the file's times as they are.
-struct Mark {
+// What one file was when looked at: its device and inode, size and times;
+// size -1 when there was none.
+struct Stamp {
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = -1;
   timespec mtime{}, ctime{};
-  bool alone = false;
+  bool present() const { return size >= 0; }
+  bool operator==(const Stamp& o) const;
+};
+
+// What the file and what lies beside it were as a read began. A mark is
+// `settled` when no later write can leave the times of its files as they
+// are, whatever the file system's time step.
+struct Mark {
+  Stamp file, wal, shm, journal;
   bool settled = false;
-  bool sameFileAs(const Mark& o) const;
+  bool alone() const { return !wal.present() && !shm.present() && !journal.present(); }
+  // The same file, unchanged, with the same files beside it, unchanged.
+  bool sameAs(const Mark& o) const;
 };
 
 // A claim on the file as SQLite's own readers of a file in the rollback
 // journal make one. While it is held no SQLite program that writes the file
 // can take it whole: one that opened the file meanwhile cannot close it
 // without leaving its log beside it, so a read whose file is found alone and
-// unchanged afterwards read one committed state. Released when destroyed.
+// unchanged afterwards read one committed state. The file is opened and
+// claimed through SQLite's own file layer, which counts the claim among
+// this process's readers of the file and, when the claim goes, leaves the
+// file open until this process's other connections have let go of their
+// locks on it: closing any descriptor of a file would drop them all.
+// Released when destroyed.
 class Claim {
  public:
   Claim() = default;
@@ -67,16 +82,23 @@ class Claim {
   Claim& operator=(const Claim&) = delete;
   ~Claim() { release(); }
   // Waits up to `waitMs` for a writer that holds the file whole (one closing
-  // it); false when it still does.
+  // it); false when it still does. True also for a file that cannot be
+  // opened: there is nothing to claim, and its read says why.
   bool take(const std::string& path, int waitMs);
   void release();
+  // The file's first `n` bytes, read through the claim; false when the file
+  // could not be opened or is shorter.
+  bool readHead(unsigned char* into, int n) const;
 
  private:
-  int fd_ = -1;
+  sqlite3_file* file_ = nullptr;
+  const char* name_ = nullptr;  // the name SQLite's layer keeps for the file
+  bool held_ = false;
 };
 
-// A reader's hold on the file: the way the last look found and, for a file
-// read as it lies, the claim and what the file was at the last read.
+// A reader's hold on the file: the way the last look found, what lay there
+// at that look and, for a file read as it lies, the claim and what the file
+// was at the last read.
 class Reading {
  public:
   void start(const std::string& path, int lockWaitMs) {
@@ -94,12 +116,17 @@ class Reading {
   bool readAsLooked();
 
   enum class Before { Read, ReadAnew, Locked };
-  // Before a statement on a connection read as it lies: claims the file,
-  // and tells whether it is as the last read left it (ReadAnew: written
-  // since, or too soon after a write to tell a later one from it).
+  // Before a statement. A file read as it lies is claimed, and read anew
+  // when it is not as the last read left it (written since, or too soon
+  // after a write to tell a later one from it). Any other way reads anew
+  // when the name now holds another file (one put in its place).
   Before beforeStatement();
   // After it: whether the file stayed as it was; lets the claim go.
   bool afterStatement();
+  // After a read failed: whether nothing has changed since the look, long
+  // enough ago that no program is opening or closing the file, so that
+  // looking again would only fail again.
+  bool failureStays() const;
   void release() { claim_.release(); }
 
  private:
@@ -118,10 +145,16 @@ class Reading {
 bool changedUnder(int extendedCode);
 // SQLite refused the read for a transaction left half written.
 bool halfWritten(int extendedCode);
+// SQLite could not read the owner's log or its index (left so by a writer
+// that ended badly, when the failure stays).
+bool logUnreadable(int extendedCode);
 
 // The test seam: runs `seam` (until it is cleared) when the file has been
 // looked at and not yet read, at the open and before every statement.
 void setSeam(std::function<void()> seam);
 void atSeam();
+// The test seam for the clock that tells whether a mark is settled: the
+// real time (the clock file systems stamp with) until it is cleared.
+void setClock(std::function<timespec()> clock);
 
 }  // namespace data::reader

@@ -2,6 +2,7 @@
 // while other programs open, write and close it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <grp.h>
@@ -516,6 +517,7 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
     if (got != want) std::fprintf(stderr, "read %s, committed %s\n", got.c_str(), want.c_str());
     return got == want;
   };
+  std::string path;  // the case's file
   const Case cases[] = {
       {"written and closed between two reads", false, nullptr,
        [&](data::Backend& be, OtherProgram& other) {
@@ -526,9 +528,15 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
       {"written and closed after the look, before the read", false, nullptr,
        [&](data::Backend& be, OtherProgram& other) {
          if (!expect(be, committed(0))) return 3;
-         bool wrote = false;
-         beforeNextRead([&] { wrote = other.run({"open", kMove, "PRAGMA wal_checkpoint(TRUNCATE)", "close"}); });
+         // The reader's claim keeps the other program from taking the file
+         // whole as it closes: its log stays beside the file.
+         bool wrote = false, logStayed = false;
+         beforeNextRead([&] {
+           wrote = other.run({"open", kMove, "PRAGMA wal_checkpoint(TRUNCATE)", "close"});
+           logStayed = besideFile(path, "-wal");
+         });
          if (!expect(be, committed(1)) || !wrote) return 3;
+         if (!logStayed) return 6;
          return expect(be, committed(1)) ? 0 : 3;
        }},
       {"reopened and written again before the first read", false, nullptr,
@@ -556,6 +564,7 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SharedFolder shared("dsh60-committed-");
+    path = shared.path;
     makeBook(shared.path);
     ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
     ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
@@ -572,7 +581,8 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
       data::reader::setSeam(nullptr);
       return c.reads(*be, other);
     });
-    EXPECT_EQ(read, 0) << "3: a read not of the last committed state; 5: the other program failed";
+    EXPECT_EQ(read, 0) << "3: a read not of the last committed state; 5: the other program failed; 6: its log "
+                          "went as it closed the file under the reader's claim";
     // Nothing of the reader's lies beside the file; the owner's next run writes.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
       struct stat st {};
@@ -609,6 +619,50 @@ TEST(SqliteReaderOfTwoUsers, TheOwnersIndexGoneAtTheOpenIsNeverMadeByTheReader) 
   EXPECT_EQ(read, 0) << "3: read; 4: refused otherwise";
   EXPECT_FALSE(besideFile(shared.path, "-shm"));
   EXPECT_TRUE(owner.run({"INSERT INTO T VALUES ('e')", "close"}));
+}
+
+// Two back ends of one process read one file through its owner's log: the
+// second opening, reading and closing the file leaves the first's hold on
+// it, so that the owner's program, closing the file, leaves its log beside
+// it, and the first reads what the owner commits after it opens it again.
+TEST(SqliteReaderOfTwoUsers, AnotherBackEndOfTheProcessLeavesTheFirstsHoldOnTheFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  SharedFolder shared("dsh60-two-back-ends-");
+  makeBook(shared.path);
+  ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
+  ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+  OtherProgram owner(shared.path, kOwner);
+  ASSERT_TRUE(owner.run({"open", kMove}));
+  Turns turns;
+  bool logStayed = false, wrote = false;
+  const int read = runAs(
+      kReader,
+      [&] {
+        auto first = openBackend(shared.path);
+        if (countAndSum(*first) != committed(1)) return 3;
+        {
+          auto second = openBackend(shared.path);
+          if (countAndSum(*second) != committed(1)) return 3;
+        }
+        if (countAndSum(*first) != committed(1)) return 3;
+        turns.reach();
+        const std::string got = countAndSum(*first);
+        if (got != committed(2)) std::fprintf(stderr, "read %s, committed %s\n", got.c_str(), committed(2).c_str());
+        return got == committed(2) ? 0 : 4;
+      },
+      [&] {
+        ASSERT_TRUE(turns.awaitChild());
+        const bool closed = owner.run({"close"});
+        logStayed = besideFile(shared.path, "-wal") && besideFile(shared.path, "-shm");
+        wrote = closed && owner.run({"open", kMove});
+        turns.letGo();
+      });
+  EXPECT_TRUE(logStayed) << "the owner's close took the file whole under the first back end";
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(read, 0) << "3: not the committed state; 4: the owner's later commit not read";
+  EXPECT_TRUE(owner.run({"close"}));
 }
 
 // A user who may only read a file met by another program's lock as it opens
@@ -674,3 +728,190 @@ TEST(SqliteReadOnlyFile, OnlyTheFilesOwnChangesAreLookedAtAgain) {
   EXPECT_EQ(rc, 0) << "3: written; 4: not refused at once";
 }
 
+namespace {
+
+// Puts a file of `rows` rows of T in the place of `path`, as a tool that
+// replaces a book does: the new file is made beside it, the old one's log
+// and index removed, and the new one renamed over it.
+void replaceFile(const std::string& folder, const std::string& path, int rows) {
+  const std::string made = folder + "/New.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(made.c_str(), &db), SQLITE_OK);
+  const std::string sql = "CREATE TABLE T (C TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < " + std::to_string(rows) + ") INSERT INTO T SELECT i FROM n; "
+                          "PRAGMA journal_mode = WAL;";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(chmod(made.c_str(), 0444), 0);
+  for (const char* suffix : {"-wal", "-shm"}) std::remove((path + suffix).c_str());
+  ASSERT_EQ(std::rename(made.c_str(), path.c_str()), 0);
+}
+
+timespec plusNs(timespec t, long long ns) {
+  const long long all = t.tv_nsec + ns;
+  t.tv_sec += time_t(all / 1000000000);
+  t.tv_nsec = long(all % 1000000000);
+  return t;
+}
+
+}  // namespace
+
+// A file put in the place of the one a reader has open (a book replaced
+// by a tool) is read from the reader's next statement on, whether the
+// reader read the old one through its owner's log or as it lay.
+TEST(SqliteReadOnlyFile, AFileReplacedUnderItsNameIsReadFromTheNextStatement) {
+  for (bool ownersLog : {true, false}) {
+    SCOPED_TRACE(ownersLog ? "through the owner's log" : "as it lies");
+    SharedFolder shared("dsh60-replaced-");
+    ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(shared.folder.c_str(), 0755), 0);
+    OtherProgram owner(shared.path, geteuid());
+    if (ownersLog) {
+      ASSERT_TRUE(owner.run({"open", "INSERT INTO T VALUES ('d')"}));
+    }
+    Turns turns;
+    const int rc = runAs(
+        kOwner,
+        [&] {
+          auto be = openBackend(shared.path);
+          if (firstValue(*be, "SELECT count(*) FROM T") != Variant(int64_t(ownersLog ? 4 : 3))) return 3;
+          turns.reach();
+          return firstValue(*be, "SELECT count(*) FROM T") == Variant(int64_t(7)) ? 0 : 4;
+        },
+        [&] {
+          ASSERT_TRUE(turns.awaitChild());
+          if (ownersLog) {
+            EXPECT_TRUE(owner.run({"close"}));
+          }
+          replaceFile(shared.folder, shared.path, 7);
+          turns.letGo();
+        });
+    EXPECT_EQ(rc, 0) << "3: the first file misread; 4: the file put in its place not read";
+  }
+}
+
+// A file read as it lies is read again from its first page once a write
+// could have left its times as they were: a statement less than a step of
+// the file system's clock after the file's last change (a second, or two
+// for a time in whole seconds) reads it anew, one a step later trusts what
+// the connection read before.
+TEST(SqliteReadOnlyFile, AMarkTooSoonAfterAWriteIsNotTrusted) {
+  SharedFolder shared("dsh60-settled-");
+  shared.closeToWriters();
+  struct stat st {};
+  ASSERT_EQ(::stat(shared.path.c_str(), &st), 0);
+  const bool ctimeLater = st.st_ctim.tv_sec > st.st_mtim.tv_sec ||
+                          (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec);
+  const timespec last = ctimeLater ? st.st_ctim : st.st_mtim;
+  const long long step = last.tv_nsec != 0 ? 1000000000LL : 2000000000LL;
+  struct Case {
+    long long clockAfterNs;    // the clock, past the file's last change
+    int looksForTheStatement;  // 2: read anew
+  };
+  const Case cases[] = {{0, 2}, {step / 2, 2}, {step - 1, 2}, {step, 1}, {10 * step, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clockAfterNs);
+    const int rc = runAs(kOwner, [&] {
+      data::reader::setClock([&] { return plusNs(last, c.clockAfterNs); });
+      int looks = 0;
+      data::reader::setSeam([&] { ++looks; });
+      auto be = openBackend(shared.path);
+      if (firstValue(*be, "SELECT count(*) FROM T") != Variant(int64_t(3))) return 3;
+      looks = 0;
+      if (firstValue(*be, "SELECT count(*) FROM T") != Variant(int64_t(3))) return 3;
+      if (looks != c.looksForTheStatement) std::fprintf(stderr, "%d looks\n", looks);
+      return looks == c.looksForTheStatement ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0) << "3: misread; 4: the mark trusted or not against the rule";
+  }
+}
+
+// A log and index that SQLite cannot read for a user who may only read the
+// file (a writer killed as it began its log anew leaves a log holding only
+// a header that the index does not match) are the file's state: refused
+// after one of SQLite's own waits, with the words that say who may mend it,
+// not looked at again and again.
+TEST(SqliteReadOnlyFile, ALogSqliteCannotReadIsRefusedWithinOneWait) {
+  SharedFolder shared("dsh60-unreadable-log-");
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(shared.path.c_str(), &db);
+    sqlite3_exec(db, "INSERT INTO T VALUES ('d')", nullptr, nullptr, nullptr);
+    _exit(0);  // ended without closing: its log and index stay
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(besideFile(shared.path, "-wal") && besideFile(shared.path, "-shm"));
+  // The log cut to its header, with salts of another start.
+  const std::string wal = shared.path + "-wal";
+  unsigned char header[32] = {};
+  FILE* f = std::fopen(wal.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+  std::fclose(f);
+  for (int i = 16; i < 24; ++i) header[i] = static_cast<unsigned char>(header[i] ^ 0x5A);
+  f = std::fopen(wal.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(header, 1, sizeof header, f), sizeof header);
+  std::fclose(f);
+  shared.closeToWriters();
+  const int rc = runAs(kOwner, [&] {
+    // Long after the writer ended.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    data::reader::setClock([now] { return plusNs(now, 60000000000LL); });
+    WaitSpy spy(std::numeric_limits<int>::max(), nullptr);
+    const int refused = refusalIs(shared.path,
+                                  "Cannot open database: its write-ahead log is not whole; a user who may write "
+                                  "the file must open it first");
+    std::fprintf(stderr, "waited %lld ms\n", static_cast<long long>(WaitSpy::sleptMs()));
+    return refused != 0 ? refused : WaitSpy::sleptMs() <= 10000 ? 0 : 5;
+  });
+  EXPECT_EQ(rc, 0) << "3: read; 4: refused otherwise; 5: refused after more than one wait";
+}
+
+// The file goes from under a reader between its look and its connection
+// (moved away as the reader looks): the statement fails, and the claim the
+// look took is let go with it, not held until the next statement.
+TEST(SqliteReadOnlyFile, AClaimIsLetGoWhenTheConnectionAfterTheLookFails) {
+  SharedFolder shared("dsh60-claim-let-go-");
+  ASSERT_EQ(chmod(shared.path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(shared.folder.c_str(), 0777), 0);
+  const int rc = runAs(kOwner, [&] {
+    // Kept open to the end: closing a descriptor of the file would drop the
+    // reader's claim with it.
+    const int fd = ::open(shared.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto claimed = [fd] {
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = 0x40000002;
+      lock.l_len = 510;
+      return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    };
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return 5;
+    auto be = openBackend(shared.path);
+    if (firstValue(*be, "SELECT count(*) FROM T") != Variant(int64_t(3))) return 3;
+    if (claimed()) return 6;
+    // The file's times as the clock: the reader looks at it anew, and as it
+    // does, with the file claimed, the file goes.
+    bool moved = false;
+    data::reader::setClock([&] {
+      if (!moved && claimed()) moved = ::rename(shared.path.c_str(), (shared.path + ".moved").c_str()) == 0;
+      return st.st_ctim;
+    });
+    try {
+      firstValue(*be, "SELECT count(*) FROM T");
+      return 3;
+    } catch (const data::DbFailure&) {
+    }
+    data::reader::setClock(nullptr);
+    if (!moved) return 7;
+    return claimed() ? 4 : 0;
+  });
+  EXPECT_EQ(rc, 0) << "3: read; 4: the claim held after the failure; 6: held between statements; 7: never moved";
+  std::remove((shared.path + ".moved").c_str());
+}
