@@ -161,6 +161,7 @@ void AccesoLogic::CmdLineaComando_Click() {
 }
 
 void AccesoLogic::RegistrarBases() {
+  stoppedAtFile_ = false;
   if (!platform::findFile(platform::dataFolder(), "BASES.TXT")) registrar();
 }
 

@@ -322,6 +322,29 @@ TEST_F(LoginDialogTest, RegistrationTable) {
   }
 }
 
+// A registration the file stopped keeps "Conectar" from closing the window
+// only then: a later "Conectar" on a registered connection closes it.
+TEST_F(LoginDialogTest, ConectarAfterAStoppedRegistrationCloses) {
+  writeAll(basesFile(), "FIXTURE / (SQLITE),FIXTURE,FIXTURE," + startup::Encriptar("FIXTURE") + ",(sqlite)\r\n");
+  auto faults = std::make_shared<data::FaultControl>();
+  data::installFaultBackend(faults);
+  faults->setOpenFailure("HYT00", true, 1222, "Cannot open database: database is locked");
+  faults->planOpens({false, false});
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(platform::mb::Cancel, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation);
+  platform::ScopedUi scope(ui);
+  AccesoLogic l;
+  l.Form_Load();
+  l.setText(AccesoLogic::TxtDbName, "OTRA");
+  l.CmdRegistrar_Click();
+  l.selectEntry(0);
+  l.setText(AccesoLogic::TxtUserId, "ADMIN");
+  l.bcAceptar_Click();
+  EXPECT_TRUE(l.hidden);
+  EXPECT_TRUE(l.Aceptar);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
 TEST_F(LoginDialogTest, ConectarWithoutFileRegistersAndStartsTheTool) {
   const std::string app = platform::joinPath(platform::dataFolder(), "app");
   std::filesystem::create_directories(app);
