@@ -58,14 +58,25 @@ class DB_Dll {
   bool ParametrosSQL = false;
   int gKVTimeOut = 0;
 
+  // An instance that tries a login in place of the shared one, leaving the
+  // shared connection as it is (the login dialog's registration): what its
+  // open reads of the shared instance (the users table of the administrator
+  // check, the server, user and database its questions name) it reads of
+  // itself, as the shared instance does.
+  bool standsAlone = false;
+
   std::string ArchivoErrores() const;
   void setArchivoErrores(const std::string& path);
 
   // ---- connection
   // Opens the SQL Server / Oracle connection, optionally through the login dialog.
   // Returns gOpenFlag, which is True only when gCnn is really open.
-  bool OpenServerADODB(const std::string& ConnString = {}, bool PideParametrosSQL = false,
-                       bool MuestraError = true, bool ValidaAdmin = true, int lCursor = 3);
+  // `cancelarEnBloqueo` says what Cancel at the lock question leads to at
+  // the caller (after "Cancelar para "); the start-up cannot go on without
+  // its connection.
+  bool OpenServerADODB(const std::string& ConnString = {}, bool PideParametrosSQL = false, bool MuestraError = true,
+                       bool ValidaAdmin = true, int lCursor = 3,
+                       const std::string& cancelarEnBloqueo = "salir del programa");
   bool ReintentaConectar();
   // Opens a local database file (Jet provider string; SQLite underneath). A
   // blank gDBName asks for the file. Returns whether gCnn was opened;
@@ -158,10 +169,11 @@ class DB_Dll {
   std::string ORACLE_Dicc(const std::string& sql);
 
  private:
+  DB_Dll& shared();
   bool loginExchange();
   void buildConnString();
   std::string connectionErrorHeader() const;
-  std::string connectionFailureText() const;
+  std::string connectionFailureText();
   std::string fileStateRefusalText() const;
   vb::Variant aggregate(const std::string& sql, const char* field, bool asText);
   std::unique_ptr<Connection> cnn_;
@@ -185,6 +197,8 @@ bool refusedForFileState(const Connection& cn);
 // Another connection's lock outlasted the wait: asks the user whether to
 // wait again (Retry) or give up (Cancel); true for Retry. `cancelar` says
 // what Cancel does where the question is asked, after "Cancelar para ".
+// The question names the shared connection's database, or `baseDeDatos`.
 bool askRetryOnLock(const std::string& cancelar = "dejar la consulta");
+bool askRetryOnLock(const std::string& cancelar, const std::string& baseDeDatos);
 
 }  // namespace data

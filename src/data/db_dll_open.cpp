@@ -21,6 +21,8 @@ bool truthy(const vb::Variant& v) {
 }
 }  // namespace
 
+DB_Dll& DB_Dll::shared() { return standsAlone ? *this : gBase(); }
+
 bool DB_Dll::loginExchange() {
   LoginDialog* dlg = loginDialog();
   LoginResult r;
@@ -66,12 +68,12 @@ std::string DB_Dll::connectionErrorHeader() const {
   return t;
 }
 
-std::string DB_Dll::connectionFailureText() const {
+std::string DB_Dll::connectionFailureText() {
   std::string t = connectionErrorHeader() + CRLF;
   t += std::string("1. Verifique el Usuario, contraseña y base de datos") + CRLF;
   t += "2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, "
-       "por ejemplo : " + gBase().gServidor + "\\ZELTNET" + CRLF;
-  t += "3. Verifique si el inicio de sesion para el usuario " + gBase().gUsuario + " existe" + CRLF +
+       "por ejemplo : " + shared().gServidor + "\\ZELTNET" + CRLF;
+  t += "3. Verifique si el inicio de sesion para el usuario " + shared().gUsuario + " existe" + CRLF +
        CRLF + CRLF;
   t += " - Desea Intentarlo Nuevamente??? ";
   return t;
@@ -84,7 +86,8 @@ std::string DB_Dll::fileStateRefusalText() const {
 }
 
 bool DB_Dll::OpenServerADODB(const std::string& ConnString, bool PideParametrosSQL,
-                             bool MuestraError, bool ValidaAdmin, int lCursor) {
+                             bool MuestraError, bool ValidaAdmin, int lCursor,
+                             const std::string& cancelarEnBloqueo) {
   bool closedOnce = false;  // one silent close-and-retry on 3705 per call
   gOpenFlag = true;
   if (gProveedor.empty()) gProveedor = "SQLOLEDB";
@@ -102,10 +105,10 @@ bool DB_Dll::OpenServerADODB(const std::string& ConnString, bool PideParametrosS
       break;
     } catch (const vb::Error& e) {
       // Another connection's lock outlasted the wait while the file was
-      // read: not a login failure, and the user may wait again. The start-up
-      // cannot go on without the connection: Cancel ends the program.
+      // read: not a login failure, and the user may wait again. Cancel
+      // leaves the lock in the errors, for the caller to tell it apart.
       if (MuestraError && lockedByOther(gCnn())) {
-        if (!askRetryOnLock("salir del programa")) {
+        if (!askRetryOnLock(cancelarEnBloqueo, shared().gDBName)) {
           gOpenFlag = false;
           return false;
         }
@@ -161,7 +164,7 @@ void DB_Dll::DecideAdmin(bool ValidaAdmin, bool MuestraError) {
   }
   if (vb::Trim(gDBName).empty()) return;
   gCnn().DefaultDatabase = gDBName;
-  if (!gBase().ExisteTablaDB("TA_USUARIOS")) return;
+  if (!shared().ExisteTablaDB("TA_USUARIOS")) return;
   if (!MuestraError) {
     gEsAdmin = true;
     return;

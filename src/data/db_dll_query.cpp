@@ -42,9 +42,11 @@ bool refusedForFileState(const Connection& cn) {
   return errs.Count() > 0 && errs.Item(0).nativeError == 926;
 }
 
-bool askRetryOnLock(const std::string& cancelar) {
+bool askRetryOnLock(const std::string& cancelar) { return askRetryOnLock(cancelar, gBase().gDBName); }
+
+bool askRetryOnLock(const std::string& cancelar, const std::string& baseDeDatos) {
   const std::string CRLF = "\r\n";
-  int a = platform::ui().msgBox("La base de datos " + gBase().gDBName +
+  int a = platform::ui().msgBox("La base de datos " + baseDeDatos +
                                     " esta bloqueada por otro usuario o programa." + CRLF + CRLF +
                                     "Elija Reintentar para esperar de nuevo, Cancelar para " + cancelar + ".",
                                 platform::mb::RetryCancel + platform::mb::Exclamation, "AVISO AL OPERADOR");

@@ -212,7 +212,7 @@ void frmAcceso::wireWidgets() {
   connect(aceptar_, &QPushButton::clicked, this, [this] {
     guardSlot("frmAcceso.bcAceptar_Click", [&] {
       logic_.bcAceptar_Click();
-      accept();
+      if (logic_.hidden) accept();
     });
   });
   connect(cancelar_, &QPushButton::clicked, this, [this] { reject(); });

@@ -135,6 +135,13 @@ void AccesoLogic::bcAceptar_Click() {
   data::gClaveUsuario = text(TxtUserPassword);
   Aceptar = true;
   RegistrarBases();
+  // The window stays when the typed connection's file stopped its
+  // registration: the caller could not open it either, and the user may
+  // choose another connection or cancel.
+  if (stoppedAtFile_) {
+    Aceptar = false;
+    return;
+  }
   hidden = true;
   if (onHide) onHide();
 }
@@ -154,6 +161,7 @@ void AccesoLogic::CmdLineaComando_Click() {
 }
 
 void AccesoLogic::RegistrarBases() {
+  stoppedAtFile_ = false;
   if (!platform::findFile(platform::dataFolder(), "BASES.TXT")) registrar();
 }
 
@@ -183,6 +191,7 @@ bool AccesoLogic::EjecutarCmdRegDB(const std::string& Archivo, std::string* ErrD
 void AccesoLogic::registrar() {
   enum Step { Clave, Duplicado, Puerto, Normaliza, Prueba, Alternativa, Herramienta, Lista, Fin };
   std::string clave, dbHerramienta;
+  stoppedAtFile_ = false;
   int step = Clave;
   while (step != Fin) {
     int next = step + 1;
@@ -224,15 +233,26 @@ void AccesoLogic::registrar() {
           break;
         }
         case Alternativa: {
-          // The typed user may log in where the database name cannot; a
-          // data-access object of its own keeps the shared connection open.
+          // The typed user may log in where the database name cannot. A
+          // data-access object of its own leaves the shared connection as it
+          // is (open after a refused user check, not yet open at a start
+          // through this dialog); its login checks what it opened.
           data::DB_Dll prueba;
+          prueba.standsAlone = true;
           prueba.gServidor = text(TxtServidor);
           prueba.gUsuario = text(TxtUserId);
           prueba.gUserPassWord = text(TxtUserPassword);
           prueba.gDBName = text(TxtDbName);
-          prueba.OpenServerADODB("", false, true, true);
+          prueba.OpenServerADODB("", false, true, true, 3, "volver a la ventana de acceso sin registrar la conexion");
           if (!prueba.gOpenFlag) {
+            // The file itself stopped the login: the user would not wait
+            // for another's lock any longer, or was told that only a user who
+            // may write the file can mend its state. User and password were
+            // not the matter, and no connection to it could open now.
+            if (data::lockedByOther(prueba.gCnn()) || data::refusedForFileState(prueba.gCnn())) {
+              stoppedAtFile_ = true;
+              return;
+            }
             platform::ui().msgBox("NO SE PUDO CONECTAR AL SERVIDOR " + text(TxtServidor) +
                                       " VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO",
                                   platform::mb::Information, "AVISO AL OPERADOR");

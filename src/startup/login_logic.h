@@ -88,6 +88,9 @@ class AccesoLogic {
  private:
   void registrar();
   BoxState boxes_[BoxCount];
+  // The last registration stopped at the database file itself: a lock the
+  // user would not wait for, or a state only a user who may write it mends.
+  bool stoppedAtFile_ = false;
 };
 
 }  // namespace startup

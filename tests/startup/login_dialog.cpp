@@ -117,37 +117,181 @@ TEST_F(LoginDialogTest, RegisteredConnectionsFillTheBoxes) {
   EXPECT_EQ(l.recPassword, "");
 }
 
+// The shared connection is open when the dialog follows a refused user
+// check, and not yet open at a start through the dialog (no parameter
+// string): the registration leaves it as it is either way, and its own
+// login checks and names only what it opened.
 TEST_F(LoginDialogTest, RegistrationTable) {
-  const std::string existing = "FIXTURE / (SQLITE),FIXTURE,FIXTURE," + startup::Encriptar("FIXTURE") + ",(sqlite)\r\n";
+  using platform::ScriptedUi;
+  namespace mb = platform::mb;
   const std::string record = "FIXTURE / (SQLITE),FIXTURE,FIXTURE," + startup::Encriptar("FIXTURE") + ",(sqlite)\r\n";
+  const std::string locked = "Cannot open database: database is locked";
+  const std::string halfWritten =
+      "Cannot open database: a program ended in the middle of a write; a user who may write the file must open "
+      "it first";
+  const ScriptedUi::Expect lockQuestion{
+      .prompt =
+          "La base de datos FIXTURE esta bloqueada por otro usuario o programa.\r\n\r\n"
+          "Elija Reintentar para esperar de nuevo, Cancelar para volver a la ventana de acceso sin registrar "
+          "la conexion.",
+      .style = mb::RetryCancel + mb::Exclamation,
+      .title = "AVISO AL OPERADOR"};
+  auto answered = [](ScriptedUi::Expect e, int answer) {
+    e.answer = answer;
+    return e;
+  };
+  struct Failure {
+    std::string sqlState;
+    int32_t native;
+    std::string description;
+  };
+  const Failure refused{"08001", 17,
+                        "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied."};
+  enum class Press { Registrar, Conectar };
   struct Case {
     const char* name;
+    bool sharedOpen;           // as after a refused user check; closed as at a start through the dialog
     std::string before;        // BASES.TXT before ("" = no file)
     std::string db, srv;
-    int failOpens;             // opens refused by the fault back end
-    std::vector<std::pair<std::string, int>> dialogs;  // prompt part, answer
+    std::vector<bool> opens;  // outcomes of the opens (test connection, login, a retried login)
+    Failure failure;          // of the refused opens
+    std::vector<ScriptedUi::Expect> dialogs;
     std::string after;         // BASES.TXT after
+    Press press = Press::Registrar;
+    bool hides = false;  // "Conectar" closed the window
   };
   const std::vector<Case> cases = {
-      {"duplicate, other case, blanks and port", existing, " fixture ", "(Sqlite):1433", 0,
-       {{"La conexion que intenta registrar ya existe ", 1}}, existing},
-      {"test connection OK", "", "FIXTURE", "(sqlite)", 0, {}, record},
-      {"database name refused, typed user OK", "", "FIXTURE", "(sqlite)", 1, {}, record},
-      {"both fail", "", "NOPE", "(sqlite)", 0,
-       {{"Estado de Sql", 7}, {"NO SE PUDO CONECTAR AL SERVIDOR (sqlite) VERIFIQUE", 1}}, ""},
-      {"comma in the server", "", "FIXTURE", "host,1433", 0, {{"SQL Server start failed.  \rSQL-DMO error:   5 ", 1}},
+      {"duplicate, other case, blanks and port",
+       true,
+       record,
+       " fixture ",
+       "(Sqlite):1433",
+       {},
+       refused,
+       {{.promptContains = "La conexion que intenta registrar ya existe ", .answer = 1}},
+       record},
+      {"test connection OK", true, "", "FIXTURE", "(sqlite)", {}, refused, {}, record},
+      {"database name refused, typed user OK", true, "", "FIXTURE", "(sqlite)", {false}, refused, {}, record},
+      {"database name refused, typed user OK, shared closed",
+       false,
+       "",
+       "FIXTURE",
+       "(sqlite)",
+       {false},
+       refused,
+       {},
+       record},
+      // The hint names the server and user the login tried.
+      {"both fail",
+       true,
+       "",
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {{.promptContains = "3. Verifique si el inicio de sesion para el usuario ADMIN existe", .answer = 7},
+        {.promptContains = "NO SE PUDO CONECTAR AL SERVIDOR (sqlite) VERIFIQUE", .answer = 1}},
        ""},
+      {"comma in the server",
+       true,
+       "",
+       "FIXTURE",
+       "host,1433",
+       {},
+       refused,
+       {{.promptContains = "SQL Server start failed.  \rSQL-DMO error:   5 ", .answer = 1}},
+       ""},
+      // A lock at the login: the user gives up waiting (nothing else to
+      // say: user and password were never tried), or waits until it goes.
+      {"locked, Cancel",
+       false,
+       "",
+       "FIXTURE",
+       "(sqlite)",
+       {false, false},
+       {"HYT00", 1222, locked},
+       {answered(lockQuestion, mb::Cancel)},
+       ""},
+      {"locked, Retry after the lock went",
+       false,
+       "",
+       "FIXTURE",
+       "(sqlite)",
+       {false, false, true},
+       {"HYT00", 1222, locked},
+       {answered(lockQuestion, mb::Retry)},
+       record},
+      {"locked, Cancel after Conectar",
+       false,
+       "",
+       "FIXTURE",
+       "(sqlite)",
+       {false, false},
+       {"HYT00", 1222, locked},
+       {answered(lockQuestion, mb::Cancel)},
+       "",
+       Press::Conectar,
+       false},
+      // Only the file's owner can mend its state: said once, and "Conectar"
+      // stays, since the connection could not open either.
+      {"file state",
+       false,
+       "",
+       "FIXTURE",
+       "(sqlite)",
+       {false, false},
+       {"08004", 926, halfWritten},
+       {{.promptContains = "Codigo Nativo: 926\r\r\nNombre de Proceso: ",
+         .style = mb::OKOnly + mb::Critical,
+         .title = " Error de Conexion a Base de Datos"}},
+       ""},
+      {"file state after Conectar",
+       false,
+       "",
+       "FIXTURE",
+       "(sqlite)",
+       {false, false},
+       {"08004", 926, halfWritten},
+       {{.prompt = " Estado de Sql: 08004\rNumero de Error: -2147467259\rDescripcion: " + halfWritten +
+                   "\rCodigo Nativo: 926\r\r\nNombre de Proceso: " + platform::exeName() +
+                   "\r\r\n\r\nUn usuario que pueda escribir el archivo debe abrirlo primero.",
+         .style = mb::OKOnly + mb::Critical,
+         .title = " Error de Conexion a Base de Datos"}},
+       "",
+       Press::Conectar,
+       false},
+      // A refused login still ends as the dialog always did.
+      {"both fail after Conectar",
+       false,
+       "",
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {{.promptContains = "Estado de Sql", .answer = 7},
+        {.promptContains = "NO SE PUDO CONECTAR AL SERVIDOR (sqlite) VERIFIQUE", .answer = 1}},
+       "",
+       Press::Conectar,
+       true},
   };
+  data::DB_Dll& shared = data::gBase();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(basesFile());
     if (!c.before.empty()) writeAll(basesFile(), c.before);
+    if (!c.sharedOpen) {
+      // As OpenServerADODB leaves it while it shows the dialog at a start
+      // without a parameter string.
+      shared.gCnn().Close();
+      shared.gOpenFlag = false;
+      shared.gServidor = shared.gDBName = shared.gUsuario = shared.gUserPassWord = "";
+    }
     auto faults = std::make_shared<data::FaultControl>();
     data::installFaultBackend(faults);
-    faults->failNextOpens(c.failOpens);
+    faults->setOpenFailure(c.failure.sqlState, true, c.failure.native, c.failure.description);
+    faults->planOpens(c.opens);
     platform::ScriptedUi ui;
-    for (auto& [prompt, answer] : c.dialogs)
-      ui.expect({.kind = platform::ScriptedUi::Kind::MsgBox, .promptContains = prompt, .answer = answer});
+    for (const auto& d : c.dialogs) ui.expect(d);
     platform::ScopedUi scope(ui);
     AccesoLogic l;
     l.Form_Load();
@@ -155,14 +299,50 @@ TEST_F(LoginDialogTest, RegistrationTable) {
     l.setText(AccesoLogic::TxtServidor, c.srv);
     l.setText(AccesoLogic::TxtUserId, "ADMIN");
     l.setText(AccesoLogic::TxtUserPassword, "tablero");
-    l.CmdRegistrar_Click();
+    if (c.press == Press::Conectar) {
+      l.bcAceptar_Click();
+      EXPECT_EQ(l.hidden, c.hides);
+      EXPECT_EQ(l.Aceptar, c.hides);
+    } else {
+      l.CmdRegistrar_Click();
+      EXPECT_FALSE(l.hidden);
+    }
     EXPECT_TRUE(ui.ok()) << ui.failures();
     EXPECT_EQ(std::filesystem::exists(basesFile()) ? readAll(basesFile()) : "", c.after);
     // The shared connection is never touched.
-    EXPECT_TRUE(data::gBase().gCnn().isOpen());
-    EXPECT_EQ(data::gBase().gDBName, "FIXTURE");
+    EXPECT_EQ(shared.gCnn().isOpen(), c.sharedOpen);
+    EXPECT_EQ(shared.gOpenFlag, c.sharedOpen);
+    EXPECT_EQ(shared.gDBName, c.sharedOpen ? "FIXTURE" : "");
     data::installFaultBackend(nullptr);
+    if (!c.sharedOpen) {
+      shared.gServidor = "(sqlite)";
+      shared.gDBName = shared.gUsuario = shared.gUserPassWord = "FIXTURE";
+      ASSERT_TRUE(shared.OpenServerADODB("", false, false, false));
+    }
   }
+}
+
+// A registration the file stopped keeps "Conectar" from closing the window
+// only then: a later "Conectar" on a registered connection closes it.
+TEST_F(LoginDialogTest, ConectarAfterAStoppedRegistrationCloses) {
+  writeAll(basesFile(), "FIXTURE / (SQLITE),FIXTURE,FIXTURE," + startup::Encriptar("FIXTURE") + ",(sqlite)\r\n");
+  auto faults = std::make_shared<data::FaultControl>();
+  data::installFaultBackend(faults);
+  faults->setOpenFailure("HYT00", true, 1222, "Cannot open database: database is locked");
+  faults->planOpens({false, false});
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(platform::mb::Cancel, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation);
+  platform::ScopedUi scope(ui);
+  AccesoLogic l;
+  l.Form_Load();
+  l.setText(AccesoLogic::TxtDbName, "OTRA");
+  l.CmdRegistrar_Click();
+  l.selectEntry(0);
+  l.setText(AccesoLogic::TxtUserId, "ADMIN");
+  l.bcAceptar_Click();
+  EXPECT_TRUE(l.hidden);
+  EXPECT_TRUE(l.Aceptar);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
 }
 
 TEST_F(LoginDialogTest, ConectarWithoutFileRegistersAndStartsTheTool) {
@@ -297,6 +477,26 @@ TEST_F(LoginDialogTest, RealWidgetSmoke) {
   EXPECT_EQ(r.TxtUserId, "DEMO");
   EXPECT_EQ(r.TxtServidor, "DEMO");
   EXPECT_EQ(r.TxtDbName, "X");
+
+  // "Conectar" without a registered-connections file, where the file's state
+  // stops the registration: one box, and the window stays open.
+  auto faults = std::make_shared<data::FaultControl>();
+  data::installFaultBackend(faults);
+  faults->setOpenFailure("08004", true, 926, "Cannot open database: a program ended in the middle of a write");
+  faults->planOpens({false, false});
+  platform::ScriptedUi ui;
+  ui.expectMsgBox(platform::mb::OK, std::nullopt, platform::mb::OKOnly + platform::mb::Critical,
+                  std::string(" Error de Conexion a Base de Datos"));
+  platform::ScopedUi scope(ui);
+  startup::frmAcceso stopped;
+  stopped.fill({"(sqlite)", "FIXTURE", "ADMIN", "tablero"});
+  stopped.show();
+  QApplication::processEvents();
+  QTest::mouseClick(stopped.findChild<QPushButton*>("bcAceptar"), Qt::LeftButton);
+  EXPECT_TRUE(stopped.isVisible());
+  EXPECT_FALSE(stopped.result().aceptar);
+  EXPECT_TRUE(ui.ok()) << ui.failures();
+  EXPECT_FALSE(std::filesystem::exists(basesFile()));
 }
 
 }  // namespace
