@@ -218,6 +218,17 @@ TEST_F(RendererCrash, TheMessageAdvisesWhatTheShownPageOffers) {
        },
        period + ", elija una cuenta de menor nivel, filtre por comprobante o importe, o elija menos unidades de "
                 "negocio"},
+      {"a title's movements under the upper amount alone, type 0",
+       [&] {
+         listing(0);
+         win->TreeV_NodeClick(item("11"));
+         view->finish(true);
+         win->field("IMPHASTA")->setText("100");
+         win->CmdActualizar_Click();
+         win->field("IMPHASTA")->clear();
+       },
+       period + ", elija una cuenta de menor nivel, filtre por comprobante o importe, o elija menos unidades de "
+                "negocio"},
       {"a title's balances under an amount box holding no number, type 0",
        [&] {
          listing(0);
