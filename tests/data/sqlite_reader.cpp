@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "data/backends.h"
 #include "data/sqlite_backend.h"
@@ -490,13 +494,125 @@ std::string committed(int moves) { return std::to_string(kBookRows + moves) + " 
 
 }  // namespace
 
+namespace {
+
+// What a reader's call came to: "read" and what it returned, or "refused"
+// and the first error's native number, SQL state and words.
+std::string told(const std::function<std::string()>& call) {
+  try {
+    return "read " + call();
+  } catch (const data::DbFailure& f) {
+    const data::ErrorEntry& e = f.entries.at(0);
+    return "refused " + std::to_string(e.nativeError) + " " + e.sqlState + ": " + e.description;
+  }
+}
+
+std::string countOfT(data::Backend& be) { return vb::CStr(firstValue(be, "SELECT count(*) FROM T")); }
+
+// How long the reader slept, as the sleep spy counted it: until the spy's
+// release, once the whole lock wait (30 s; the last of the wait's steps
+// may not fit in it), or so many milliseconds.
+std::string waitsTold() {
+  if (WaitSpy::released()) return "once let go";
+  const int64_t ms = WaitSpy::sleptMs();
+  if (ms > 30000 - 100 && ms <= 30000) return "after one wait";
+  return "after " + std::to_string(ms) + " ms";
+}
+
+int gStory = -1;  // in a story's child: where it is told
+
+// In a story's child: ends the story with `why` (a wait or a loop that
+// goes on past what the test allows).
+[[noreturn]] void cutShort(const std::string& why) {
+  const std::string s = "cut short: " + why;
+  if (::write(gStory, s.data(), s.size()) != ssize_t(s.size())) _exit(96);
+  _exit(99);
+}
+
+// Runs `body` in a child as `uid` and gives back the story it told, with
+// how the child ended when it did not end well (cut short, or killed by
+// the alarm).
+std::string storyAs(uid_t uid, const std::function<std::string()>& body) {
+  int story[2] = {-1, -1};
+  if (pipe(story) != 0) return "no pipe";
+  const int rc = runAs(uid, [&] {
+    alarm(30);
+    close(story[0]);
+    gStory = story[1];
+    const std::string s = body();
+    return ::write(story[1], s.data(), s.size()) == ssize_t(s.size()) ? 0 : 96;
+  });
+  close(story[1]);
+  std::string s;
+  char buf[512];
+  for (ssize_t n; (n = ::read(story[0], buf, sizeof buf)) > 0;) s.append(buf, size_t(n));
+  close(story[0]);
+  if (rc != 0) s += " (the reader ended with " + std::to_string(rc) + ")";
+  return s;
+}
+
+// A folder and file that belong to the reader, still closed to writing:
+// the reader may move the file's times, put files beside it or take them
+// away as a test needs, and SQLite still only reads.
+void ownedByTheReader(const SharedFolder& shared) {
+  ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
+  shared.closeToWriters();
+}
+
+// In the reader's child: moves the file's times as a write would, each
+// time to another second.
+void moveTimes(const std::string& path) {
+  static time_t second = 1000000000;
+  ++second;
+  const timespec times[2] = {{second, 0}, {second, 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) cutShort("the file's times could not be moved");
+}
+
+// In the reader's child: puts an empty file beside the file, or takes it away.
+void besideAs(const SharedFolder& shared, const char* suffix, bool there) {
+  const std::string name = shared.path + suffix;
+  FILE* f = nullptr;
+  if (chmod(shared.folder.c_str(), 0755) != 0 || (there ? !(f = std::fopen(name.c_str(), "wb"))
+                                                        : std::remove(name.c_str()) != 0))
+    cutShort(std::string("the folder refused ") + suffix);
+  if (f) std::fclose(f);
+  if (chmod(shared.folder.c_str(), 0555) != 0) cutShort("the folder stayed open to writing");
+}
+
+// Waits until a write could no longer leave the file's times as they are
+// (the clock a second past them, two for whole seconds): a reader then
+// trusts a file it finds unchanged before a statement and reads it without
+// looking beside it anew.
+void waitUntilSettled(const std::string& path) {
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  timespec latest = st.st_mtim;
+  if (st.st_ctim.tv_sec > latest.tv_sec || (st.st_ctim.tv_sec == latest.tv_sec && st.st_ctim.tv_nsec > latest.tv_nsec))
+    latest = st.st_ctim;
+  const time_t seconds = latest.tv_nsec != 0 ? 1 : 2;
+  for (int i = 0; i < 400; ++i) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > latest.tv_sec + seconds ||
+        (now.tv_sec == latest.tv_sec + seconds && now.tv_nsec > latest.tv_nsec + 20000000))
+      return;
+    const timespec step{0, 10000000};
+    nanosleep(&step, nullptr);
+  }
+  FAIL() << "the clock did not pass the file's times";
+}
+
+}  // namespace
+
 // What a user who may only read a file reads while another program writes
 // it: a state that was committed, or a refusal that says why, and from the
 // next statement on what the other program committed since. The other
 // program opens, writes, checkpoints and closes the file between two of the
 // reader's statements, just before one (after the reader has looked at the
-// file), or as the reader opens it; its log's index may go at the reader's
-// open.
+// file), during one, or as the reader opens it; its log's index may go at
+// the reader's open. Its close takes its log with it unless the reader is
+// reading the file as it lies just then.
 TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
   if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
   struct Case {
@@ -506,6 +622,9 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
     // open's seam; 0 when all it reads is right.
     std::function<void(OtherProgram&)> atOpen;
     std::function<int(data::Backend&, OtherProgram&)> reads;
+    // The file's times settled before the reader opens it: a file found
+    // unchanged before a statement is read without a look anew.
+    bool settled = false;
   };
   const auto beforeNextRead = [](std::function<void()> action) {
     data::reader::setSeam([action = std::move(action)]() mutable {
@@ -518,6 +637,7 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
     return got == want;
   };
   std::string path;  // the case's file
+  const auto nothingBeside = [&] { return !besideFile(path, "-wal") && !besideFile(path, "-shm"); };
   const Case cases[] = {
       {"written and closed between two reads", false, nullptr,
        [&](data::Backend& be, OtherProgram& other) {
@@ -560,6 +680,30 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
          if (!other.run({kMove})) return 5;
          return expect(be, committed(2)) && other.run({"close"}) ? 0 : 3;
        }},
+      // The reader holds no claim on the file from its open to its first
+      // statement, nor between two: the other program's close takes its log.
+      {"written and closed after the open and between two reads, its log going with it", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!other.run({"open", kMove, "close"})) return 5;
+         if (!nothingBeside()) return 7;
+         if (!expect(be, committed(1))) return 3;
+         if (!other.run({"open", kMove, "close"})) return 5;
+         if (!nothingBeside()) return 7;
+         return expect(be, committed(2)) ? 0 : 3;
+       }},
+      // Under the reader's claim, so that its log stays: the read of the
+      // file as it lies is found changed after it, and runs again through
+      // the log.
+      {"written, checkpointed and closed during a read of the file as it lies", false, nullptr,
+       [&](data::Backend& be, OtherProgram& other) {
+         if (!expect(be, committed(0))) return 3;
+         bool wrote = false;
+         beforeNextRead([&] { wrote = other.run({"open", kMove, "PRAGMA wal_checkpoint(TRUNCATE)", "close"}); });
+         if (!expect(be, committed(1)) || !wrote) return 3;
+         if (nothingBeside()) return 6;
+         return expect(be, committed(1)) ? 0 : 3;
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -571,6 +715,7 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
     ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
     ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
     ASSERT_FALSE(besideFile(shared.path, "-wal"));
+    if (c.settled) waitUntilSettled(shared.path);
     OtherProgram other(shared.path, kOwner);
     if (c.ownerOpen) {
       ASSERT_TRUE(other.run({"open", kMove}));
@@ -582,7 +727,8 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
       return c.reads(*be, other);
     });
     EXPECT_EQ(read, 0) << "3: a read not of the last committed state; 5: the other program failed; 6: its log "
-                          "went as it closed the file under the reader's claim";
+                          "went as it closed the file under the reader's claim; 7: its log stayed as it closed the "
+                          "file while the reader held nothing";
     // Nothing of the reader's lies beside the file; the owner's next run writes.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
       struct stat st {};
@@ -914,4 +1060,287 @@ TEST(SqliteReadOnlyFile, AClaimIsLetGoWhenTheConnectionAfterTheLookFails) {
   });
   EXPECT_EQ(rc, 0) << "3: read; 4: the claim held after the failure; 6: held between statements; 7: never moved";
   std::remove((shared.path + ".moved").c_str());
+}
+
+// A file that changes under every read is given up after 25 looks 20 ms
+// apart, at the open as in a statement, with words that say so; a log or
+// its index that comes alone between two statements is refused as at the
+// open; a file made unreadable is not called locked; a statement that
+// fails because another program switched the file to the write-ahead log
+// (and closed it) is run again on the file looked at anew. The connection
+// stays open, and once the cause is gone the user's Retry reads.
+TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
+  struct Case {
+    const char* name;
+    const char* journalMode;
+    bool atOpen;  // the change begins before the open, else after a first statement
+    // In the reader's process; `undo` takes the cause away before the Retry.
+    std::function<void(const SharedFolder&, OtherProgram&)> change, undo;
+    std::string story;
+  };
+  // The file's times moved at every seam: every look finds the file
+  // changed under its first read.
+  const auto atEveryLook = [](const SharedFolder& shared, OtherProgram&) {
+    data::reader::setSeam([&path = shared.path] { moveTimes(path); });
+  };
+  // Moved at the seam before each of the statement's reads and not at the
+  // look that follows it: every read of the statement, and none of its
+  // looks, finds the file changed.
+  const auto atEveryRead = [](const SharedFolder& shared, OtherProgram&) {
+    data::reader::setSeam([&path = shared.path, n = 0]() mutable {
+      if (n++ % 2 == 0) moveTimes(path);
+    });
+  };
+  const auto noSeam = [](const SharedFolder&, OtherProgram&) { data::reader::setSeam(nullptr); };
+  const std::string keptChanging =
+      "refused 1222 HYT00: The database file changed during every read: another program keeps writing it., "
+      "after 480 ms";
+  const std::string logNotWhole =
+      "refused 926 08004: Cannot read the database: its write-ahead log is not whole; a user who may write the file "
+      "must open it first, after 480 ms; still open";
+  const Case cases[] = {
+      {"its times moved at every look of the open", "WAL", true, atEveryLook, noSeam, keptChanging + "; then read 3"},
+      {"its times moved at every read of a statement", "WAL", false, atEveryRead, noSeam,
+       keptChanging + "; still open; then read 3"},
+      {"a log alone comes between two statements", "WAL", false,
+       [](const SharedFolder& shared, OtherProgram&) { besideAs(shared, "-wal", true); },
+       [](const SharedFolder& shared, OtherProgram&) { besideAs(shared, "-wal", false); },
+       logNotWhole + "; then read 3"},
+      {"an index alone comes between two statements", "WAL", false,
+       [](const SharedFolder& shared, OtherProgram&) { besideAs(shared, "-shm", true); },
+       [](const SharedFolder& shared, OtherProgram&) { besideAs(shared, "-shm", false); },
+       logNotWhole + "; then read 3"},
+      {"the file made unreadable between two statements", "WAL", false,
+       [](const SharedFolder& shared, OtherProgram&) {
+         if (chmod(shared.path.c_str(), 0) != 0) cutShort("the file kept its rights");
+       },
+       [](const SharedFolder& shared, OtherProgram&) {
+         if (chmod(shared.path.c_str(), 0444) != 0) cutShort("the file kept its rights");
+       },
+       "refused 0 08001: Cannot open database: unable to open database file, after 0 ms; still open; then read 3"},
+      {"another program switches the file to the write-ahead log, writes and closes it between two statements",
+       "DELETE", false,
+       [](const SharedFolder&, OtherProgram& other) {
+         if (!other.run({"open", "PRAGMA journal_mode = WAL", "INSERT INTO T VALUES ('d')", "close"}))
+           cutShort("the other program failed");
+       },
+       nullptr, "read 4, after 20 ms; still open; then read 4"},
+  };
+  // Made first and settled once: a file found unchanged is then read on
+  // without a look beside it, which must notice what came beside it.
+  std::vector<std::unique_ptr<SharedFolder>> folders;
+  for (const Case& c : cases) {
+    folders.push_back(std::make_unique<SharedFolder>("dsh60-changing-", c.journalMode));
+    ownedByTheReader(*folders.back());
+  }
+  waitUntilSettled(folders.back()->path);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const SharedFolder& shared = *folders[i];
+    SCOPED_TRACE(c.name);
+    OtherProgram other(shared.path, 0);
+    const std::string story = storyAs(kOwner, [&] {
+      std::unique_ptr<data::Backend> be;
+      std::string s;
+      if (!c.atOpen) {
+        be = openBackend(shared.path);
+        if (countOfT(*be) != "3") return std::string("the first read went wrong");
+      }
+      c.change(shared, other);
+      WaitSpy spy(10000, [] { cutShort("still looking after 10 s of pauses"); });
+      if (c.atOpen) {
+        s = told([&] {
+          be = openBackend(shared.path);
+          return countOfT(*be);
+        });
+        s += ", " + waitsTold();
+      } else {
+        s = told([&] { return countOfT(*be); });
+        s += ", " + waitsTold() + (be->isOpen() ? "; still open" : "; closed");
+      }
+      if (c.undo) c.undo(shared, other);
+      return s + "; then " + told([&] {
+               if (!be) be = openBackend(shared.path);
+               return countOfT(*be);
+             });
+    });
+    EXPECT_EQ(story, c.story);
+  }
+}
+
+namespace {
+
+// Another process holding SQLite's exclusive lock of a file, its pending,
+// reserved and shared bytes (what a writer holds while it commits in the
+// rollback journal, or while it closes a file in the write-ahead log and
+// takes the log with it), from `take` to `letGo`, told over a pipe. It
+// ends when no process may tell it anything more.
+class WholeFileLock {
+ public:
+  explicit WholeFileLock(const std::string& path) {
+    if (pipe(asks_) != 0 || pipe(answers_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ > 0) return;
+    close(asks_[1]);
+    close(answers_[0]);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    for (char ask = 0; ::read(asks_[0], &ask, 1) == 1;) {
+      struct flock lock {};
+      lock.l_type = ask == 't' ? F_WRLCK : F_UNLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = 0x40000000;
+      lock.l_len = 512;
+      const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+      if (::write(answers_[1], &ok, 1) != 1) _exit(96);
+    }
+    _exit(0);
+  }
+  WholeFileLock(const WholeFileLock&) = delete;
+  WholeFileLock& operator=(const WholeFileLock&) = delete;
+  ~WholeFileLock() {
+    for (int fd : {asks_[0], asks_[1], answers_[0], answers_[1]}) close(fd);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool take() { return ask('t'); }
+  bool letGo() { return ask('g'); }
+
+ private:
+  bool ask(char what) {
+    char ok = 'n';
+    return ::write(asks_[1], &what, 1) == 1 && ::read(answers_[0], &ok, 1) == 1 && ok == 'y';
+  }
+  int asks_[2] = {-1, -1}, answers_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+// A writer that holds the file whole (a commit in the rollback journal, the
+// owner's close) keeps a reader of a file read as it lies from looking at
+// it: the reader waits for it once, up to the lock wait, at the open as
+// before a statement, and is then asked about the lock; the connection
+// stays open, and the user's Retry reads once the writer has let go. One
+// that lets go during the wait is read.
+TEST(SqliteReadOnlyFile, AWriterHoldingTheFileWholeIsWaitedForOnce) {
+  struct Case {
+    const char* name;
+    bool atStatement;  // taken after a first statement, else before the open
+    bool letGoInTheWait;  // after a second of the wait, else before the Retry
+    std::string story;
+  };
+  const Case cases[] = {
+      {"held through the open", false, false,
+       "refused 1222 HYT00: Cannot open database: database is locked, after one wait; let go, then read 3"},
+      {"held through a statement", true, false,
+       "refused 1222 HYT00: database is locked, after one wait; still open; let go, then read 3"},
+      {"let go during the open's wait", false, true, "read 3, once let go"},
+      {"let go during a statement's wait", true, true, "read 3, once let go; still open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedFolder shared("dsh60-held-");
+    shared.closeToWriters();
+    WholeFileLock writer(shared.path);
+    if (!c.atStatement) {
+      ASSERT_TRUE(writer.take());
+    }
+    const std::string story = storyAs(kOwner, [&] {
+      std::unique_ptr<data::Backend> be;
+      if (c.atStatement) {
+        be = openBackend(shared.path);
+        if (countOfT(*be) != "3") return std::string("the first read went wrong");
+        if (!writer.take()) return std::string("the lock was not taken");
+      }
+      WaitSpy spy(c.letGoInTheWait ? 1000 : 100000, [&] {
+        if (!c.letGoInTheWait) cutShort("still waiting after 100 s");
+        if (!writer.letGo()) cutShort("not let go");
+      });
+      std::string s = told([&] {
+        if (!be) be = openBackend(shared.path);
+        return countOfT(*be);
+      });
+      s += ", " + waitsTold();
+      if (c.atStatement) s += be->isOpen() ? "; still open" : "; closed";
+      if (c.letGoInTheWait) return s;
+      if (!writer.letGo()) return s + "; not let go";
+      return s + "; let go, then " + told([&] {
+               if (!be) be = openBackend(shared.path);
+               return countOfT(*be);
+             });
+    });
+    EXPECT_EQ(story, c.story);
+  }
+}
+
+namespace {
+
+// Table T as a file of an older sort order has it: its index on C built in
+// the order a file stamped 0 is read in (folded code points, where Ñ comes
+// after Z), over enough rows for the index to span pages.
+void makeOlderOrder(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_FALSE(data::readInFileOrder(db));
+  const char* const sql =
+      "DROP TABLE T; CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(20) COLLATE TSQL_CI); "
+      "CREATE INDEX IX_T_C ON T (C); "
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299), "
+      "names(name) AS (VALUES ('Zeta'), ('\xc3\x81lamo'), ('alamo'), ('Nube'), ('\xc3\x91" "and\xc3\xba'), ('Oca')) "
+      "INSERT INTO T (C) SELECT name || (i % 50) FROM n, names UNION ALL SELECT name FROM names;";
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+// A reader whose file changed goes on, on a connection made anew (the file
+// moved between two statements, or under one), with what it had: the
+// file's own older order, in which its index finds the rows a scan finds,
+// and the transaction it began, which COMMIT then ends.
+TEST(SqliteReadOnlyFile, AConnectionMadeAnewKeepsTheOrderAndTheTransaction) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    // `reads` runs three times, the file moved after the first and during
+    // the third; `begin` comes before them and `end` after.
+    std::function<std::string(data::Backend&)> begin, reads, end;
+    std::string story;
+  };
+  // The rows of Ñandú, as an index lookup and as a LIKE range find them.
+  const auto enye = [](data::Backend& be) {
+    return vb::CStr(firstValue(be, "SELECT count(*) FROM T WHERE C = '\xc3\xb1" "and\xc3\xba'")) + " " +
+           vb::CStr(firstValue(be, "SELECT count(*) FROM T WHERE C LIKE '\xc3\x91%'"));
+  };
+  const Case cases[] = {
+      {"a file in an older order", makeOlderOrder, nullptr, enye, nullptr, "read 1 301, 1 301, 1 301"},
+      {"a transaction", nullptr, [](data::Backend& be) { be.beginTrans(); return std::string(); }, countOfT,
+       [](data::Backend& be) {
+         be.commitTrans();
+         return std::string(", committed");
+       },
+       "read 3, 3, 3, committed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedFolder shared("dsh60-anew-");
+    if (c.make) c.make(shared.path);
+    ownedByTheReader(shared);
+    const std::string story = storyAs(kOwner, [&] {
+      return told([&] {
+        auto be = openBackend(shared.path);
+        std::string s = c.begin ? c.begin(*be) : "";
+        s += c.reads(*be);
+        moveTimes(shared.path);
+        s += ", " + c.reads(*be);
+        data::reader::setSeam([&, once = true]() mutable {
+          if (std::exchange(once, false)) moveTimes(shared.path);
+        });
+        s += ", " + c.reads(*be);
+        return s + (c.end ? c.end(*be) : "");
+      });
+    });
+    EXPECT_EQ(story, c.story);
+  }
 }
