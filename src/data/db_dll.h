@@ -58,11 +58,10 @@ class DB_Dll {
   bool ParametrosSQL = false;
   int gKVTimeOut = 0;
 
-  // An instance that tries a login in place of the shared one, leaving the
-  // shared connection as it is (the login dialog's registration): what its
-  // open reads of the shared instance (the users table of the administrator
-  // check, the server, user and database its questions name) it reads of
-  // itself, as the shared instance does.
+  // Set on an instance that opens a connection of its own beside the shared
+  // one (the login dialog's registration): its open checks the users table
+  // for the administrator on its own connection, and its questions name its
+  // own server, user and database.
   bool standsAlone = false;
 
   std::string ArchivoErrores() const;

@@ -676,11 +676,10 @@ class SqliteBackend final : public Backend {
         if (failed) throw *failed;
         return std::move(*result);
       }
-      const int code = lastCode_;
       const bool stays = !changed && reading_.failureStays();
       dropConnection();
       inTransaction_ = wasInTransaction;
-      if (stays) throw fileState(code, false).value_or(*failed);
+      if (stays) throw fileState(lastCode_, false).value_or(*failed);
       if (last) throw changed ? keptChanging() : *failed;
       sqlite3_sleep(kLookAgainMs);
     }

@@ -60,7 +60,6 @@ struct Stamp {
 struct Mark {
   Stamp file, wal, shm, journal;
   bool settled = false;
-  bool alone() const { return !wal.present() && !shm.present() && !journal.present(); }
   // The same file, unchanged, with the same files beside it, unchanged.
   bool sameAs(const Mark& o) const;
 };

@@ -146,6 +146,30 @@ bool besideFile(const std::string& path, const char* suffix, struct stat* st = n
   return ::stat((path + suffix).c_str(), st ? st : &own) == 0;
 }
 
+// The later of the file's two times (its last write or change of rights).
+timespec lastChange(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat");
+  const bool ctimeLater = st.st_ctim.tv_sec > st.st_mtim.tv_sec ||
+                          (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec);
+  return ctimeLater ? st.st_ctim : st.st_mtim;
+}
+
+// Runs `sql` on `path` in a process of its own that then ends without
+// committing or closing, as a writer killed there does.
+void endedWithoutClosing(const std::string& path, const char* sql) {
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+}
+
 // A temporary folder holding the file Solo.sqlite: table T of `rows` rows.
 struct SharedFolder {
   std::string folder, path;
@@ -162,6 +186,14 @@ struct SharedFolder {
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("fixture");
+  }
+  // The folder and file belong to the owner, the folder in `folderMode`,
+  // the file readable by the owner's group (where the reader is).
+  void shareAsTheOwner(mode_t folderMode) const {
+    ASSERT_EQ(chown(folder.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(folder.c_str(), folderMode), 0);
+    ASSERT_EQ(chown(path.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
   }
   // The file may only be read, and nothing made beside it.
   void closeToWriters() const {
@@ -288,17 +320,8 @@ TEST(SqliteReadOnlyFile, AHotJournalIsRefusedNotReadHalfWritten) {
   for (bool walHeader : {false, true}) {
     SCOPED_TRACE(walHeader ? "write-ahead log header" : "rollback journal header");
     SharedFolder shared("dsh60-hot-journal-", "DELETE", 3000);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      sqlite3* db = nullptr;
-      sqlite3_open(shared.path.c_str(), &db);
-      // A small cache spills the unfinished update into the file itself.
-      sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE T SET C = 'x' || C;", nullptr, nullptr, nullptr);
-      _exit(0);  // no commit, no rollback
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    // A small cache spills the unfinished update into the file itself.
+    endedWithoutClosing(shared.path, "PRAGMA cache_size = 10; BEGIN; UPDATE T SET C = 'x' || C;");
     ASSERT_TRUE(besideFile(shared.path, "-journal"));
     if (walHeader) {
       FILE* f = std::fopen(shared.path.c_str(), "r+b");
@@ -341,10 +364,7 @@ TEST(SqliteReaderOfTwoUsers, AReaderNeverLocksTheOwnerOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::oct << c.folderMode << " " << int(c.beside));
     SharedFolder shared("dsh60-shared-");
-    ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
-    ASSERT_EQ(chmod(shared.folder.c_str(), c.folderMode), 0);
-    ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
-    ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+    shared.shareAsTheOwner(c.folderMode);
     // The owner's program, running: a row written, its log and index beside
     // the file (SQLite gives the super-user's to the file's owner).
     sqlite3* owners = nullptr;
@@ -585,11 +605,7 @@ void besideAs(const SharedFolder& shared, const char* suffix, bool there) {
 // trusts a file it finds unchanged before a statement and reads it without
 // looking beside it anew.
 void waitUntilSettled(const std::string& path) {
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  timespec latest = st.st_mtim;
-  if (st.st_ctim.tv_sec > latest.tv_sec || (st.st_ctim.tv_sec == latest.tv_sec && st.st_ctim.tv_nsec > latest.tv_nsec))
-    latest = st.st_ctim;
+  const timespec latest = lastChange(path);
   const time_t seconds = latest.tv_nsec != 0 ? 1 : 2;
   for (int i = 0; i < 400; ++i) {
     timespec now{};
@@ -710,10 +726,7 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
     SharedFolder shared("dsh60-committed-");
     path = shared.path;
     makeBook(shared.path);
-    ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
-    ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
-    ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
-    ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+    shared.shareAsTheOwner(00775);
     ASSERT_FALSE(besideFile(shared.path, "-wal"));
     if (c.settled) waitUntilSettled(shared.path);
     OtherProgram other(shared.path, kOwner);
@@ -747,10 +760,7 @@ TEST(SqliteReaderOfTwoUsers, ReadsCommittedStatesAndLaterCommits) {
 TEST(SqliteReaderOfTwoUsers, TheOwnersIndexGoneAtTheOpenIsNeverMadeByTheReader) {
   if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
   SharedFolder shared("dsh60-index-gone-");
-  ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
-  ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+  shared.shareAsTheOwner(00775);
   OtherProgram owner(shared.path, kOwner);
   ASSERT_TRUE(owner.run({"open", "INSERT INTO T VALUES ('d')"}));
   ASSERT_TRUE(besideFile(shared.path, "-shm"));
@@ -775,10 +785,7 @@ TEST(SqliteReaderOfTwoUsers, AnotherBackEndOfTheProcessLeavesTheFirstsHoldOnTheF
   if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
   SharedFolder shared("dsh60-two-back-ends-");
   makeBook(shared.path);
-  ASSERT_EQ(chown(shared.folder.c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(chmod(shared.folder.c_str(), 00775), 0);
-  ASSERT_EQ(chown(shared.path.c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(chmod(shared.path.c_str(), 0644), 0);
+  shared.shareAsTheOwner(00775);
   OtherProgram owner(shared.path, kOwner);
   ASSERT_TRUE(owner.run({"open", kMove}));
   Turns turns;
@@ -876,9 +883,9 @@ TEST(SqliteReadOnlyFile, OnlyTheFilesOwnChangesAreLookedAtAgain) {
 
 namespace {
 
-// Puts a file of `rows` rows of T in the place of `path`, as a tool that
-// replaces a book does: the new file is made beside it, the old one's log
-// and index removed, and the new one renamed over it.
+// Makes New.sqlite (T of `rows` rows) in `folder`, removes the log and
+// index beside `path` and renames the new file over `path`, as
+// `dsh60-demo-db --force` does.
 void replaceFile(const std::string& folder, const std::string& path, int rows) {
   const std::string made = folder + "/New.sqlite";
   sqlite3* db = nullptr;
@@ -902,9 +909,8 @@ timespec plusNs(timespec t, long long ns) {
 
 }  // namespace
 
-// A file put in the place of the one a reader has open (a book replaced
-// by a tool) is read from the reader's next statement on, whether the
-// reader read the old one through its owner's log or as it lay.
+// A reader that has a file open, through its owner's log or as it lies,
+// reads the file renamed over it from its next statement on.
 TEST(SqliteReadOnlyFile, AFileReplacedUnderItsNameIsReadFromTheNextStatement) {
   for (bool ownersLog : {true, false}) {
     SCOPED_TRACE(ownersLog ? "through the owner's log" : "as it lies");
@@ -944,11 +950,7 @@ TEST(SqliteReadOnlyFile, AFileReplacedUnderItsNameIsReadFromTheNextStatement) {
 TEST(SqliteReadOnlyFile, AMarkTooSoonAfterAWriteIsNotTrusted) {
   SharedFolder shared("dsh60-settled-");
   shared.closeToWriters();
-  struct stat st {};
-  ASSERT_EQ(::stat(shared.path.c_str(), &st), 0);
-  const bool ctimeLater = st.st_ctim.tv_sec > st.st_mtim.tv_sec ||
-                          (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec);
-  const timespec last = ctimeLater ? st.st_ctim : st.st_mtim;
+  const timespec last = lastChange(shared.path);
   const long long step = last.tv_nsec != 0 ? 1000000000LL : 2000000000LL;
   struct Case {
     long long clockAfterNs;    // the clock, past the file's last change
@@ -979,16 +981,8 @@ TEST(SqliteReadOnlyFile, AMarkTooSoonAfterAWriteIsNotTrusted) {
 // not looked at again and again.
 TEST(SqliteReadOnlyFile, ALogSqliteCannotReadIsRefusedWithinOneWait) {
   SharedFolder shared("dsh60-unreadable-log-");
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    sqlite3* db = nullptr;
-    sqlite3_open(shared.path.c_str(), &db);
-    sqlite3_exec(db, "INSERT INTO T VALUES ('d')", nullptr, nullptr, nullptr);
-    _exit(0);  // ended without closing: its log and index stay
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  // Its log and index stay.
+  endedWithoutClosing(shared.path, "INSERT INTO T VALUES ('d')");
   ASSERT_TRUE(besideFile(shared.path, "-wal") && besideFile(shared.path, "-shm"));
   // The log cut to its header, with salts of another start.
   const std::string wal = shared.path + "-wal";
