@@ -909,12 +909,6 @@ class SqliteBackend final : public Backend {
       SqliteBackend* b;
       ~Restore() { sqlite3_busy_timeout(b->db_, b->lockWaitMs_); }
     } restore{this};
-    // A connection left in the file's older order follows the file once
-    // another connection has rebuilt its indexes.
-    if (olderOrder_ && collationIsCurrent(db_)) {
-      registerTsqlCollation(db_);
-      olderOrder_ = false;
-    }
     if (!schemaVersion_) {
       // Only before the first read: nothing known yet.
       int rc = prepare(db_, "PRAGMA schema_version", -1, &schemaVersion_);
@@ -929,9 +923,17 @@ class SqliteBackend final : public Backend {
     if (rc == SQLITE_ROW) version = sqlite3_column_int64(schemaVersion_, 0);
     sqlite3_reset(schemaVersion_);
     if (version < 0) {
-      if (!known) throw failure(rc);
+      // Any other failure than a lock is the statement's too, met after
+      // the same wait (SQLite's own for a log it cannot read): reported now.
+      if (!known || !locked(rc)) throw failure(rc);
       schemaSeen_ = -1;
       return catalog_;
+    }
+    // A connection left in the file's older order follows the file once
+    // another connection has rebuilt its indexes.
+    if (olderOrder_ && collationIsCurrent(db_)) {
+      registerTsqlCollation(db_);
+      olderOrder_ = false;
     }
     if (version != schemaSeen_) {
       // A view that no longer compiles fails the whole read: then the tables,

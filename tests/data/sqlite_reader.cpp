@@ -2,6 +2,7 @@
 // while other programs open, write and close it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -531,11 +533,17 @@ std::string countOfT(data::Backend& be) { return vb::CStr(firstValue(be, "SELECT
 
 // How long the reader slept, as the sleep spy counted it: until the spy's
 // release, once the whole lock wait (30 s; the last of the wait's steps
-// may not fit in it), or so many milliseconds.
+// may not fit in it), once SQLite's own wait for a log it cannot read
+// (about 10 s; 5 to 15 s leaves room for another SQLite's steps, short of
+// two such waits), such a wait at each of 25 looks 20 ms apart, or so many
+// milliseconds.
 std::string waitsTold() {
   if (WaitSpy::released()) return "once let go";
   const int64_t ms = WaitSpy::sleptMs();
+  const auto sqlitesWait = [](int64_t w) { return w >= 5000 && w <= 15000; };
   if (ms > 30000 - 100 && ms <= 30000) return "after one wait";
+  if (sqlitesWait(ms)) return "after one of SQLite's waits";
+  if (sqlitesWait((ms - 24 * 20) / 25)) return "after one of SQLite's waits at each of 25 looks";
   return "after " + std::to_string(ms) + " ms";
 }
 
@@ -900,6 +908,54 @@ void replaceFile(const std::string& folder, const std::string& path, int rows) {
   ASSERT_EQ(std::rename(made.c_str(), path.c_str()), 0);
 }
 
+// Leaves beside `path` the log and index a writer killed as it began its
+// log anew leaves: the log cut to its header, with salts of another start
+// than the index's.
+void leaveALogSqliteCannotRead(const std::string& path) {
+  endedWithoutClosing(path, "INSERT INTO T VALUES ('d')");
+  ASSERT_TRUE(besideFile(path, "-wal") && besideFile(path, "-shm"));
+  const std::string wal = path + "-wal";
+  unsigned char header[32] = {};
+  FILE* f = std::fopen(wal.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+  std::fclose(f);
+  for (int i = 16; i < 24; ++i) header[i] = static_cast<unsigned char>(header[i] ^ 0x5A);
+  f = std::fopen(wal.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(header, 1, sizeof header, f), sizeof header);
+  std::fclose(f);
+}
+
+// Writes `bytes` over the file from `offset`, as a disk that lost them
+// leaves it.
+void overwrite(const std::string& path, long offset, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, offset, SEEK_SET), 0);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+}
+
+// T's page (the file's second) made unreadable: its kind is no kind of page.
+void damageTsPage(const std::string& path) {
+  unsigned char size[2] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, 16, SEEK_SET), 0);
+  ASSERT_EQ(std::fread(size, 1, 2, f), 2u);
+  std::fclose(f);
+  const long pageSize = size[0] * 256L + size[1];
+  overwrite(path, pageSize == 1 ? 65536 : pageSize, std::string(1, '\0'));
+}
+
+// The clock file systems stamp with.
+timespec realNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
 timespec plusNs(timespec t, long long ns) {
   const long long all = t.tv_nsec + ns;
   t.tv_sec += time_t(all / 1000000000);
@@ -981,21 +1037,7 @@ TEST(SqliteReadOnlyFile, AMarkTooSoonAfterAWriteIsNotTrusted) {
 // not looked at again and again.
 TEST(SqliteReadOnlyFile, ALogSqliteCannotReadIsRefusedWithinOneWait) {
   SharedFolder shared("dsh60-unreadable-log-");
-  // Its log and index stay.
-  endedWithoutClosing(shared.path, "INSERT INTO T VALUES ('d')");
-  ASSERT_TRUE(besideFile(shared.path, "-wal") && besideFile(shared.path, "-shm"));
-  // The log cut to its header, with salts of another start.
-  const std::string wal = shared.path + "-wal";
-  unsigned char header[32] = {};
-  FILE* f = std::fopen(wal.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
-  std::fclose(f);
-  for (int i = 16; i < 24; ++i) header[i] = static_cast<unsigned char>(header[i] ^ 0x5A);
-  f = std::fopen(wal.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(std::fwrite(header, 1, sizeof header, f), sizeof header);
-  std::fclose(f);
+  leaveALogSqliteCannotRead(shared.path);
   shared.closeToWriters();
   const int rc = runAs(kOwner, [&] {
     // Long after the writer ended.
@@ -1061,8 +1103,9 @@ TEST(SqliteReadOnlyFile, AClaimIsLetGoWhenTheConnectionAfterTheLookFails) {
 // its index that comes alone between two statements is refused as at the
 // open; a file made unreadable is not called locked; a statement that
 // fails because another program switched the file to the write-ahead log
-// (and closed it) is run again on the file looked at anew. The connection
-// stays open, and once the cause is gone the user's Retry reads.
+// (and closed it) is run again on the file looked at anew, also once every
+// change has settled. The connection stays open, and once the cause is gone
+// the user's Retry reads.
 TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
   struct Case {
     const char* name;
@@ -1071,6 +1114,7 @@ TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
     // In the reader's process; `undo` takes the cause away before the Retry.
     std::function<void(const SharedFolder&, OtherProgram&)> change, undo;
     std::string story;
+    bool clockAMinuteOn = false;  // the reader's clock: every change has settled
   };
   // The file's times moved at every seam: every look finds the file
   // changed under its first read.
@@ -1086,6 +1130,10 @@ TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
     });
   };
   const auto noSeam = [](const SharedFolder&, OtherProgram&) { data::reader::setSeam(nullptr); };
+  const auto switchesToTheLog = [](const SharedFolder&, OtherProgram& other) {
+    if (!other.run({"open", "PRAGMA journal_mode = WAL", "INSERT INTO T VALUES ('d')", "close"}))
+      cutShort("the other program failed");
+  };
   const std::string keptChanging =
       "refused 1222 HYT00: The database file changed during every read: another program keeps writing it., "
       "after 480 ms";
@@ -1113,12 +1161,9 @@ TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
        },
        "refused 0 08001: Cannot open database: unable to open database file, after 0 ms; still open; then read 3"},
       {"another program switches the file to the write-ahead log, writes and closes it between two statements",
-       "DELETE", false,
-       [](const SharedFolder&, OtherProgram& other) {
-         if (!other.run({"open", "PRAGMA journal_mode = WAL", "INSERT INTO T VALUES ('d')", "close"}))
-           cutShort("the other program failed");
-       },
-       nullptr, "read 4, after 20 ms; still open; then read 4"},
+       "DELETE", false, switchesToTheLog, nullptr, "read 4, after 20 ms; still open; then read 4"},
+      {"the same, read once it has settled", "DELETE", false, switchesToTheLog, nullptr,
+       "read 4, after 20 ms; still open; then read 4", true},
   };
   // Made first and settled once: a file found unchanged is then read on
   // without a look beside it, which must notice what came beside it.
@@ -1134,6 +1179,7 @@ TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
     SCOPED_TRACE(c.name);
     OtherProgram other(shared.path, 0);
     const std::string story = storyAs(kOwner, [&] {
+      if (c.clockAMinuteOn) data::reader::setClock([later = plusNs(realNow(), 60000000000LL)] { return later; });
       std::unique_ptr<data::Backend> be;
       std::string s;
       if (!c.atOpen) {
@@ -1164,14 +1210,21 @@ TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
 
 namespace {
 
-// Another process holding SQLite's exclusive lock of a file, its pending,
-// reserved and shared bytes (what a writer holds while it commits in the
-// rollback journal, or while it closes a file in the write-ahead log and
-// takes the log with it), from `take` to `letGo`, told over a pipe. It
-// ends when no process may tell it anything more.
-class WholeFileLock {
+// SQLite's locks in a file: its pending, reserved and shared bytes, all
+// held by a writer that has the file whole (while it commits in the
+// rollback journal, or closes a file in the write-ahead log and takes the
+// log with it).
+constexpr off_t kFileWhole = 0x40000000, kFileWholeBytes = 512;
+// In the log's index: the marks of its five readers, all held by a writer
+// stopped as it moves them (a checkpoint, the log begun anew).
+constexpr off_t kReadMarks = 123, kReadMarksBytes = 5;
+
+// Another process holding a write lock on `bytes` of a file from `start`,
+// from `take` to `letGo`, told over a pipe. It ends when no process may
+// tell it anything more.
+class HeldLock {
  public:
-  explicit WholeFileLock(const std::string& path) {
+  HeldLock(const std::string& path, off_t start, off_t bytes) {
     if (pipe(asks_) != 0 || pipe(answers_) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
@@ -1183,16 +1236,16 @@ class WholeFileLock {
       struct flock lock {};
       lock.l_type = ask == 't' ? F_WRLCK : F_UNLCK;
       lock.l_whence = SEEK_SET;
-      lock.l_start = 0x40000000;
-      lock.l_len = 512;
+      lock.l_start = start;
+      lock.l_len = bytes;
       const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
       if (::write(answers_[1], &ok, 1) != 1) _exit(96);
     }
     _exit(0);
   }
-  WholeFileLock(const WholeFileLock&) = delete;
-  WholeFileLock& operator=(const WholeFileLock&) = delete;
-  ~WholeFileLock() {
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() {
     for (int fd : {asks_[0], asks_[1], answers_[0], answers_[1]}) close(fd);
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -1216,13 +1269,16 @@ class WholeFileLock {
 // it: the reader waits for it once, up to the lock wait, at the open as
 // before a statement, and is then asked about the lock; the connection
 // stays open, and the user's Retry reads once the writer has let go. One
-// that lets go during the wait is read.
+// that lets go during the wait is read. One that takes a file in the
+// rollback journal whole after the reader's look, before its first read,
+// is waited for once by that read, and the reader is asked the same.
 TEST(SqliteReadOnlyFile, AWriterHoldingTheFileWholeIsWaitedForOnce) {
   struct Case {
     const char* name;
     bool atStatement;  // taken after a first statement, else before the open
     bool letGoInTheWait;  // after a second of the wait, else before the Retry
     std::string story;
+    bool atTheOpensSeam = false;  // taken after the open's look, in the rollback journal
   };
   const Case cases[] = {
       {"held through the open", false, false,
@@ -1231,17 +1287,22 @@ TEST(SqliteReadOnlyFile, AWriterHoldingTheFileWholeIsWaitedForOnce) {
        "refused 1222 HYT00: database is locked, after one wait; still open; let go, then read 3"},
       {"let go during the open's wait", false, true, "read 3, once let go"},
       {"let go during a statement's wait", true, true, "read 3, once let go; still open"},
+      {"taken between the open's look and its read", false, false,
+       "refused 1222 HYT00: Cannot open database: database is locked, after one wait; let go, then read 3", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SharedFolder shared("dsh60-held-");
+    SharedFolder shared("dsh60-held-", c.atTheOpensSeam ? "DELETE" : "WAL");
     shared.closeToWriters();
-    WholeFileLock writer(shared.path);
-    if (!c.atStatement) {
+    HeldLock writer(shared.path, kFileWhole, kFileWholeBytes);
+    if (!c.atStatement && !c.atTheOpensSeam) {
       ASSERT_TRUE(writer.take());
     }
     const std::string story = storyAs(kOwner, [&] {
       std::unique_ptr<data::Backend> be;
+      if (c.atTheOpensSeam) data::reader::setSeam([&, first = true]() mutable {
+        if (std::exchange(first, false) && !writer.take()) cutShort("the lock was not taken");
+      });
       if (c.atStatement) {
         be = openBackend(shared.path);
         if (countOfT(*be) != "3") return std::string("the first read went wrong");
@@ -1265,6 +1326,174 @@ TEST(SqliteReadOnlyFile, AWriterHoldingTheFileWholeIsWaitedForOnce) {
              });
     });
     EXPECT_EQ(story, c.story);
+  }
+}
+
+// A read that fails while nothing has changed since the look, long enough
+// ago that no program can be opening or closing the file, is not looked at
+// again: it is refused at once, in SQLite's words, or, for a log and index
+// SQLite cannot read for the reader (which a user who may write the file
+// mends), in words that say so, worded for the open or for a statement.
+// One that fails too soon after a change to the file or to anything beside
+// it (a time in whole seconds may come from a file system that keeps two)
+// is looked at again.
+TEST(SqliteReadOnlyFile, AFailureThatStaysIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);  // before the files settle
+    // Run here once they have, with the owner's program at hand; gives the
+    // reader's clock (none: the real one).
+    std::function<std::optional<timespec>(const SharedFolder&, OtherProgram&)> then;
+    // In the reader's process after the open and a first statement, with a
+    // process that may hold the marks of the log's readers; none: the open
+    // and one statement.
+    std::function<void(const SharedFolder&, HeldLock&)> between;
+    std::string story;
+  };
+  const auto aMinuteOn = [](const SharedFolder&, OtherProgram&) -> std::optional<timespec> {
+    return plusNs(realNow(), 60000000000LL);
+  };
+  const auto ownersLogAMinuteOn = [&](const SharedFolder& shared, OtherProgram& owner) {
+    EXPECT_TRUE(owner.run({"open", "SELECT count(*) FROM sqlite_schema"}));
+    return aMinuteOn(shared, owner);
+  };
+  const auto noLog = [](const std::string& path) {
+    leaveALogSqliteCannotRead(path);
+    for (const char* suffix : {"-wal", "-shm"})
+      ASSERT_EQ(std::rename((path + suffix).c_str(), (path + suffix + ".later").c_str()), 0);
+  };
+  const std::string malformed = "refused 11 08S01: database disk image is malformed, ";
+  const std::string logAtOpen =
+      "refused 926 08004: Cannot open database: its write-ahead log is not whole; a user who may write the file "
+      "must open it first, ";
+  const std::string logAtStatement =
+      "read 3; then refused 926 08004: Cannot read the database: its write-ahead log is not whole; a user who may "
+      "write the file must open it first, after one of SQLite's waits";
+  const Case cases[] = {
+      {"a damaged page read as it lies, the clock at the file's last change", damageTsPage,
+       [](const SharedFolder& shared, OtherProgram&) -> std::optional<timespec> { return lastChange(shared.path); },
+       nullptr, malformed + "after 480 ms"},
+      {"a damaged page read as it lies, long after", damageTsPage,
+       [](const SharedFolder&, OtherProgram&) { return std::nullopt; }, nullptr, malformed + "after 0 ms"},
+      {"a damaged page read through the owner's log", damageTsPage, ownersLogAMinuteOn, nullptr,
+       malformed + "after 0 ms"},
+      {"the header's first bytes damaged, the owner's log beside", nullptr,
+       [&](const SharedFolder& shared, OtherProgram& owner) {
+         const auto clock = ownersLogAMinuteOn(shared, owner);
+         overwrite(shared.path, 0, "Not a database!");
+         return clock;
+       },
+       nullptr, "refused 0 08001: Cannot open database: file is not a database, after 0 ms"},
+      {"a log SQLite cannot read, long after", leaveALogSqliteCannotRead,
+       [](const SharedFolder&, OtherProgram&) { return std::nullopt; }, nullptr,
+       logAtOpen + "after one of SQLite's waits"},
+      {"a log SQLite cannot read, the log alone written a moment before", leaveALogSqliteCannotRead,
+       [](const SharedFolder& shared, OtherProgram&) -> std::optional<timespec> {
+         const timespec now = realNow(), written = plusNs(now, 59500000000LL), times[2] = {written, written};
+         EXPECT_EQ(utimensat(AT_FDCWD, (shared.path + "-wal").c_str(), times, 0), 0);
+         return plusNs(now, 60000000000LL);
+       },
+       nullptr, logAtOpen + "after one of SQLite's waits at each of 25 looks"},
+      {"a damaged page read as it lies, its times in whole seconds, the clock 1.5 s past them", damageTsPage,
+       [](const SharedFolder& shared, OtherProgram&) -> std::optional<timespec> {
+         // Ahead of the time of the change itself, which holds a fraction.
+         const timespec whole = {realNow().tv_sec + 60, 0}, times[2] = {whole, whole};
+         EXPECT_EQ(utimensat(AT_FDCWD, shared.path.c_str(), times, 0), 0);
+         return plusNs(whole, 1500000000LL);
+       },
+       nullptr, malformed + "after 480 ms"},
+      {"a log and index SQLite cannot read come between two statements", noLog, aMinuteOn,
+       [](const SharedFolder& shared, HeldLock&) {
+         if (chmod(shared.folder.c_str(), 0755) != 0) cutShort("the folder stayed closed");
+         for (const char* suffix : {"-wal", "-shm"})
+           if (std::rename((shared.path + suffix + ".later").c_str(), (shared.path + suffix).c_str()) != 0)
+             cutShort("the log did not come");
+         if (chmod(shared.folder.c_str(), 0555) != 0) cutShort("the folder stayed open to writing");
+       },
+       logAtStatement},
+      // A writer stopped as it moves the marks (SQLite's readers cannot
+      // tell it from a log they cannot read).
+      {"the marks of the owner's log held from a statement through it on", nullptr,
+       [&](const SharedFolder& shared, OtherProgram& owner) {
+         EXPECT_TRUE(owner.run({"open", "UPDATE T SET C = 'c' WHERE rowid = 3"}));
+         return aMinuteOn(shared, owner);
+       },
+       [](const SharedFolder&, HeldLock& marks) {
+         if (!marks.take()) cutShort("the marks were not taken");
+       },
+       logAtStatement},
+  };
+  std::vector<std::unique_ptr<SharedFolder>> folders;
+  for (const Case& c : cases) {
+    folders.push_back(std::make_unique<SharedFolder>("dsh60-stays-"));
+    if (c.make) c.make(folders.back()->path);
+    ownedByTheReader(*folders.back());
+  }
+  waitUntilSettled(folders.back()->path);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const SharedFolder& shared = *folders[i];
+    SCOPED_TRACE(c.name);
+    OtherProgram owner(shared.path, 0);
+    const std::optional<timespec> clock = c.then(shared, owner);
+    std::optional<HeldLock> marks;
+    if (c.between) marks.emplace(shared.path + "-shm", kReadMarks, kReadMarksBytes);
+    const std::string story = storyAs(kOwner, [&] {
+      if (clock) data::reader::setClock([t = *clock] { return t; });
+      std::unique_ptr<data::Backend> be;
+      std::string s;
+      if (c.between) {
+        s = told([&] {
+          be = openBackend(shared.path);
+          return countOfT(*be);
+        });
+        c.between(shared, *marks);
+        s += "; then ";
+      }
+      WaitSpy spy(400000, [] { cutShort("still looking after 400 s of pauses"); });
+      s += told([&] {
+        if (!be) be = openBackend(shared.path);
+        return countOfT(*be);
+      });
+      return s + ", " + waitsTold();
+    });
+    EXPECT_EQ(story, c.story);
+  }
+}
+
+namespace {
+
+// The descriptors this process has open.
+int descriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int n = 0;
+  while (readdir(dir)) ++n;
+  closedir(dir);
+  return n;
+}
+
+}  // namespace
+
+// A file read as it lies is claimed for each statement and let go after
+// it, whether the statement reads on with what the last one read or reads
+// the file anew: many statements leave the process the descriptors it had.
+TEST(SqliteReadOnlyFile, StatementsOnAFileReadAsItLiesKeepNoDescriptor) {
+  SharedFolder shared("dsh60-descriptors-");
+  shared.closeToWriters();
+  const timespec last = lastChange(shared.path);
+  for (long long clockAfterNs : {0LL, 60000000000LL}) {
+    SCOPED_TRACE(clockAfterNs ? "trusted" : "read anew");
+    const std::string story = storyAs(kOwner, [&] {
+      data::reader::setClock([&] { return plusNs(last, clockAfterNs); });
+      auto be = openBackend(shared.path);
+      if (countOfT(*be) != "3") return std::string("misread");
+      const int before = descriptors();
+      for (int i = 0; i < 50; ++i)
+        if (countOfT(*be) != "3") return std::string("misread");
+      return std::to_string(descriptors() - before) + " more after 50 statements";
+    });
+    EXPECT_EQ(story, "0 more after 50 statements");
   }
 }
 
