@@ -1,11 +1,14 @@
 #include "data/sqlite_backend.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -331,9 +334,24 @@ class SqliteBackend final : public Backend {
                         target.jet ? "Could not find file '" + target.path + "'."
                                  : "Database file not found: " + target.path,
                         target.jet ? 3024 : 0);
+    // A file this user may not write is never opened read-write to find
+    // out: while another connection of the process holds SQLite's locks on
+    // the file, SQLite keeps a closed connection's descriptor of it open,
+    // and never hands a read-write open's descriptor to a read-only open
+    // (the reader's opens all are), so each such test would leave one
+    // descriptor behind until that other connection closed.
+    readOnly_ = exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0 &&
+                (errno == EACCES || errno == EROFS || errno == EPERM);
+    if (readOnly_) {
+      reading_.start(target.path, lockWaitMs_);
+      openToRead();
+      return;
+    }
     sqlite3* db = connect(target.path, SQLITE_OPEN_READWRITE | (target.mustExist ? 0 : SQLITE_OPEN_CREATE));
     // Nothing is read before this: a read is what makes the write-ahead
-    // log's files beside the file.
+    // log's files beside the file. SQLite may still open the file read-only
+    // where the check said it could be written (a file system that refuses
+    // what the rights allow).
     readOnly_ = sqlite3_db_readonly(db, "main") == 1;
     if (readOnly_) {
       sqlite3_close_v2(db);

@@ -143,18 +143,18 @@ bool Mark::sameAs(const Mark& o) const {
 
 bool Claim::take(const std::string& path, int waitMs) {
   release();
-  sqlite3_vfs* unix = sqlite3_vfs_find("unix");
-  std::string full(size_t(unix->mxPathname) + 1, '\0');
-  if (unix->xFullPathname(unix, path.c_str(), int(full.size()), full.data()) != SQLITE_OK) return true;
+  sqlite3_vfs* layer = sqlite3_vfs_find("unix");
+  std::string full(size_t(layer->mxPathname) + 1, '\0');
+  if (layer->xFullPathname(layer, path.c_str(), int(full.size()), full.data()) != SQLITE_OK) return true;
   name_ = sqlite3_create_filename(full.c_str(), "", "", 0, nullptr);
-  file_ = static_cast<sqlite3_file*>(sqlite3_malloc(unix->szOsFile));
+  file_ = static_cast<sqlite3_file*>(sqlite3_malloc(layer->szOsFile));
   if (!name_ || !file_) {
     release();
     return true;
   }
-  std::memset(file_, 0, size_t(unix->szOsFile));
+  std::memset(file_, 0, size_t(layer->szOsFile));
   int flags = 0;
-  if (unix->xOpen(unix, name_, file_, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags) != SQLITE_OK) {
+  if (layer->xOpen(layer, name_, file_, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags) != SQLITE_OK) {
     release();  // nothing to claim: the read itself fails
     return true;
   }
@@ -249,7 +249,9 @@ bool changedUnder(int code) {
       // longer) whole, or the file moved, is the file's state.
       return code != SQLITE_READONLY && code != SQLITE_READONLY_ROLLBACK;
     case SQLITE_BUSY:
-      return code == SQLITE_BUSY_RECOVERY || code == SQLITE_BUSY_SNAPSHOT;
+      // Another program recovering the log holds it as a lock does: the
+      // read has waited for it already, and the user is asked.
+      return code == SQLITE_BUSY_SNAPSHOT;
     default:
       return false;
   }
@@ -257,14 +259,17 @@ bool changedUnder(int code) {
 
 bool halfWritten(int code) { return code == SQLITE_READONLY_ROLLBACK; }
 
+// Only what a writer's open mends: an index that needs recovering, or a log
+// SQLite gave up reading after its retries. A log or index this user may
+// not open is no state of the file (the owner's rights on it say so), nor
+// a lock.
 bool logUnreadable(int code) {
   switch (code & 0xFF) {
-    case SQLITE_IOERR:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return false;
-    default:
+    case SQLITE_PROTOCOL:
+    case SQLITE_READONLY:
       return changedUnder(code);
+    default:
+      return false;
   }
 }
 
