@@ -63,6 +63,8 @@ class DB_Dll {
   // for the administrator on its own connection, and its questions name its
   // own server, user and database.
   bool standsAlone = false;
+  // The dialog of this instance's login exchange; the installed one when null.
+  LoginDialog* exchangeDialog = nullptr;
 
   std::string ArchivoErrores() const;
   void setArchivoErrores(const std::string& path);

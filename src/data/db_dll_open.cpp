@@ -24,7 +24,7 @@ bool truthy(const vb::Variant& v) {
 DB_Dll& DB_Dll::shared() { return standsAlone ? *this : gBase(); }
 
 bool DB_Dll::loginExchange() {
-  LoginDialog* dlg = loginDialog();
+  LoginDialog* dlg = exchangeDialog ? exchangeDialog : loginDialog();
   LoginResult r;
   if (dlg) r = dlg->show(LoginRequest{gServidor, gDBName, gUsuarioLogeado, gClaveUsuario});
   if (r.aceptar) {
