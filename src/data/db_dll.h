@@ -199,7 +199,8 @@ bool refusedForFileState(const Connection& cn);
 // wait again (Retry) or give up (Cancel); true for Retry. `cancelar` says
 // what Cancel does where the question is asked, after "Cancelar para ".
 // The question names the shared connection's database, or `baseDeDatos`.
-bool askRetryOnLock(const std::string& cancelar = "dejar la consulta");
+inline constexpr const char* kDejarConsulta = "dejar la consulta";  // a query's or a statement's
+bool askRetryOnLock(const std::string& cancelar = kDejarConsulta);
 bool askRetryOnLock(const std::string& cancelar, const std::string& baseDeDatos);
 
 }  // namespace data

@@ -188,7 +188,7 @@ bool DB_Dll::ReintentaConectar() {
           [&] { gCnn().Close(); return platform::StepTable::next; },
           [&] {
             std::string cs = gCnn().ConnectionString;
-            gCnn().Open(cs, gBase().gUsuario, gBase().gUserPassWord);
+            gCnn().Open(cs, shared().gUsuario, shared().gUserPassWord);
             return platform::StepTable::next;
           },
           [&] { gOpenFlag = true; return platform::StepTable::next; },
