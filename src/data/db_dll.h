@@ -60,8 +60,9 @@ class DB_Dll {
 
   // Set on an instance that opens a connection of its own beside the shared
   // one (the login dialog's registration): its open checks the users table
-  // for the administrator on its own connection, and its questions name its
-  // own server, user and database.
+  // for the administrator on its own connection, its lookups and queries
+  // recover and ask on that connection, and its questions name its own
+  // server, user and database.
   bool standsAlone = false;
   // The dialog of this instance's login exchange; the installed one when null.
   LoginDialog* exchangeDialog = nullptr;
@@ -185,6 +186,10 @@ DB_Dll& gBase();
 DB_Dll& gBaseEstadisticas();
 DB_Dll& gBaseR();          // read only by EjecutaConsultaRSQL; nothing opens it
 void releaseGlobals();
+// Closes the shared instances' open connections before the program ends at
+// once (a login given up): the last connection to close a file in the
+// write-ahead log writes the log back and removes its -wal and -shm.
+void closeSharedConnections();
 
 // The connection's first error is another connection's lock that outlasted
 // the wait (lock timeout, native 1222).
