@@ -151,15 +151,15 @@ TEST_F(LoginDialogTest, RegistrationTable) {
   enum class Press { Registrar, Conectar };
   struct Case {
     const char* name;
-    bool sharedOpen;           // as after a refused user check; closed as at a start through the dialog
-    std::string before;        // BASES.TXT before ("" = no file)
+    bool sharedOpen;     // as after a refused user check; closed as at a start through the dialog
+    std::string before;  // BASES.TXT before ("" = no file)
     std::string db, srv;
     std::vector<bool> opens;  // outcomes of the opens (test connection, login, a retried login)
     Failure failure;          // of the refused opens
     std::vector<ScriptedUi::Expect> dialogs;
-    std::string after;         // BASES.TXT after
+    std::string after;  // BASES.TXT after
     Press press = Press::Registrar;
-    bool hides = false;  // "Conectar" closed the window
+    bool hides = false;                          // "Conectar" closed the window
     std::vector<data::LoginResult> logins = {};  // answers of the login dialog shown after "Sí"
   };
   // "Sí" to try again, and another name in the login dialog shown then.
@@ -289,12 +289,42 @@ TEST_F(LoginDialogTest, RegistrationTable) {
        true},
       // No such file; "Sí", and another name that opens: the record names
       // what the login opened, never the name that did not.
-      {"no such file, Sí, another name", true, "", "NOPE", "(sqlite)", {}, refused, {tryAgain}, record,
-       Press::Registrar, false, {otherName("FIXTURE")}},
-      {"no such file, Sí, another name, after Conectar", false, "", "NOPE", "(sqlite)", {}, refused,
-       {tryAgain}, record, Press::Conectar, true, {otherName("FIXTURE")}},
-      {"no such file, Sí, a name registered already", true, record, "NOPE", "(sqlite)", {}, refused,
-       {tryAgain}, record, Press::Registrar, false, {otherName("fixture")}},
+      {"no such file, Sí, another name",
+       true,
+       "",
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {tryAgain},
+       record,
+       Press::Registrar,
+       false,
+       {otherName("FIXTURE")}},
+      {"no such file, Sí, another name, after Conectar",
+       false,
+       "",
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {tryAgain},
+       record,
+       Press::Conectar,
+       true,
+       {otherName("FIXTURE")}},
+      {"no such file, Sí, a name registered already",
+       true,
+       record,
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {tryAgain},
+       record,
+       Press::Registrar,
+       false,
+       {otherName("fixture")}},
   };
   data::DB_Dll& shared = data::gBase();
   for (const Case& c : cases) {
