@@ -33,6 +33,18 @@ void releaseGlobals() {
   for (int i = 0; i < 3; ++i) slot(i).reset();
 }
 
+void closeSharedConnections() {
+  for (int i = 0; i < 3; ++i) {
+    DB_Dll* db = slot(i).get();
+    if (!db || !db->gCnn().isOpen()) continue;
+    try {
+      db->gCnn().Close();
+    } catch (const vb::Error&) {
+    }
+    db->gOpenFlag = false;
+  }
+}
+
 DB_Dll::DB_Dll() = default;
 DB_Dll::~DB_Dll() = default;
 

@@ -60,9 +60,12 @@ class DB_Dll {
 
   // Set on an instance that opens a connection of its own beside the shared
   // one (the login dialog's registration): its open checks the users table
-  // for the administrator on its own connection, and its questions name its
-  // own server, user and database.
+  // for the administrator on its own connection, its lookups and queries
+  // recover and ask on that connection, and its questions name its own
+  // server, user and database.
   bool standsAlone = false;
+  // The dialog of this instance's login exchange; the installed one when null.
+  LoginDialog* exchangeDialog = nullptr;
 
   std::string ArchivoErrores() const;
   void setArchivoErrores(const std::string& path);
@@ -183,6 +186,10 @@ DB_Dll& gBase();
 DB_Dll& gBaseEstadisticas();
 DB_Dll& gBaseR();          // read only by EjecutaConsultaRSQL; nothing opens it
 void releaseGlobals();
+// Closes the shared instances' open connections before the program ends at
+// once (a login given up): the last connection to close a file in the
+// write-ahead log writes the log back and removes its -wal and -shm.
+void closeSharedConnections();
 
 // The connection's first error is another connection's lock that outlasted
 // the wait (lock timeout, native 1222).
@@ -197,7 +204,8 @@ bool refusedForFileState(const Connection& cn);
 // wait again (Retry) or give up (Cancel); true for Retry. `cancelar` says
 // what Cancel does where the question is asked, after "Cancelar para ".
 // The question names the shared connection's database, or `baseDeDatos`.
-bool askRetryOnLock(const std::string& cancelar = "dejar la consulta");
+inline constexpr const char* kDejarConsulta = "dejar la consulta";  // a query's or a statement's
+bool askRetryOnLock(const std::string& cancelar = kDejarConsulta);
 bool askRetryOnLock(const std::string& cancelar, const std::string& baseDeDatos);
 
 }  // namespace data

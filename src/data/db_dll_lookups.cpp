@@ -152,7 +152,7 @@ vb::Variant DB_Dll::DatosTabla(const std::string& Tabla, const std::string& Valo
       result = std::string();
       return platform::Action::Leave;
     }
-    const Errors& errs = gBase().gCnn().errors();
+    const Errors& errs = shared().gCnn().errors();
     if (errs.Count() > 0 && errs.Item(0).nativeError == 11 &&
         RecuperarConexion(contador, Variante::Estandar) == Recuperacion::Reintentar)
       return platform::Action::Retry;

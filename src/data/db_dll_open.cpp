@@ -24,7 +24,7 @@ bool truthy(const vb::Variant& v) {
 DB_Dll& DB_Dll::shared() { return standsAlone ? *this : gBase(); }
 
 bool DB_Dll::loginExchange() {
-  LoginDialog* dlg = loginDialog();
+  LoginDialog* dlg = exchangeDialog ? exchangeDialog : loginDialog();
   LoginResult r;
   if (dlg) r = dlg->show(LoginRequest{gServidor, gDBName, gUsuarioLogeado, gClaveUsuario});
   if (r.aceptar) {
@@ -188,7 +188,7 @@ bool DB_Dll::ReintentaConectar() {
           [&] { gCnn().Close(); return platform::StepTable::next; },
           [&] {
             std::string cs = gCnn().ConnectionString;
-            gCnn().Open(cs, gBase().gUsuario, gBase().gUserPassWord);
+            gCnn().Open(cs, shared().gUsuario, shared().gUserPassWord);
             return platform::StepTable::next;
           },
           [&] { gOpenFlag = true; return platform::StepTable::next; },

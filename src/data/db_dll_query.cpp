@@ -12,16 +12,17 @@
 namespace data {
 
 namespace {
-std::string lostConnectionText() {
+// `db` is the shared instance, or one standing alone whose link was lost.
+std::string lostConnectionText(const DB_Dll& db) {
   const std::string CRLF = "\r\n";
-  return CRLF + CRLF + CRLF + "Se perdio la conexion con la base de datos " + gBase().gDBName + CRLF +
-         " Servidor " + gBase().gServidor + CRLF + CRLF + "Elija SI para reintentar conectarse" + CRLF +
+  return CRLF + CRLF + CRLF + "Se perdio la conexion con la base de datos " + db.gDBName + CRLF +
+         " Servidor " + db.gServidor + CRLF + CRLF + "Elija SI para reintentar conectarse" + CRLF +
          "Elija NO para cerrar la aplicacion" + CRLF + CRLF + CRLF;
 }
 
 // Yes goes on; any other answer ends the program at once (no shutdown routine).
-void askLostConnection() {
-  int a = platform::ui().msgBox(lostConnectionText(), platform::mb::YesNo + platform::mb::Critical,
+void askLostConnection(const DB_Dll& db) {
+  int a = platform::ui().msgBox(lostConnectionText(db), platform::mb::YesNo + platform::mb::Critical,
                                 "AVISO AL OPERADOR");
   if (a != platform::mb::Yes)
     platform::Terminator::endNow(platform::EndReason::ConnectionLost, "lost connection: user chose No");
@@ -60,7 +61,7 @@ DB_Dll::Recuperacion DB_Dll::RecuperarConexion(int& contador, Variante v) {
     if (ReintentaConectar()) return v == Variante::Estandar ? Recuperacion::Reintentar : counted();
     // The counter only grows, so after the third failure every further one asks.
     if (v == Variante::Estandar && ++contador < 3) continue;
-    askLostConnection();
+    askLostConnection(shared());
   }
 }
 
@@ -76,7 +77,7 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, Recordset& LRCS, Connecti
     }
     Connection& cn = Conexionactiva ? *Conexionactiva : gCnn();
     if (lockedByOther(cn)) {
-      if (askRetryOnLock()) return platform::Action::Retry;
+      if (askRetryOnLock(kDejarConsulta, shared().gDBName)) return platform::Action::Retry;
       platform::refuseQueriesForAWhile();
       return platform::Action::Leave;
     }

@@ -183,6 +183,14 @@ void frmAcceso::wireLogic() {
   logic_.onListChanged = [this] { syncList(); };
   logic_.onFocus = [this](AccesoLogic::Focus fo) { focusTo(fo); };
   logic_.onHide = [this] { hide(); };
+  // QWidget's own: QDialog's would end the modal session this window is in.
+  logic_.onAside = [this](bool aside) {
+    QWidget::setVisible(!aside);
+    if (!aside) {
+      raise();
+      activateWindow();
+    }
+  };
   logic_.abrirDocumento = [](const std::string& url) { AbrirDocumento(url, true); };
   logic_.crearAccesoDirecto = [this] {
     CrearAccesoDirecto(logic_.text(AccesoLogic::TxtServidor), logic_.text(AccesoLogic::TxtDbName),

@@ -21,6 +21,29 @@ bool registrationGoesOn(int32_t n) {
   return n == 3704 || n == -2147023840 || n == 1056 || n == 440 || n == 20480;
 }
 
+// The registration's login shows the login dialog again after "Sí" to a
+// failed open: the window that registers steps aside while it is shown.
+class SteppingAside : public data::LoginDialog {
+ public:
+  explicit SteppingAside(AccesoLogic& window) : window_(window) {}
+  data::LoginResult show(const data::LoginRequest& req) override {
+    data::LoginDialog* dlg = data::loginDialog();
+    if (!dlg) return {};
+    struct Back {
+      AccesoLogic& w;
+      ~Back() {
+        if (w.onAside) w.onAside(false);
+      }
+    };
+    if (window_.onAside) window_.onAside(true);
+    Back back{window_};
+    return dlg->show(req);
+  }
+
+ private:
+  AccesoLogic& window_;
+};
+
 }  // namespace
 
 std::string AccesoLogic::hintOf(Box b) {
@@ -191,6 +214,7 @@ bool AccesoLogic::EjecutarCmdRegDB(const std::string& Archivo, std::string* ErrD
 void AccesoLogic::registrar() {
   enum Step { Clave, Duplicado, Puerto, Normaliza, Prueba, Alternativa, Herramienta, Lista, Fin };
   std::string clave, dbHerramienta;
+  std::string srvAbierto;  // the server the registration's own login opened
   stoppedAtFile_ = false;
   int step = Clave;
   while (step != Fin) {
@@ -243,6 +267,8 @@ void AccesoLogic::registrar() {
           prueba.gUsuario = text(TxtUserId);
           prueba.gUserPassWord = text(TxtUserPassword);
           prueba.gDBName = text(TxtDbName);
+          SteppingAside aside(*this);
+          prueba.exchangeDialog = &aside;
           prueba.OpenServerADODB("", false, true, true, 3, "volver a la ventana de acceso sin registrar la conexion");
           if (!prueba.gOpenFlag) {
             // The file itself stopped the login: the user would not wait
@@ -253,7 +279,7 @@ void AccesoLogic::registrar() {
               stoppedAtFile_ = true;
               return;
             }
-            platform::ui().msgBox("NO SE PUDO CONECTAR AL SERVIDOR " + text(TxtServidor) +
+            platform::ui().msgBox("NO SE PUDO CONECTAR AL SERVIDOR " + prueba.gServidor +
                                       " VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO",
                                   platform::mb::Information, "AVISO AL OPERADOR");
             return;
@@ -262,16 +288,21 @@ void AccesoLogic::registrar() {
           ignored([&] {
             prueba.gCnn().Close();
           });
-          AgregarConexionBasesTxt(basesPath(), clave, text(TxtDbName), text(TxtDbName), text(TxtDbName),
-                                  text(TxtServidor), false);
+          // The record names what the login opened: after "Sí", the name
+          // given in the login dialog then, which may be registered already.
+          const std::string abierta = claveConexion(prueba.gDBName, prueba.gServidor);
+          if (!buscarBase(leerBases(basesPath()), abierta))
+            AgregarConexionBasesTxt(basesPath(), abierta, prueba.gDBName, prueba.gDBName, prueba.gDBName,
+                                    prueba.gServidor, false);
           dbHerramienta = prueba.gDBName;
+          srvAbierto = prueba.gServidor;
           break;
         }
         case Herramienta:
           if (auto tool = platform::findFile(platform::appFolder(), "ODBC.exe")) {
+            const std::string srv = srvAbierto.empty() ? text(TxtServidor) : srvAbierto;
             int64_t pid = 0;
-            platform::launcher().startDetached(
-                *tool, "Server=" + text(TxtServidor) + ";DB=" + dbHerramienta + ";", &pid);
+            platform::launcher().startDetached(*tool, "Server=" + srv + ";DB=" + dbHerramienta + ";", &pid);
           }
           break;
         case Lista:

@@ -35,6 +35,9 @@ class AccesoLogic {
   std::function<void()> onListChanged;             // refresh the list widget
   std::function<void(Focus)> onFocus;              // move the focus
   std::function<void()> onHide;                    // close the dialog
+  // Out of sight (true) while another login dialog is shown, then back
+  // (false): one dialog on screen at a time, and this one stays open.
+  std::function<void(bool)> onAside;
   std::function<void()> crearAccesoDirecto;        // "Crear Acceso Directo"
   std::function<void(const std::string&)> abrirDocumento;  // web label
 

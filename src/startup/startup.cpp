@@ -222,8 +222,8 @@ void abrirBase(const Destino& d, const std::string& pCadenaConexion, long pCurso
     const bool pide = vb::Trim(d.servidor).empty() || vb::Trim(d.usuario).empty();
     base.OpenServerADODB(pCadenaConexion, pide, true, true, int(pCursor));
   });
-  if (!base.gOpenFlag)
-    platform::Terminator::endNow(platform::EndReason::ConnectionNotOpened);
+  // The statistics connection may be open from a login before this one.
+  if (!base.gOpenFlag) endGivenUp(platform::EndReason::ConnectionNotOpened);
   if (std::string falta = missingSuiteTables(base); !falta.empty()) {
     cerrarProgreso();
     endWithMessage(falta);

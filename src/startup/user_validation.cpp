@@ -12,6 +12,11 @@
 
 namespace startup {
 
+void endGivenUp(platform::EndReason reason, const std::string& detail) {
+  data::closeSharedConnections();
+  platform::Terminator::endNow(reason, detail);
+}
+
 std::string sentenciaUsuario(const std::string& pUsuario) {
   const std::string sistema = vb::EqualsCI(platform::exeName(), "TORVEX")
                                   ? "SISTEMA = 'TORVEX'"
@@ -47,9 +52,9 @@ LoginOutcome IntentosLogin(const std::function<void()>& registraIntentoFallido) 
   for (int intento = 1; intento <= 3; ++intento) {
     data::LoginRequest req{db.gServidor, db.gDBName, data::gUsuarioLogeado, data::gClaveUsuario};
     data::LoginDialog* dlg = data::loginDialog();
-    if (!dlg) platform::Terminator::endNow(platform::EndReason::LoginCancelled, "no login dialog");
+    if (!dlg) endGivenUp(platform::EndReason::LoginCancelled, "no login dialog");
     data::LoginResult r = dlg->show(req);
-    if (!r.aceptar) platform::Terminator::endNow(platform::EndReason::LoginCancelled);
+    if (!r.aceptar) endGivenUp(platform::EndReason::LoginCancelled);
     // Typed text: a "% %" here is a password, never the stored-password marker.
     data::gUsuarioLogeado = r.TxtUserId;
     data::gClaveUsuario = r.TxtUserPassword;
@@ -69,7 +74,7 @@ LoginOutcome IntentosLogin(const std::function<void()>& registraIntentoFallido) 
   platform::ui().msgBox(
       "Demasiados intentos para iniciar sesión!\r\nComuniquese con el administrador de sistemas",
       platform::mb::Critical | platform::mb::OKOnly, "Atencion!");
-  platform::Terminator::endNow(platform::EndReason::TooManyAttempts);
+  endGivenUp(platform::EndReason::TooManyAttempts);
 }
 
 }  // namespace startup

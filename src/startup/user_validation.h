@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/terminator.h"
+
 namespace startup {
 
 // True when the user may enter. Sets data::gUsuarioLogeado = pUsuario when
@@ -26,5 +28,10 @@ struct LoginOutcome {
 // the program on Cancel (LoginCancelled) or after three refusals
 // (TooManyAttempts). Each refusal calls `registraIntentoFallido` (the audit row).
 LoginOutcome IntentosLogin(const std::function<void()>& registraIntentoFallido);
+
+// Ends the program at once on a login given up (Cancel, three refusals, a
+// connection the login could not open). The shared connections close
+// first, so that no -wal and -shm are left beside their files.
+[[noreturn]] void endGivenUp(platform::EndReason reason, const std::string& detail = {});
 
 }  // namespace startup

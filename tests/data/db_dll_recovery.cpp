@@ -2,6 +2,8 @@
 // injected lost link and scripted answers.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "kit/db_base.h"
 #include "platform/scripted_ui.h"
 #include "platform/terminator.h"
@@ -125,6 +127,77 @@ TEST(Recovery, Table) {
   }
 }
 
+// An instance standing alone beside the shared one (the login dialog's own
+// login, at a start through the dialog or after a refused user check): its
+// lookups recover and question on its own connection, and the questions name
+// its own database and server, whatever the shared connection holds.
+TEST(Recovery, AnInstanceStandingAloneReadsItsOwnConnection) {
+  using platform::ScriptedUi;
+  namespace mb = platform::mb;
+  struct AloneCase {
+    const char* name;
+    int32_t failure;          // native error of its query's failure; 0: none
+    std::vector<bool> opens;  // reconnect outcomes in order
+    const char* campo;        // the field asked for
+    ScriptedUi::Expect dialog;
+    int reconnects;
+    std::optional<std::string> result;  // nullopt: no value
+  };
+  const AloneCase cases[] = {
+      {"lost link, back after the question", 11, {false, false, true}, "nombre",
+       {.prompt = "\r\n\r\n\r\nSe perdio la conexion con la base de datos propia\r\n Servidor (SQLite)\r\n\r\n"
+                  "Elija SI para reintentar conectarse\r\nElija NO para cerrar la aplicacion\r\n\r\n\r\n",
+        .style = mb::YesNo + mb::Critical,
+        .title = kLostTitle,
+        .answer = mb::Yes},
+       3, "Caja"},
+      {"lock, Retry", 1222, {}, "nombre",
+       {.prompt = "La base de datos propia esta bloqueada por otro usuario o programa.\r\n\r\n"
+                  "Elija Reintentar para esperar de nuevo, Cancelar para dejar la consulta.",
+        .style = mb::RetryCancel + mb::Exclamation,
+        .title = kLostTitle,
+        .answer = mb::Retry},
+       0, "Caja"},
+      // The shared connection's lost link is none of its business.
+      {"a field it lacks", 0, {}, "nada",
+       {.style = mb::AbortRetryIgnore + mb::Critical, .title = "Aviso al Operador", .answer = mb::Abort}, 0,
+       std::nullopt},
+  };
+  for (const AloneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::FaultScope scope;
+    kit::makeSqliteDb("comun", "CREATE TABLE ma_cuentas (codigo TEXT, nombre TEXT);");
+    kit::makeSqliteDb("propia", "CREATE TABLE ma_cuentas (codigo TEXT, nombre TEXT);"
+                                "INSERT INTO ma_cuentas VALUES ('1', 'Caja');");
+    platform::Terminator::setThrowing(true);
+    ScriptedUi ui;
+    platform::ScopedUi scoped{ui};
+    kit::openBase("comun");
+    // The shared connection's last call lost its link.
+    scope.faults->failNextCalls(1);
+    EXPECT_THROW(gBase().gCnn().Execute("SELECT 1"), vb::Error);
+    ASSERT_EQ(gBase().gCnn().errors().Item(0).nativeError, 11);
+    data::DB_Dll alone;
+    alone.standsAlone = true;
+    alone.gServidor = "(SQLite)";
+    alone.gDBName = alone.gUsuario = alone.gUserPassWord = "propia";
+    ASSERT_TRUE(alone.OpenServerADODB({}, false, false, false));
+
+    ui.expect(c.dialog);
+    if (c.failure) {
+      scope.faults->setCallFailureNative(c.failure);
+      scope.faults->failNextCalls(1);
+    }
+    scope.faults->planOpens(c.opens);
+    const int opensBefore = scope.faults->opens();
+    const vb::Variant v = alone.DatosTabla("ma_cuentas", "1", c.campo);
+    EXPECT_EQ(v.isString() ? std::optional(v.get<std::string>()) : std::nullopt, c.result);
+    EXPECT_EQ(scope.faults->opens() - opensBefore, c.reconnects);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    EXPECT_EQ(ui.shown.size(), 1u);
+  }
+}
+
 TEST(Statements, MarkerSecurityViewsAndSilentErrors) {
   kit::FaultScope scope;
   kit::makeSqliteDb("st", "CREATE TABLE ma_cuentas (codigo TEXT);");
@@ -179,8 +252,9 @@ TEST(Statements, MarkerSecurityViewsAndSilentErrors) {
 }
 
 // Another connection's write that outlasts the wait: the user is asked
-// whether to wait again, and Retry runs the statement again; a script's
-// statement is left to its runner, which reads the error.
+// whether to wait again (the question names the shared connection's
+// database), and Retry runs the statement again; a script's statement is
+// left to its runner, which reads the error.
 TEST(Statements, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
   kit::FaultScope scope;
   kit::makeSqliteDb("lk", "CREATE TABLE ma_cuentas (codigo TEXT); INSERT INTO ma_cuentas VALUES ('1');");
@@ -200,8 +274,10 @@ TEST(Statements, ALockOutlastingTheWaitAsksWhetherToWaitAgain) {
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.sql);
     if (c.answer)
-      ui.expectMsgBox(c.answer, std::nullopt, platform::mb::RetryCancel + platform::mb::Exclamation,
-                      std::string(kLostTitle));
+      ui.expectMsgBox(c.answer,
+                      "La base de datos lk esta bloqueada por otro usuario o programa.\r\n\r\n"
+                      "Elija Reintentar para esperar de nuevo, Cancelar para dejar la consulta.",
+                      platform::mb::RetryCancel + platform::mb::Exclamation, std::string(kLostTitle));
     scope.faults->setCallFailureNative(1222);
     scope.faults->failNextCalls(1);
     std::string sql = c.sql;

@@ -18,6 +18,7 @@
 #include "data/fault_backend.h"
 #include "data/session.h"
 #include "demodb/demodb.h"
+#include "kit/scripted_login.h"
 #include "platform/folders.h"
 #include "platform/process_launcher.h"
 #include "platform/scripted_ui.h"
@@ -150,15 +151,27 @@ TEST_F(LoginDialogTest, RegistrationTable) {
   enum class Press { Registrar, Conectar };
   struct Case {
     const char* name;
-    bool sharedOpen;           // as after a refused user check; closed as at a start through the dialog
-    std::string before;        // BASES.TXT before ("" = no file)
+    bool sharedOpen;     // as after a refused user check; closed as at a start through the dialog
+    std::string before;  // BASES.TXT before ("" = no file)
     std::string db, srv;
     std::vector<bool> opens;  // outcomes of the opens (test connection, login, a retried login)
     Failure failure;          // of the refused opens
     std::vector<ScriptedUi::Expect> dialogs;
-    std::string after;         // BASES.TXT after
+    std::string after;  // BASES.TXT after
     Press press = Press::Registrar;
-    bool hides = false;  // "Conectar" closed the window
+    bool hides = false;                          // "Conectar" closed the window
+    std::vector<data::LoginResult> logins = {};  // answers of the login dialog shown after "Sí"
+  };
+  // "Sí" to try again, and another name in the login dialog shown then.
+  const ScriptedUi::Expect tryAgain{.promptContains = " - Desea Intentarlo Nuevamente??? ", .answer = mb::Yes};
+  auto otherName = [](const std::string& db) {
+    data::LoginResult r;
+    r.aceptar = true;
+    r.TxtDbName = db;
+    r.TxtServidor = "(sqlite)";
+    r.TxtUserId = "ADMIN";
+    r.TxtUserPassword = "tablero";
+    return r;
   };
   const std::vector<Case> cases = {
       {"duplicate, other case, blanks and port",
@@ -260,7 +273,8 @@ TEST_F(LoginDialogTest, RegistrationTable) {
        "",
        Press::Conectar,
        false},
-      // A refused login still ends as the dialog always did.
+      // A refused login still ends as the dialog always did; its hint names
+      // the server typed, not the shared connection's (empty here).
       {"both fail after Conectar",
        false,
        "",
@@ -268,11 +282,49 @@ TEST_F(LoginDialogTest, RegistrationTable) {
        "(sqlite)",
        {},
        refused,
-       {{.promptContains = "Estado de Sql", .answer = 7},
+       {{.promptContains = "por ejemplo : (sqlite)\\ZELTNET\r\n", .answer = 7},
         {.promptContains = "NO SE PUDO CONECTAR AL SERVIDOR (sqlite) VERIFIQUE", .answer = 1}},
        "",
        Press::Conectar,
        true},
+      // No such file; "Sí", and another name that opens: the record names
+      // what the login opened, never the name that did not.
+      {"no such file, Sí, another name",
+       true,
+       "",
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {tryAgain},
+       record,
+       Press::Registrar,
+       false,
+       {otherName("FIXTURE")}},
+      {"no such file, Sí, another name, after Conectar",
+       false,
+       "",
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {tryAgain},
+       record,
+       Press::Conectar,
+       true,
+       {otherName("FIXTURE")}},
+      {"no such file, Sí, a name registered already",
+       true,
+       record,
+       "NOPE",
+       "(sqlite)",
+       {},
+       refused,
+       {tryAgain},
+       record,
+       Press::Registrar,
+       false,
+       {otherName("fixture")}},
   };
   data::DB_Dll& shared = data::gBase();
   for (const Case& c : cases) {
@@ -293,7 +345,17 @@ TEST_F(LoginDialogTest, RegistrationTable) {
     platform::ScriptedUi ui;
     for (const auto& d : c.dialogs) ui.expect(d);
     platform::ScopedUi scope(ui);
+    kit::ScriptedLogin login;
+    login.answers.assign(c.logins.begin(), c.logins.end());
+    data::setLoginDialog(&login);
     AccesoLogic l;
+    // When the window steps aside and comes back, by the login dialogs shown then.
+    std::string asides, expectedAsides;
+    l.onAside = [&](bool aside) {
+      asides += (aside ? "aside@" : "back@") + std::to_string(login.requests.size()) + " ";
+    };
+    for (size_t i = 0; i < c.logins.size(); ++i)
+      expectedAsides += "aside@" + std::to_string(i) + " back@" + std::to_string(i + 1) + " ";
     l.Form_Load();
     l.setText(AccesoLogic::TxtDbName, c.db);
     l.setText(AccesoLogic::TxtServidor, c.srv);
@@ -308,6 +370,9 @@ TEST_F(LoginDialogTest, RegistrationTable) {
       EXPECT_FALSE(l.hidden);
     }
     EXPECT_TRUE(ui.ok()) << ui.failures();
+    data::setLoginDialog(nullptr);
+    EXPECT_EQ(login.requests.size(), c.logins.size());
+    EXPECT_EQ(asides, expectedAsides);
     EXPECT_EQ(std::filesystem::exists(basesFile()) ? readAll(basesFile()) : "", c.after);
     // The shared connection is never touched.
     EXPECT_EQ(shared.gCnn().isOpen(), c.sharedOpen);

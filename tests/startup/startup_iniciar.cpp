@@ -243,6 +243,50 @@ TEST_F(StartupTest, WrongPasswordThreeTimes) {
   EXPECT_EQ(countRows("FIXTURE", "SELECT COUNT(*) FROM CONTROL_ACCESO"), 0);
 }
 
+// A login given up ends the program at once, its connections closed first:
+// nothing is left beside the files of the write-ahead log.
+TEST_F(StartupTest, AGivenUpLoginLeavesNoLogBesideTheFiles) {
+  auto otraBase = [] {
+    data::LoginResult r = conectar("ADMIN", "tablero");
+    r.TxtDbName = "NADA";
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<data::LoginResult> answers;
+    std::vector<const char*> boxes;  // after the wrong password's, the prompts' beginnings
+    platform::EndReason reason;
+  };
+  const Case cases[] = {
+      {"Cancelar", {}, {}, platform::EndReason::LoginCancelled},
+      {"three refusals",
+       {conectar("ADMIN", "x"), conectar("ADMIN", "y"), conectar("ADMIN", "z")},
+       {"Usuario o Clave incorrecta", "Usuario o Clave incorrecta", "Usuario o Clave incorrecta", "Demasiados"},
+       platform::EndReason::TooManyAttempts},
+      // The statistics connection stays open from the first login.
+      {"another database that does not open, No", {otraBase()}, {" Estado de Sql"},
+       platform::EndReason::ConnectionNotOpened},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    afterAFirstLogin();
+    commandLine = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
+    login.answers.assign(c.answers.begin(), c.answers.end());
+    platform::ScriptedUi ui;
+    ui.expectMsgBox(1, std::nullopt, 16, "Atencion!");
+    for (const char* b : c.boxes) ui.expect({.promptContains = b, .answer = platform::mb::No});
+    platform::ScopedUi scope(ui);
+    EXPECT_EQ(start(), c.reason);
+    EXPECT_TRUE(ui.ok()) << ui.failures();
+    for (const std::string name : {"FIXTURE", demodb::kStatsName})
+      for (const char* beside : {"-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(platform::joinPath(platform::dataFolder(), name + ".sqlite" + beside)))
+            << name << beside;
+    data::releaseGlobals();
+    startup::resetStartupGlobals();
+  }
+}
+
 TEST_F(StartupTest, AnotherUserDecidesTheAdministratorFlag) {
   fixture();
   commandLine = "@server=(sqlite); @dbname=FIXTURE; @usuario=ADMIN; @Password=mala;";
