@@ -378,26 +378,11 @@ std::optional<std::string> readFileBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool appendLineCp1252(const std::string& path, const std::string& utf8Line) {
+WriteOutcome appendLineCp1252(const std::string& path, const std::string& utf8Line) {
   try {
-    std::string bytes = toCp1252(utf8Line) + "\r\n";
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        break;
-      }
-      done += size_t(n);
-    }
-    if (close(fd) != 0) ok = false;
-    return ok;
+    return appendRecord(path, toCp1252(utf8Line) + "\r\n");
   } catch (const std::exception&) {
-    return false;
+    return {ENOMEM, false};
   }
 }
 

@@ -22,6 +22,7 @@
 #include "data/backends.h"
 #include "data/sqlite_backend.h"
 #include "data/sqlite_reader.h"
+#include "kit/two_users.h"
 #include "kit/wait_spy.h"
 #include "platform/vb.h"
 
@@ -43,30 +44,20 @@ constexpr uid_t kReader = 65533;  // in the owner's group, may only read the fil
 constexpr gid_t kGroup = 65534;
 
 // In a child: gives up the super-user's rights for `uid`'s, in the owner's group.
-void becomeUser(uid_t uid) {
-  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
-}
+void becomeUser(uid_t uid) { testkit::becomeUser(uid, kGroup); }
 
 // `meanwhile` runs in this process while the child runs.
 int runAs(uid_t uid, const std::function<int()>& body, const std::function<void()>& meanwhile = nullptr) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    becomeUser(uid);
-    int rc = 91;
-    try {
-      rc = body();
-    } catch (const data::DbFailure&) {
-      rc = 92;  // refused by the back end
-    } catch (...) {
-      rc = 93;
-    }
-    _exit(rc);
-  }
-  if (meanwhile) meanwhile();
-  int status = -1;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return testkit::runInChild(
+      [&] { becomeUser(uid); },
+      [&] {
+        try {
+          return body();
+        } catch (const data::DbFailure&) {
+          return 92;  // refused by the back end
+        }
+      },
+      meanwhile);
 }
 
 // Two processes taking turns: one says it has come to a point and waits
