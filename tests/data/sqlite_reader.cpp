@@ -60,34 +60,7 @@ int runAs(uid_t uid, const std::function<int()>& body, const std::function<void(
       meanwhile);
 }
 
-// Two processes taking turns: one says it has come to a point and waits
-// there until the other, having done its part, lets it go on. A process
-// that ended closes its ends, so neither waits forever for a dead one.
-struct Turns {
-  int reached[2] = {-1, -1}, goOn[2] = {-1, -1};
-  Turns() {
-    if (pipe(reached) != 0 || pipe(goOn) != 0) throw std::runtime_error("pipe");
-  }
-  ~Turns() {
-    for (int fd : {reached[0], reached[1], goOn[0], goOn[1]}) close(fd);
-  }
-  // In the child: here, and wait.
-  void reach() {
-    char c = 'r';
-    if (write(reached[1], &c, 1) != 1 || read(goOn[0], &c, 1) != 1) _exit(94);
-  }
-  // In the parent: wait for the child to reach its point; let it go on.
-  bool awaitChild() {
-    close(std::exchange(reached[1], -1));
-    char c = 0;
-    return read(reached[0], &c, 1) == 1;
-  }
-  void letGo() {
-    char c = 'g';
-    if (write(goOn[1], &c, 1) != 1) ADD_FAILURE() << "the child is gone";
-    close(std::exchange(goOn[1], -1));
-  }
-};
+using testkit::Turns;
 
 // A query's first value through our own back end, as the program reads it.
 Variant firstValue(data::Backend& be, const std::string& sql) {

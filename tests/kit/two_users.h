@@ -1,14 +1,19 @@
 #pragma once
 // Tests with two users: a child process gives up the super-user's rights
 // (which would write anyway) for another user's and reports through its exit
-// code. Run without root, the child keeps this user's rights.
+// code. Run without root, the child keeps this user's rights. Two processes
+// meet at a point of their own with Turns.
 
 #include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace testkit {
@@ -42,5 +47,34 @@ inline int runInChild(const std::function<void()>& become, const std::function<i
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// Two processes taking turns: one says it has come to a point and waits
+// there until the other, having done its part, lets it go on. A process
+// that ended closes its ends, so neither waits forever for a dead one.
+struct Turns {
+  int reached[2] = {-1, -1}, goOn[2] = {-1, -1};
+  Turns() {
+    if (pipe(reached) != 0 || pipe(goOn) != 0) throw std::runtime_error("pipe");
+  }
+  ~Turns() {
+    for (int fd : {reached[0], reached[1], goOn[0], goOn[1]}) close(fd);
+  }
+  // In the child: here, and wait.
+  void reach() {
+    char c = 'r';
+    if (write(reached[1], &c, 1) != 1 || read(goOn[0], &c, 1) != 1) _exit(94);
+  }
+  // In the parent: wait for the child to reach its point; let it go on.
+  bool awaitChild() {
+    close(std::exchange(reached[1], -1));
+    char c = 0;
+    return read(reached[0], &c, 1) == 1;
+  }
+  void letGo() {
+    char c = 'g';
+    if (write(goOn[1], &c, 1) != 1) ADD_FAILURE() << "the child is gone";
+    close(std::exchange(goOn[1], -1));
+  }
+};
 
 }  // namespace testkit
