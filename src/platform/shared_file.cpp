@@ -201,13 +201,26 @@ int makeWorkCopy(const std::string& work, mode_t mode, const struct stat* folder
   return -1;
 }
 
-// The end of a write: the journal emptied, and removed where the folder lets us.
-void letGoOfJournal(Fd& journal, const std::string& path) {
-  struct stat st;
-  if (fstat(journal.fd, &st) == 0 && st.st_size > 0 && ftruncate(journal.fd, 0) == 0) fsync(journal.fd);
-  if (stillNamed(path, journal.fd)) ::unlink(path.c_str());
-  journal.reset();
-}
+// The journal a writer holds the lock of. It goes when the writer lets go
+// of it empty (and the folder lets this user remove it); a journal that
+// holds bytes whole stays for the readers.
+struct HeldJournal {
+  std::string path;
+  Fd file;
+  explicit HeldJournal(std::string p) : path(std::move(p)) {}
+  HeldJournal(const HeldJournal&) = delete;
+  HeldJournal& operator=(const HeldJournal&) = delete;
+  ~HeldJournal() {
+    struct stat st;
+    if (file.fd >= 0 && fstat(file.fd, &st) == 0 && st.st_size == 0 && stillNamed(path, file.fd))
+      ::unlink(path.c_str());
+  }
+  void empty() const {
+    struct stat st;
+    if (file.fd >= 0 && fstat(file.fd, &st) == 0 && st.st_size > 0 && ftruncate(file.fd, 0) == 0)
+      fsync(file.fd);
+  }
+};
 
 }  // namespace
 
@@ -259,17 +272,16 @@ WriteOutcome replaceWhole(const std::string& path, const std::string& work,
                           const std::function<std::string(const std::optional<std::string>&)>& make) {
   // Writers take turns on the journal, which no write renames; a writer
   // that removed it at its end sends the next one to a new journal.
-  const std::string journalPath = journalOf(path);
-  Fd journal;
+  HeldJournal journal(journalOf(path));
   int journalError = 0;
-  for (int attempt = 0; attempt < 100 && journal.fd < 0; ++attempt) {
-    Fd fd(openShared(journalPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC));
+  for (int attempt = 0; attempt < 100 && journal.file.fd < 0; ++attempt) {
+    Fd fd(openShared(journal.path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC));
     if (fd.fd < 0) {
       journalError = errno;
       break;
     }
     lockWhole(fd.fd, F_WRLCK);
-    if (stillNamed(journalPath, fd.fd)) std::swap(journal.fd, fd.fd);
+    if (stillNamed(journal.path, fd.fd)) std::swap(journal.file.fd, fd.fd);
   }
 
   // The bytes as they stand: a journal's, when a write in place was cut short.
@@ -281,7 +293,7 @@ WriteOutcome replaceWhole(const std::string& path, const std::string& work,
     if (file.fd < 0 && errno != ENOENT) return {errno, false};
     if (file.fd >= 0 && fstat(file.fd, &target) == 0) {
       exists = true;
-      if (journal.fd >= 0) current = committedBytes(journal.fd, target);
+      if (journal.file.fd >= 0) current = committedBytes(journal.file.fd, target);
       if (!current) current = readAll(file.fd);
       if (!current) return {EIO, false};
     }
@@ -300,7 +312,7 @@ WriteOutcome replaceWhole(const std::string& path, const std::string& work,
     if (!err && fsync(copy.fd) != 0) err = errno;
     copy.reset();
     if (!err && ::rename(work.c_str(), path.c_str()) == 0) {
-      if (journal.fd >= 0) letGoOfJournal(journal, journalPath);
+      journal.empty();  // what it held was for the file just replaced
       return {0, true};
     }
     if (!err) err = errno;
@@ -310,12 +322,11 @@ WriteOutcome replaceWhole(const std::string& path, const std::string& work,
   }
 
   // In place, the new bytes kept whole in the journal first.
-  if (journal.fd < 0) return {journalError ? journalError : (err ? err : EACCES), false};
+  if (journal.file.fd < 0) return {journalError ? journalError : (err ? err : EACCES), false};
   Fd file(openShared(path, O_WRONLY | O_CREAT | O_CLOEXEC));
   if (file.fd < 0 || fstat(file.fd, &target) != 0) return {errno, false};
-  if ((err = commitJournal(journal.fd, bytes, target))) {
-    if (ftruncate(journal.fd, 0) != 0) {
-    }
+  if ((err = commitJournal(journal.file.fd, bytes, target))) {
+    journal.empty();
     return {err, true};
   }
   // Readers wait for the file to be whole again.
@@ -329,10 +340,8 @@ WriteOutcome replaceWhole(const std::string& path, const std::string& work,
   // A failure here leaves the journal: readers still get the new bytes whole.
   if (err) return {err, true};
   reached(InPlaceStep::TargetWritten);
-  if (ftruncate(journal.fd, 0) == 0) fsync(journal.fd);
+  journal.empty();
   reached(InPlaceStep::JournalCleared);
-  file.reset();
-  letGoOfJournal(journal, journalPath);
   return {0, true};
 }
 

@@ -16,6 +16,7 @@
 #include "kit/folder_names.h"
 #include "kit/two_users.h"
 #include "lookup/grid_layout.h"
+#include "lookup/grid_picker.h"
 #include "lookup_kit.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
@@ -153,4 +154,45 @@ TEST(SharedDataFolderOfTwoUsers, EveryUserWritesAfterTheOther) {
       }
     }
   }
+}
+
+// A file its maker alone may write (an earlier version's, of another user,
+// in a sticky folder): closing the picker gives one box that says why and
+// what to do, registering raises the same words, and the files and the
+// folder stay as they were.
+TEST(SharedDataFolderOfTwoUsers, AFileTheUserMayNotWriteGetsOneBoxThatSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs two users: run as root";
+  SharedFolder shared(01777, 0);
+  const std::string bases = shared.path + "BASES.TXT", widths = shared.path + "CONSULTASLEN.KVR";
+  const std::string oldBases = "OLD / S,OLD,OLD,OLD,S\r\n", oldWidths = "\"OLD\",\"700|\"\r\n";
+  leftBefore(bases, oldBases, kUserA);
+  leftBefore(widths, oldWidths, kUserA);
+  const std::string why =
+      " (Permission denied). Verifique que el usuario tenga permiso de escritura en ese archivo y en su carpeta.";
+  const int rc = testkit::runInChild([] { testkit::becomeUser(kUserB, kUserB, {kCommon}); }, [&] {
+    umask(022);
+    platform::setDataFolder(shared.path);
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+    ui.expectMsgBox(platform::mb::OK, "Path/File access error: " + widths + why, platform::mb::Critical,
+                    "Aviso al Operador");
+    lookup::GridPicker picker;
+    picker.GrabarCfg = true;
+    picker.mTabla = "T";
+    picker.columns = {{"A", "A", 1500}};
+    picker.Unload();
+    int failed = ui.ok() ? 0 : 1;
+    try {
+      startup::AgregarConexionBasesTxt(bases, "B / S", "B", "B", "B", "S", false);
+      failed |= 2;
+    } catch (const vb::Error& e) {
+      if (e.number != 75 || e.description != "Path/File access error: " + bases + why) failed |= 4;
+    }
+    return failed;
+  });
+  EXPECT_EQ(rc, 0) << "1 the picker's boxes, 2 registered, 4 other words";
+  EXPECT_EQ(kit::readBytes(bases), oldBases);
+  EXPECT_EQ(kit::readBytes(widths), oldWidths);
+  EXPECT_EQ(testkit::namesIn(shared.path, [](const std::string&) { return true; }).size(), 2u)
+      << "a work copy or journal left behind";
 }
