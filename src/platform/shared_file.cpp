@@ -49,16 +49,18 @@ mode_t modeFor(const struct stat& folder) {
 
 bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
 
+// A step whose failure is no error.
+void mayFail(int) {}
+
 // A regular file of ours gets the folder's group and at least `want`;
-// another user's is left as it is. A user outside the folder's group keeps
-// the file's group: no error either.
+// another user's is left as it is, and so is one with other names (a link
+// someone made to it). A user outside the folder's group keeps
+// the file's group.
 void widen(int fd, const struct stat& folder, mode_t want) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return;
-  if (st.st_gid != folder.st_gid && fchown(fd, uid_t(-1), folder.st_gid) != 0) {
-  }
-  if ((st.st_mode & want) != want && fchmod(fd, (st.st_mode & 0777) | want) != 0) {
-  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || st.st_uid != geteuid()) return;
+  if (st.st_gid != folder.st_gid) mayFail(fchown(fd, uid_t(-1), folder.st_gid));
+  if ((st.st_mode & want) != want) mayFail(fchmod(fd, (st.st_mode & 0777) | want));
 }
 
 // Makes `path` with its mode and group set before its name appears, so that
@@ -85,10 +87,13 @@ int createShared(const std::string& path, int flags, const struct stat& folder, 
   return fd;
 }
 
+// Writes all of `data` at `at`, or where the descriptor stands (appending)
+// when `at` is negative, going on after a short write; 0 or the errno.
 int writeAllAt(int fd, const char* data, size_t size, off_t at) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = at < 0 ? ::write(fd, data + done, size - done) : ::pwrite(fd, data + done, size - done, at + off_t(done));
+    const ssize_t n =
+        at < 0 ? ::write(fd, data + done, size - done) : ::pwrite(fd, data + done, size - done, at + off_t(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -125,10 +130,11 @@ bool lockWhole(int fd, short type) {
   return true;
 }
 
+// `path` names the file open at `fd`, a plain file with no other name.
 bool stillNamed(const std::string& path, int fd) {
   struct stat named, held;
   return lstat(path.c_str(), &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
-         named.st_ino == held.st_ino;
+         named.st_ino == held.st_ino && S_ISREG(held.st_mode) && held.st_nlink == 1;
 }
 
 // ---- the journal of an in-place write: a header, then the new bytes.
@@ -190,10 +196,8 @@ int makeWorkCopy(const std::string& work, mode_t mode, const struct stat* folder
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      if (folder && fchown(fd, uid_t(-1), folder->st_gid) != 0) {
-      }
-      if (fchmod(fd, mode) != 0) {
-      }
+      if (folder) mayFail(fchown(fd, uid_t(-1), folder->st_gid));
+      mayFail(fchmod(fd, mode));
       return fd;
     }
     if (errno != EEXIST || (::unlink(work.c_str()) != 0 && errno != ENOENT)) return -1;
@@ -223,11 +227,6 @@ struct HeldJournal {
 };
 
 }  // namespace
-
-mode_t sharedFileMode(const std::string& folder) {
-  struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 ? modeFor(st) : mode_t(0600);
-}
 
 int openShared(const std::string& path, int flags) {
   struct stat folder;

@@ -6,22 +6,18 @@
 // another's write. A file of ours found with fewer of those bits gets them
 // when it is opened for writing.
 
-#include <sys/types.h>
-
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace platform {
 
-// The mode a file made in `folder` gets: 0600, plus 0060 when the folder
-// lets its group write, plus 0006 when it lets others write.
-mode_t sharedFileMode(const std::string& folder);
-
-// open(2) of `path`; a file it makes (O_CREAT) gets the mode and group above,
-// and one of ours opened for writing is widened to them. An existing file is
-// opened without O_CREAT, which a sticky folder may refuse for another
-// user's file. -1 with errno on failure.
+// open(2) of `path`. A file it makes (O_CREAT) gets 0600, plus 0060 when
+// the folder lets its group write, plus 0006 when it lets others write, and
+// the folder's group, before its name appears; a file of ours opened for
+// writing is widened to them. An existing file is opened without O_CREAT,
+// which a sticky folder may refuse for another user's file (Linux's
+// protected_regular). -1 with errno on failure.
 int openShared(const std::string& path, int flags);
 
 // The result of a write: `error` is 0 or the errno of the failure, `opened`
