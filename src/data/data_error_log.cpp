@@ -2,10 +2,15 @@
 
 #include "platform/query_failure.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "platform/environment.h"
 #include "platform/folders.h"
+#include "platform/shared_file.h"
 #include "platform/text.h"
 #include "platform/trap.h"
 #include "platform/ui.h"
@@ -32,7 +37,8 @@ int reportError(const vb::Error& e, int buttons, const std::string& rutina,
                 const ErrorReportStyle& style) {
   // Each step survives its own failure: a report that fails half-way still logs.
   if (style.openLogFirst) {
-    if (std::FILE* f = std::fopen(style.logPath.c_str(), "ab")) std::fclose(f);
+    if (const int fd = platform::openShared(style.logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC); fd >= 0)
+      close(fd);
   }
   if (e.number == 0) return 0;
   if (platform::isEchoOfShownFailure(e)) return platform::mb::Abort;
@@ -47,7 +53,12 @@ int reportError(const vb::Error& e, int buttons, const std::string& rutina,
     answer = platform::ui().msgBox(message, buttons ? buttons : 18, title);
   });
   try {
-    platform::appendLineCp1252(style.logPath, errorLogLine(platform::now(), rutina, message, answer));
+    const std::string line = errorLogLine(platform::now(), rutina, message, answer);
+    // A line the log refuses is not lost without a word: it goes to
+    // standard error with the log's path and the reason.
+    if (const platform::WriteOutcome w = platform::appendLineCp1252(style.logPath, line); !w)
+      std::fprintf(stderr, "dsh60: error log %s not written (%s): %s\n", style.logPath.c_str(),
+                   std::strerror(w.error), line.c_str());
   } catch (const vb::Error&) {
   } catch (const std::exception&) {
   }

@@ -26,8 +26,9 @@ std::string errorLogLine(const vb::Date& when, const std::string& rutina,
                          const std::string& message, int answer);
 
 // Shows the dialog (buttons 0 means the default 18) and appends the line.
-// Error number 0 returns 0 at once. Never throws a vb::Error: a log that
-// cannot be written loses its line and the answer is still returned.
+// Error number 0 returns 0 at once. Never throws a vb::Error: a line the log
+// cannot take goes to standard error with the log's path and the reason,
+// and the answer is still returned.
 int reportError(const vb::Error& e, int buttons, const std::string& rutina,
                 const ErrorReportStyle& style);
 

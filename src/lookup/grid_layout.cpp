@@ -1,14 +1,11 @@
 #include "lookup/grid_layout.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "data/sql_tokens.h"
 #include "lookup/lookup_text.h"
 #include "platform/folders.h"
+#include "platform/shared_file.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "startup/globals.h"
@@ -138,7 +135,7 @@ std::string widthsKey(const std::string& mTabla) {
 }
 
 std::optional<std::vector<double>> leerAnchos(const std::string& tabla) {
-  auto bytes = platform::readFileBytes(widthsPath());
+  auto bytes = platform::readReplaced(widthsPath());
   if (!bytes) return std::nullopt;
   auto all = readWidthsFile(*bytes);
   auto it = all.find(fold(widthsKey(tabla)));
@@ -168,17 +165,10 @@ std::string widthsFileWith(const std::string& oldBytes, const std::string& tabla
 void grabarAnchos(const std::string& tabla, const std::vector<double>& widths) {
   const std::string path = widthsPath();
   const std::string aux = platform::joinPath(platform::dataFolder(), "CONSULTASLEN.AUX");
-  const std::string bytes = widthsFileWith(platform::readFileBytes(path).value_or(""), widthsKey(tabla), widths);
-  {
-    std::ofstream out(aux, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.flush();
-    if (!out) vb::raise(75, "Path/File access error: " + aux, "GrabarAnchosColumnas");
-  }
-  // Never delete first: a failure leaves the old file whole.
-  std::error_code ec;
-  std::filesystem::rename(aux, path, ec);
-  if (ec) vb::raise(75, "Path/File access error: " + path, "GrabarAnchosColumnas");
+  const platform::WriteOutcome w = platform::replaceWhole(path, aux, [&](const std::optional<std::string>& old) {
+    return widthsFileWith(old.value_or(""), widthsKey(tabla), widths);
+  });
+  if (!w) vb::raise(75, platform::writeRefusal("Path/File access error", path, w.error), "GrabarAnchosColumnas");
 }
 
 }  // namespace lookup

@@ -48,7 +48,9 @@ std::optional<std::vector<double>> leerAnchos(const std::string& tabla);
 std::string widthsFileWith(const std::string& oldBytes, const std::string& tabla,
                            const std::vector<double>& widths);
 // Writes the work copy CONSULTASLEN.AUX and renames it over the file in one
-// step. Raises vb::Error when it cannot.
+// step; where the folder refuses the rename (another user's file in a
+// sticky folder) the file is written in place, never left torn
+// (platform::replaceWhole). Raises vb::Error 75 when it cannot be written.
 void grabarAnchos(const std::string& tabla, const std::vector<double>& widths);
 
 }  // namespace lookup

@@ -267,6 +267,48 @@ std::string pageFolder() {
   return mine->path;
 }
 
+namespace {
+
+// A private folder (0700) of ours named `name` in `base`, never a link or
+// someone else's folder: when someone holds that name, an earlier run's
+// replacement "<name>-XXXXXX" of ours, else a new one (`replaced` tells
+// it). Empty when none can be made.
+std::string ownPrivateFolder(const std::string& base, const std::string& name, bool& replaced) {
+  replaced = false;
+  const std::string mine = joinPath(base, name);
+  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st;
+  if (lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+    if ((st.st_mode & 0777) != 0700) chmod(mine.c_str(), 0700);
+    return normalizeFolder(mine);
+  }
+  // Taken again rather than a new one made on every run.
+  replaced = true;
+  if (DIR* d = opendir(stripTrailing(normalizeFolder(base)).c_str())) {
+    const std::string prefix = name + "-";
+    std::string found;
+    while (dirent* e = readdir(d)) {
+      std::string entry = e->d_name;
+      if (entry.size() != prefix.size() + 6 || entry.rfind(prefix, 0) != 0) continue;
+      std::string f = joinPath(base, entry);
+      if (lstat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+          (st.st_mode & 0777) == 0700) {
+        found = f;
+        break;
+      }
+    }
+    closedir(d);
+    if (!found.empty()) return normalizeFolder(found);
+  }
+  std::string tmpl = mine + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data())) return normalizeFolder(buf.data());
+  return {};
+}
+
+}  // namespace
+
 std::string tempFolder() {
   if (!gTempFolder.empty()) {
     makeFolders(stripTrailing(gTempFolder), 0700);
@@ -279,51 +321,16 @@ std::string tempFolder() {
   }
   if (base.empty()) base = "/tmp";
   makeFolders(stripTrailing(normalizeFolder(base)), 0755);
-  // When no private folder can be made under the base, pages go to one in
-  // the data folder (per user) rather than into a folder others can read.
-  auto fallback = [] {
-    const std::string f = joinPath(dataFolder(), "tmp");
-    mkdir(f.c_str(), 0700);
-    chmod(f.c_str(), 0700);
-    return normalizeFolder(f);
-  };
-  const std::string mine = joinPath(base, "dsh60-" + std::to_string(geteuid()));
-  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return fallback();
-  // Someone else's folder or a link must never receive our pages.
-  struct stat st;
-  if (lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
-    if ((st.st_mode & 0777) != 0700) chmod(mine.c_str(), 0700);
-    return normalizeFolder(mine);
-  }
-  // Someone holds our usual name: an earlier run's replacement folder is
-  // taken again rather than a new one made on every run.
-  if (DIR* d = opendir(stripTrailing(normalizeFolder(base)).c_str())) {
-    const std::string prefix = "dsh60-" + std::to_string(geteuid()) + "-";
-    std::string found;
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
-      std::string f = joinPath(base, name);
-      if (lstat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-          (st.st_mode & 0777) == 0700) {
-        found = f;
-        break;
-      }
-    }
-    closedir(d);
-    if (!found.empty()) {
-      gTempFolder = normalizeFolder(found);
-      return gTempFolder;
-    }
-  }
-  std::string tmpl = mine + "-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data())) {
-    gTempFolder = normalizeFolder(buf.data());
-    return gTempFolder;
-  }
-  return fallback();
+  // Someone else's folder or a link must never receive our pages. When no
+  // private folder can be made under the base, pages go to one of ours in
+  // the data folder, which other users may share, rather than into a
+  // folder others can read.
+  bool replaced = false;
+  std::string mine = ownPrivateFolder(base, "dsh60-" + std::to_string(geteuid()), replaced);
+  if (mine.empty()) mine = ownPrivateFolder(dataFolder(), "tmp", replaced);
+  if (mine.empty()) return normalizeFolder(joinPath(dataFolder(), "tmp"));
+  if (replaced) gTempFolder = mine;
+  return mine;
 }
 
 void setAppFolder(const std::string& f) { gAppFolder = f.empty() ? f : normalizeFolder(f); }
@@ -378,26 +385,11 @@ std::optional<std::string> readFileBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool appendLineCp1252(const std::string& path, const std::string& utf8Line) {
+WriteOutcome appendLineCp1252(const std::string& path, const std::string& utf8Line) {
   try {
-    std::string bytes = toCp1252(utf8Line) + "\r\n";
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        break;
-      }
-      done += size_t(n);
-    }
-    if (close(fd) != 0) ok = false;
-    return ok;
+    return appendRecord(path, toCp1252(utf8Line) + "\r\n");
   } catch (const std::exception&) {
-    return false;
+    return {ENOMEM, false};
   }
 }
 

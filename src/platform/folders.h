@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/shared_file.h"
+
 namespace platform {
 
 std::string appFolder();
@@ -38,9 +40,10 @@ bool folderWritable(const std::string& folder);
 // The whole file as bytes; nullopt when it cannot be opened.
 std::optional<std::string> readFileBytes(const std::string& path);
 
-// Appends one line (CR LF added) to a Windows-1252 file, opening and closing
-// it per line. Returns false on any failure; never throws.
-bool appendLineCp1252(const std::string& path, const std::string& utf8Line);
+// Appends one line (CR LF added) to a Windows-1252 file with one write,
+// opening and closing it per line; a file it makes is shared as the folder
+// allows (platform/shared_file.h). Never throws.
+WriteOutcome appendLineCp1252(const std::string& path, const std::string& utf8Line);
 
 // The running executable's name without folder or extension ("dsh60").
 std::string exeName();

@@ -1,10 +1,9 @@
 #include "platform/ini.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/shared_file.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 
@@ -82,7 +81,7 @@ std::optional<std::string> findIniFile(const std::string& archivo) {
 
 std::optional<std::string> readIniValue(const std::string& path, const std::string& seccion,
                                         const std::string& clave) {
-  auto bytes = readFileBytes(path);
+  auto bytes = readReplaced(path);
   if (!bytes) return std::nullopt;
   const std::string wantSection = trimBlanks(seccion);
   const std::string wantKey = trimBlanks(clave);
@@ -120,49 +119,44 @@ bool EscribirIni(const std::string& archivo, const std::string& seccion, const s
                  const std::string& valor) {
   try {
     const std::string target = writeTarget(archivo);
-    std::optional<std::string> bytes = readFileBytes(target);
-    if (!bytes && !hasFolder(archivo)) {
-      if (auto fromApp = findFile(appFolder(), archivo)) bytes = readFileBytes(*fromApp);
-    }
-    std::vector<std::string> lines = bytes ? splitLines(fromCp1252(*bytes)) : std::vector<std::string>{};
-    const std::string entry = clave + "=" + valor;
-    bool inSection = false, done = false;
-    size_t sectionEnd = std::string::npos;
-    for (size_t i = 0; i < lines.size() && !done; ++i) {
-      if (isComment(lines[i])) continue;
-      if (auto s = sectionOf(lines[i])) {
-        if (inSection) break;
-        inSection = vb::EqualsCI(*s, trimBlanks(seccion));
-        if (inSection) sectionEnd = i + 1;
-        continue;
+    auto withEntry = [&](std::optional<std::string> bytes) {
+      if (!bytes && !hasFolder(archivo)) {
+        if (auto fromApp = findFile(appFolder(), archivo)) bytes = readFileBytes(*fromApp);
       }
-      if (!inSection) continue;
-      if (!trimBlanks(lines[i]).empty()) sectionEnd = i + 1;
-      size_t eq = lines[i].find('=');
-      if (eq != std::string::npos &&
-          vb::EqualsCI(trimBlanks(std::string_view(lines[i]).substr(0, eq)), trimBlanks(clave))) {
-        lines[i] = entry;
-        done = true;
+      std::vector<std::string> lines = bytes ? splitLines(fromCp1252(*bytes)) : std::vector<std::string>{};
+      const std::string entry = clave + "=" + valor;
+      bool inSection = false, done = false;
+      size_t sectionEnd = std::string::npos;
+      for (size_t i = 0; i < lines.size() && !done; ++i) {
+        if (isComment(lines[i])) continue;
+        if (auto s = sectionOf(lines[i])) {
+          if (inSection) break;
+          inSection = vb::EqualsCI(*s, trimBlanks(seccion));
+          if (inSection) sectionEnd = i + 1;
+          continue;
+        }
+        if (!inSection) continue;
+        if (!trimBlanks(lines[i]).empty()) sectionEnd = i + 1;
+        size_t eq = lines[i].find('=');
+        if (eq != std::string::npos &&
+            vb::EqualsCI(trimBlanks(std::string_view(lines[i]).substr(0, eq)), trimBlanks(clave))) {
+          lines[i] = entry;
+          done = true;
+        }
       }
-    }
-    if (!done) {
-      if (sectionEnd == std::string::npos) {
-        lines.push_back("[" + seccion + "]");
-        lines.push_back(entry);
-      } else {
-        lines.insert(lines.begin() + long(sectionEnd), entry);
+      if (!done) {
+        if (sectionEnd == std::string::npos) {
+          lines.push_back("[" + seccion + "]");
+          lines.push_back(entry);
+        } else {
+          lines.insert(lines.begin() + long(sectionEnd), entry);
+        }
       }
-    }
-    std::string out;
-    for (const auto& l : lines) out += toCp1252(l) + "\r\n";
-    const std::string tmp = target + ".tmp";
-    {
-      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-      if (!f) return false;
-      f << out;
-      if (!f.flush()) return false;
-    }
-    return std::rename(tmp.c_str(), target.c_str()) == 0;
+      std::string out;
+      for (const auto& l : lines) out += toCp1252(l) + "\r\n";
+      return out;
+    };
+    return bool(replaceWhole(target, target + ".tmp", withEntry));
   } catch (const std::exception&) {
     return false;
   }

@@ -25,8 +25,9 @@ std::optional<std::string> readIniValue(const std::string& path, const std::stri
 
 // Writes (or replaces) one key. The file written is the one in the data
 // folder (a copy of the application folder's file when only that exists, a
-// new file otherwise); a name with a folder is written there. Returns false
-// on failure; never throws.
+// new file otherwise); a name with a folder is written there. The file is
+// replaced whole, writers taking turns (platform::replaceWhole). Returns
+// false on failure; never throws.
 bool EscribirIni(const std::string& archivo, const std::string& seccion, const std::string& clave,
                  const std::string& valor);
 

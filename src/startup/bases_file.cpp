@@ -1,11 +1,11 @@
 #include "startup/bases_file.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/folders.h"
+#include "platform/shared_file.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "startup/globals.h"
@@ -104,12 +104,11 @@ void AgregarConexionBasesTxt(const std::string& path, const std::string& clave,
   std::string bytes = platform::toCp1252(line) + "\r\n";
   if (!vb::Trim(last).empty()) bytes.insert(0, 1, '\r');
 
-  // One append write, so two instances never interleave their pieces.
-  FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) vb::raise(75, "Path/File access error: " + path, "");
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) vb::raise(57, "Device I/O error: " + path, "");
+  // One append write, so two instances never interleave their pieces; a
+  // file made here may be written by every user of the folder.
+  const platform::WriteOutcome w = platform::appendRecord(path, bytes);
+  if (!w.opened) vb::raise(75, platform::writeRefusal("Path/File access error", path, w.error), "");
+  if (!w) vb::raise(57, platform::writeRefusal("Device I/O error", path, w.error), "");
 }
 
 }  // namespace startup

@@ -1,10 +1,14 @@
 #include "startup/masks_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/shared_file.h"
 #include "platform/vb.h"
 
 namespace startup {
@@ -40,8 +44,15 @@ namespace {
 void writeDefaultMasks(const std::string& path) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(path, ec);
-  FILE* f = std::fopen(path.c_str(), existed ? "r+b" : "w+b");
-  if (!f) fileError(path);
+  // A file made here may be written by every user of the folder.
+  const int fd = platform::openShared(path, O_RDWR | O_CLOEXEC | (existed ? 0 : O_CREAT));
+  FILE* f = fd < 0 ? nullptr : fdopen(fd, "r+b");
+  if (!f) {
+    const int err = errno;
+    if (fd >= 0) close(fd);
+    errno = err;
+    fileError(path);
+  }
   bool ok = true;
   for (const MaskRecord& d : defaultMasks()) {
     MaskRecord r{vb::Trim(d.titulo), d.tabla, vb::Trim(d.campos), ""};

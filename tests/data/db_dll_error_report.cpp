@@ -1,10 +1,15 @@
 // The data error dialog and its KVERR.LOG line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "data/db_dll.h"
+#include "kit/two_users.h"
 #include "platform/environment.h"
 #include "platform/folders.h"
 #include "platform/scripted_ui.h"
@@ -91,6 +96,44 @@ TEST_F(ErrorReport, UnwritableLogStillAnswers) {
   ui.expectMsgBox(5);
   EXPECT_EQ(db.TratamientoErrores(vb::Error{7, "d", "S"}), 5);
   EXPECT_TRUE(ui.ok()) << ui.failures();
+}
+
+// The data folder made read-only after the program started: each line the
+// log cannot take goes to standard error, with the log's path and the
+// reason, and the answers are still returned.
+TEST_F(ErrorReport, LineTheLogRefusesGoesToStandardError) {
+  constexpr uid_t kUser = 65534;  // the super-user would write anyway
+  std::string folder = "/tmp/dsh60-readonly-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder.data()));
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.c_str(), kUser, kUser), 0);
+  }
+  const std::string errors = platform::joinPath(platform::tempFolder(), "stderr.txt");
+  const int errorsFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ASSERT_GE(errorsFd, 0);
+  ASSERT_EQ(fchmod(errorsFd, 0666), 0);
+  db.gLogErr.clear();
+  platform::setDataFolder(folder);
+  const int rc = testkit::runInChild([] { testkit::becomeUser(kUser, kUser); }, [&] {
+    if (!platform::folderWritable(platform::dataFolder()) || chmod(folder.c_str(), 0555) != 0 ||
+        dup2(errorsFd, STDERR_FILENO) < 0)
+      return 4;
+    ui.expectMsgBox(5).expectMsgBox(3);
+    const bool answered = db.TratamientoErrores(vb::Error{7, "d", "S"}, 0, "R") == 5 &&
+                          db.TratamientoErrores(vb::Error{8, "e", "S"}, 0, "") == 3;
+    return answered && ui.ok() ? 0 : 3;
+  });
+  close(errorsFd);
+  platform::setDataFolder("");
+  EXPECT_EQ(rc, 0);
+  const std::string dataLog = folder + "/KVERR.LOG";
+  EXPECT_EQ(readFile(errors),
+            "dsh60: error log " + dataLog + " not written (Permission denied): 03-07-2024 15:04:09 Rutina: - R "
+            "Mensaje Ha ocurrido el Siguiente Error (7) d Respondió : Ignorar\n"
+            "dsh60: error log " + dataLog + " not written (Permission denied): 03-07-2024 15:04:09 Rutina:  "
+            "Mensaje Ha ocurrido el Siguiente Error (8) e Respondió : Abortar\n");
+  EXPECT_FALSE(std::ifstream(dataLog).good());
+  rmdir(folder.c_str());
 }
 
 TEST_F(ErrorReport, DefaultLogInDataFolder) {

@@ -26,6 +26,7 @@
 #include "data/backends.h"
 #include "data/sqlite_backend.h"
 #include "data/sqlite_reader.h"
+#include "kit/two_users.h"
 #include "kit/wait_spy.h"
 #include "platform/vb.h"
 
@@ -47,60 +48,23 @@ constexpr uid_t kReader = 65533;  // in the owner's group, may only read the fil
 constexpr gid_t kGroup = 65534;
 
 // In a child: gives up the super-user's rights for `uid`'s, in the owner's group.
-void becomeUser(uid_t uid) {
-  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(uid) != 0)) _exit(90);
-}
+void becomeUser(uid_t uid) { testkit::becomeUser(uid, kGroup); }
 
 // `meanwhile` runs in this process while the child runs.
 int runAs(uid_t uid, const std::function<int()>& body, const std::function<void()>& meanwhile = nullptr) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    becomeUser(uid);
-    int rc = 91;
-    try {
-      rc = body();
-    } catch (const data::DbFailure&) {
-      rc = 92;  // refused by the back end
-    } catch (...) {
-      rc = 93;
-    }
-    _exit(rc);
-  }
-  if (meanwhile) meanwhile();
-  int status = -1;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return testkit::runInChild(
+      [&] { becomeUser(uid); },
+      [&] {
+        try {
+          return body();
+        } catch (const data::DbFailure&) {
+          return 92;  // refused by the back end
+        }
+      },
+      meanwhile);
 }
 
-// Two processes taking turns: one says it has come to a point and waits
-// there until the other, having done its part, lets it go on. A process
-// that ended closes its ends, so neither waits forever for a dead one.
-struct Turns {
-  int reached[2] = {-1, -1}, goOn[2] = {-1, -1};
-  Turns() {
-    if (pipe(reached) != 0 || pipe(goOn) != 0) throw std::runtime_error("pipe");
-  }
-  ~Turns() {
-    for (int fd : {reached[0], reached[1], goOn[0], goOn[1]}) close(fd);
-  }
-  // In the child: here, and wait.
-  void reach() {
-    char c = 'r';
-    if (write(reached[1], &c, 1) != 1 || read(goOn[0], &c, 1) != 1) _exit(94);
-  }
-  // In the parent: wait for the child to reach its point; let it go on.
-  bool awaitChild() {
-    close(std::exchange(reached[1], -1));
-    char c = 0;
-    return read(reached[0], &c, 1) == 1;
-  }
-  void letGo() {
-    char c = 'g';
-    if (write(goOn[1], &c, 1) != 1) ADD_FAILURE() << "the child is gone";
-    close(std::exchange(goOn[1], -1));
-  }
-};
+using testkit::Turns;
 
 // A query's first value through our own back end, as the program reads it.
 Variant firstValue(data::Backend& be, const std::string& sql) {

@@ -194,6 +194,33 @@ TEST(Folders, RefusedPrivateFolderIsReplacedOnceAcrossRuns) {
   unsetenv("TMPDIR");
 }
 
+// No private folder under the base, and the data folder's "tmp" another
+// user's (a data folder several users share): a folder of our own beside it,
+// taken again by later runs.
+TEST(Folders, FallbackInASharedDataFolderIsOurOwn) {
+  if (!canGiveAway()) GTEST_SKIP() << "needs someone else's folder: run as root";
+  const std::string root = std::getenv("HOME");
+  const std::string data = root + "/shared-data/";
+  ASSERT_EQ(mkdir(data.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(data.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir((data + "tmp").c_str(), 0700), 0);
+  ASSERT_EQ(chown((data + "tmp").c_str(), kSomeoneElse, kSomeoneElse), 0);
+  touch(root + "/not-a-folder");
+  setDataFolder(data);
+  setenv("TMPDIR", (root + "/not-a-folder/sub").c_str(), 1);
+  const std::string first = tempFolder();
+  setTempFolder("");  // as a new run would
+  EXPECT_EQ(tempFolder(), first);
+  EXPECT_EQ(first.rfind(data + "tmp-", 0), 0u) << first;
+  struct stat st;
+  ASSERT_EQ(lstat(first.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  setTempFolder("");
+  setDataFolder("");
+  unsetenv("TMPDIR");
+}
+
 // A page folder is stale when its lock can be taken, whatever its pid: runs
 // in another pid namespace share the folder and may hold our pid or one that
 // is dead here. The live runs are real processes holding their own folders.
