@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "data/connection.h"
 #include "data/db_dll.h"
@@ -500,6 +501,30 @@ TEST(DemoDb, SecondRunWithoutForceChangesNothingAndForceRebuildsTheSameData) {
   std::ofstream(g + "/EP_VAJWZWOXVREC.sqlite") << "";
   EXPECT_FALSE(demodb::buildDemo(g, {}).built);
   EXPECT_FALSE(fs::exists(g + "/DEMO.sqlite"));
+}
+
+// The samples are made as the program makes its own files: in a folder
+// every user may write, every user may write them, whatever the umask; a
+// rebuild with force widens the ones an earlier build made narrower.
+TEST(DemoDb, SamplesInASharedFolderAreWritableByEveryUser) {
+  const std::string f = scratch("shared");
+  ASSERT_EQ(chmod(f.c_str(), 01777), 0);
+  const mode_t was = umask(022);
+  const auto modeOf = [&](const char* name) {
+    struct stat st {};
+    return ::stat((f + "/" + name).c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  ASSERT_TRUE(demodb::buildDemo(f, {}).built);
+  EXPECT_EQ(modeOf("BASES.TXT"), 0666);
+  EXPECT_EQ(modeOf("QX000MN.INI"), 0666);
+  ASSERT_EQ(chmod((f + "/BASES.TXT").c_str(), 0644), 0);
+  demodb::Options o;
+  o.force = true;
+  ASSERT_TRUE(demodb::buildDemo(f, o).built);
+  EXPECT_EQ(modeOf("BASES.TXT"), 0666);
+  EXPECT_FALSE(fs::exists(f + "/BASES.TXT-journal"));
+  EXPECT_FALSE(fs::exists(f + "/BASES.TXT.tmp"));
+  umask(was);
 }
 
 TEST(DemoDb, FixtureBalancesFollowInsertedLinesAfterARebuild) {

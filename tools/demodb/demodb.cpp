@@ -5,7 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "balances.h"
@@ -47,11 +47,12 @@ void removeDbFile(const std::string& path) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
 }
 
+// Made as the program makes its own files in the data folder: a folder
+// several users share keeps the samples writable by every one of them.
 bool writeCp1252(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  for (auto& l : lines) f << platform::toCp1252(l) << "\r\n";
-  return bool(f);
+  std::string bytes;
+  for (auto& l : lines) bytes += platform::toCp1252(l) + "\r\n";
+  return bool(platform::replaceWhole(path, path + ".tmp", [&](const std::optional<std::string>&) { return bytes; }));
 }
 
 // A small scanned-page stand-in: a white sheet with a few grey text bars.
