@@ -957,7 +957,6 @@ class SqliteBackend final : public Backend {
       // A view that no longer compiles fails the whole read: then the tables,
       // and each view on its own (one that fails cannot be queried anyway).
       // A lock met in between is met as above.
-      auto locked = [](int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; };
       Catalog read;
       rc = readCatalog(read, "s.type IN ('table','view')");
       bool whole = rc == SQLITE_OK;

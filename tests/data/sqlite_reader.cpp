@@ -593,6 +593,24 @@ void waitUntilSettled(const std::string& path) {
   FAIL() << "the clock did not pass the file's times";
 }
 
+// One folder a case, owned by the reader, all made first (`make` gives
+// each) and settled once, so that no case waits for its own files to
+// settle; then `run` for each case on its folder.
+template <class Case, size_t N>
+void onSettledFolders(const Case (&cases)[N], const std::function<std::unique_ptr<SharedFolder>(const Case&)>& make,
+                      const std::function<void(const Case&, const SharedFolder&)>& run) {
+  std::vector<std::unique_ptr<SharedFolder>> folders;
+  for (const Case& c : cases) {
+    folders.push_back(make(c));
+    ownedByTheReader(*folders.back());
+  }
+  waitUntilSettled(folders.back()->path);
+  for (size_t i = 0; i < N; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    run(cases[i], *folders[i]);
+  }
+}
+
 }  // namespace
 
 // What a user who may only read a file reads while another program writes
@@ -1179,18 +1197,10 @@ TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
       {"the same, read once it has settled", "DELETE", false, switchesToTheLog, nullptr,
        "read 4, after 20 ms; still open; then read 4", true},
   };
-  // Made first and settled once: a file found unchanged is then read on
+  // Settled before the case: a file found unchanged is then read on
   // without a look beside it, which must notice what came beside it.
-  std::vector<std::unique_ptr<SharedFolder>> folders;
-  for (const Case& c : cases) {
-    folders.push_back(std::make_unique<SharedFolder>("dsh60-changing-", c.journalMode));
-    ownedByTheReader(*folders.back());
-  }
-  waitUntilSettled(folders.back()->path);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    const SharedFolder& shared = *folders[i];
-    SCOPED_TRACE(c.name);
+  const auto made = [](const Case& c) { return std::make_unique<SharedFolder>("dsh60-changing-", c.journalMode); };
+  onSettledFolders<Case>(cases, made, [](const Case& c, const SharedFolder& shared) {
     OtherProgram other(shared.path, 0);
     const std::string story = storyAs(kOwner, [&] {
       if (c.clockAMinuteOn) data::reader::setClock([later = plusNs(realNow(), 60000000000LL)] { return later; });
@@ -1219,7 +1229,7 @@ TEST(SqliteReadOnlyFile, AFileChangingUnderTheReadIsLookedAtAnewAFewTimes) {
              });
     });
     EXPECT_EQ(story, c.story);
-  }
+  });
 }
 
 namespace {
@@ -1452,17 +1462,12 @@ TEST(SqliteReadOnlyFile, AFailureThatStaysIsRefusedAtOnce) {
        },
        logAtStatement},
   };
-  std::vector<std::unique_ptr<SharedFolder>> folders;
-  for (const Case& c : cases) {
-    folders.push_back(std::make_unique<SharedFolder>("dsh60-stays-"));
-    if (c.make) c.make(folders.back()->path);
-    ownedByTheReader(*folders.back());
-  }
-  waitUntilSettled(folders.back()->path);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    const SharedFolder& shared = *folders[i];
-    SCOPED_TRACE(c.name);
+  const auto made = [](const Case& c) {
+    auto shared = std::make_unique<SharedFolder>("dsh60-stays-");
+    if (c.make) c.make(shared->path);
+    return shared;
+  };
+  onSettledFolders<Case>(cases, made, [](const Case& c, const SharedFolder& shared) {
     OtherProgram owner(shared.path, 0);
     const std::optional<timespec> clock = c.then(shared, owner);
     std::optional<LockElsewhere> marks;
@@ -1487,7 +1492,7 @@ TEST(SqliteReadOnlyFile, AFailureThatStaysIsRefusedAtOnce) {
       return s + ", " + waitsTold();
     });
     EXPECT_EQ(story, c.story);
-  }
+  });
 }
 
 namespace {
